@@ -1,0 +1,17 @@
+#pragma once
+
+#include "overlay/overlay_settings.h"
+#include "overlay/run_reporter.h"
+
+#include <QString>
+
+// Reads the list file and, for each of its pairs in list order, writes the image
+// with the pair's text drawn on it as "<image path>_txt.png" beside the image.
+// The texts are those of the window's fields, taken as they stand. Reports the pair
+// count and the progress through `reporter`, and a list file that cannot be read
+// with its error box; images that cannot be read or written are skipped.
+//
+// Runs synchronously on the calling thread, which must not be the only one able to
+// serve `reporter` if the reporter blocks on another thread.
+void RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
+                const QString& textSizeText, ColorRef textColor, RunReporter& reporter);

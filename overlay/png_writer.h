@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QIODevice>
+#include <QImage>
+
+// Writes `image` to `out` as a PNG file: signature, IHDR, pHYs with the image's
+// resolution (dotsPerMeterX/Y), iCCP when the image has a valid colour space, IDAT,
+// IEND. Opaque images become 8-bit RGB, images with an alpha channel 8-bit RGBA
+// (not premultiplied), 64-bit images (RGBX64, RGBA64, RGBA64_Premultiplied) 16 bits
+// per channel. Any other format is converted to one of these first.
+//
+// Returns false if the image is null, memory runs short or `out` refuses a write;
+// what was written to `out` by then is incomplete and must be discarded.
+bool WritePng(const QImage& image, QIODevice& out);
