@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: run test deps build build-sanitize clean
+.PHONY: run test fuzz deps build build-sanitize clean
 
 run: build
 	@scripts/run-window.sh build
@@ -11,6 +11,13 @@ run: build
 test: build build-sanitize
 	ctest --preset default -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# Each fuzzer for FUZZ_SECONDS, from its seed corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 build: deps
 	cmake --preset default
@@ -31,4 +38,4 @@ deps:
 	fi
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz
