@@ -13,6 +13,7 @@ struct BatchOptions {
     QString posYText = QStringLiteral("10");
     QString textSizeText = QStringLiteral("8");
     ColorRef textColor = MakeColorRef(0xAA, 0xAA, 0xAA);
+    unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     bool dryRun = false;
     bool help = false;
     QString listFilePath;

@@ -37,7 +37,7 @@ int Run(const BatchOptions& options)
 {
     TerminalReporter reporter(options.listFilePath, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     RunOverlay(options.listFilePath, options.posXText, options.posYText, options.textSizeText,
-               options.textColor, reporter);
+               options.textColor, reporter, options.jobs);
     reporter.Finish();
     if (reporter.ListUnreadable())
         return kUsageOrList;
