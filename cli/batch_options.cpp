@@ -80,6 +80,8 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
             optionsEnded = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            options.version = true;
         } else if (argument == QLatin1String("--dry-run")) {
             options.dryRun = true;
         } else if (TakesValue(argument) && i + 1 == arguments.size()) {
@@ -89,7 +91,7 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
             return std::nullopt;
         }
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
     if (positional.size() != 1) {
         error = positional.isEmpty() ? QStringLiteral("il manque le fichier liste")
@@ -119,7 +121,13 @@ QString BatchUsage()
         "               les fichiers écrits sont les mêmes qu'une image à la fois\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "  -h, --help   affiche cette aide\n"
+        "  --version    affiche la version\n"
         "\n"
         "Code de sortie : 0 si toutes les images ont été écrites, 1 si certaines ne l'ont\n"
         "pas été, 2 en cas d'erreur d'usage ou de fichier liste illisible.\n");
+}
+
+QString BatchVersion()
+{
+    return QStringLiteral("glyphane-batch " GLYPHANE_VERSION "\n");
 }

@@ -16,6 +16,7 @@ struct BatchOptions {
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     bool dryRun = false;
     bool help = false;
+    bool version = false;
     QString listFilePath;
 };
 
@@ -25,3 +26,6 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
 
 // The text of --help.
 QString BatchUsage();
+
+// The text of --version.
+QString BatchVersion();

@@ -69,8 +69,8 @@ int main(int argc, char** argv)
         std::fputs("Essayez « glyphane-batch --help ».\n", stderr);
         return kUsageOrList;
     }
-    if (options->help) {
-        std::fputs(BatchUsage().toUtf8().constData(), stdout);
+    if (options->help || options->version) {
+        std::fputs((options->help ? BatchUsage() : BatchVersion()).toUtf8().constData(), stdout);
         return kAllWritten;
     }
     try {

@@ -137,6 +137,9 @@ TEST_F(BatchTest, WrongUsageExitsWithTwoAndHelpIsFrench)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage : glyphane-batch")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("à côté de l'image")));
+    const Outcome version = Batch({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "glyphane-batch 1.0.0.1\n");
 }
 
 TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
