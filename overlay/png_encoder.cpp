@@ -1,5 +1,6 @@
 #include "overlay/png_encoder.h"
 
+#include "overlay/huge_page_buffer.h"
 #include "overlay/png_chunks.h"
 #include "overlay/png_rows.h"
 
@@ -38,22 +39,23 @@ struct CompressorFree {
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
 struct Compressed {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    HugePageBuffer buffer;
     std::size_t size;
+
+    Bytes bytes() const { return {buffer.data(), size}; }
 };
 
 // The zlib stream of `input`, or nothing if libdeflate fails. The buffer is sized
-// for the worst case but left uninitialised: untouched pages cost no memory, so the
-// buffer costs what the compressed data takes, not its bound.
+// for the worst case, a little over the input, but only the pages libdeflate
+// writes are committed: it costs what the compressed data takes.
 std::optional<Compressed> ZlibCompress(libdeflate_compressor* compressor, Bytes input)
 {
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, input.size());
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor, input.data(), input.size(), bytes.get(), bound);
+    HugePageBuffer buffer(libdeflate_zlib_compress_bound(compressor, input.size()));
+    const std::size_t size = libdeflate_zlib_compress(compressor, input.data(), input.size(),
+                                                      buffer.data(), buffer.size());
     if (size == 0)
         return std::nullopt;
-    return Compressed{std::move(bytes), size};
+    return Compressed{std::move(buffer), size};
 }
 
 // The filtered image data: one filter-type byte per row, then the row's samples.
@@ -77,17 +79,17 @@ std::optional<FilteredSize> FilteredSizeOf(const QImage& image, std::size_t byte
 // The whole image, filtered row by row: the one copy of the pixels the encoder
 // makes, height × (1 + width × bytesPerPixel) bytes (3 bytes a pixel for an opaque
 // photograph). libdeflate compresses whole buffers only, so it must all be there.
-std::unique_ptr<std::uint8_t[]> FilterImage(const QImage& image, const PngPixelLayout& layout,
-                                            PngFilter filter, FilteredSize size)
+HugePageBuffer FilterImage(const QImage& image, const PngPixelLayout& layout, PngFilter filter,
+                           FilteredSize size)
 {
     const std::size_t rowBytes = size.rowBytes;
-    auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(size.total);
+    HugePageBuffer filtered(size.total);
     // The current row and the one above, unfiltered; zeros above the first row.
     auto rows = std::make_unique<std::uint8_t[]>(2 * rowBytes);
     std::uint8_t* row = rows.get();
     std::uint8_t* above = rows.get() + rowBytes;
     PngRowFilter rowFilter(filter, rowBytes, layout.bytesPerPixel);
-    std::uint8_t* out = filtered.get();
+    std::uint8_t* out = filtered.data();
     for (int y = 0; y < image.height(); ++y) {
         PackPngRow(image, y, row);
         rowFilter.Filter(row, above, out);
@@ -139,7 +141,7 @@ bool WriteColourProfile(QIODevice& out, const QImage& image, libdeflate_compress
     // Name, its terminating zero, then compression method 0 (zlib).
     std::vector<std::uint8_t> chunk(std::begin(kIccProfileName), std::end(kIccProfileName));
     chunk.push_back(0);
-    chunk.insert(chunk.end(), compressed->bytes.get(), compressed->bytes.get() + compressed->size);
+    chunk.insert(chunk.end(), compressed->bytes().begin(), compressed->bytes().end());
     return WritePngChunk(out, "iCCP", chunk);
 }
 
@@ -168,15 +170,17 @@ bool Encode(const QImage& image, QIODevice& out, PngEncoding encoding)
 
     // Peak memory is here: the filtered image and its compressed form together,
     // besides the caller's image (and `source` if it had to be converted).
-    auto filtered = FilterImage(source, layout, encoding.filter, *size);
-    const auto compressed = ZlibCompress(compressor.get(), {filtered.get(), size->total});
-    filtered.reset();
+    std::optional<Compressed> compressed;
+    {
+        const HugePageBuffer filtered = FilterImage(source, layout, encoding.filter, *size);
+        compressed = ZlibCompress(compressor.get(), {filtered.data(), filtered.size()});
+    }
     if (!compressed)
         return false;
 
     return WriteHeader(out, source, layout) && WriteResolution(out, source)
         && WriteColourProfile(out, source, compressor.get())
-        && WriteImageData(out, {compressed->bytes.get(), compressed->size})
+        && WriteImageData(out, compressed->bytes())
         && WritePngChunk(out, "IEND", {});
 }
 

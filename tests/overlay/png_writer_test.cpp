@@ -325,6 +325,8 @@ const FilterCase kFilterCases[] = {
     {"Average", PngFilter::Average}, {"Paeth", PngFilter::Paeth}, {"Adaptive", PngFilter::Adaptive},
 };
 
+void PrintTo(const FilterCase& filterCase, std::ostream* out) { *out << filterCase.name; }
+
 class PngFilters : public PngFile, public ::testing::WithParamInterface<FilterCase> {};
 
 TEST_P(PngFilters, DecodeToTheSourcePixels)
