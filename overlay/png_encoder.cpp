@@ -45,10 +45,10 @@ struct Compressed {
     Bytes bytes() const { return {buffer.data(), size}; }
 };
 
-// The zlib stream of `input`, or nothing if libdeflate fails. The buffer is sized
-// for the worst case, a little over the input, but only the pages libdeflate
+// The zlib stream of the image data, or nothing if libdeflate fails. The buffer is
+// sized for the worst case, a little over the input, but only the pages libdeflate
 // writes are committed: it costs what the compressed data takes.
-std::optional<Compressed> ZlibCompress(libdeflate_compressor* compressor, Bytes input)
+std::optional<Compressed> CompressImageData(libdeflate_compressor* compressor, Bytes input)
 {
     HugePageBuffer buffer(libdeflate_zlib_compress_bound(compressor, input.size()));
     const std::size_t size = libdeflate_zlib_compress(compressor, input.data(), input.size(),
@@ -133,15 +133,17 @@ bool WriteColourProfile(QIODevice& out, const QImage& image, libdeflate_compress
     const QByteArray profile = image.colorSpace().iccProfile();
     if (profile.isEmpty())
         return true;
-    const auto compressed = ZlibCompress(
-        compressor, {reinterpret_cast<const std::uint8_t*>(profile.constData()),
-                     static_cast<std::size_t>(profile.size())});
-    if (!compressed)
-        return false;
-    // Name, its terminating zero, then compression method 0 (zlib).
+    // Name, its terminating zero, compression method 0 (zlib), the zlib stream.
     std::vector<std::uint8_t> chunk(std::begin(kIccProfileName), std::end(kIccProfileName));
     chunk.push_back(0);
-    chunk.insert(chunk.end(), compressed->bytes().begin(), compressed->bytes().end());
+    const std::size_t head = chunk.size();
+    const auto profileSize = static_cast<std::size_t>(profile.size());
+    chunk.resize(head + libdeflate_zlib_compress_bound(compressor, profileSize));
+    const std::size_t size = libdeflate_zlib_compress(compressor, profile.constData(), profileSize,
+                                                      chunk.data() + head, chunk.size() - head);
+    if (size == 0)
+        return false;
+    chunk.resize(head + size);
     return WritePngChunk(out, "iCCP", chunk);
 }
 
@@ -173,7 +175,7 @@ bool Encode(const QImage& image, QIODevice& out, PngEncoding encoding)
     std::optional<Compressed> compressed;
     {
         const HugePageBuffer filtered = FilterImage(source, layout, encoding.filter, *size);
-        compressed = ZlibCompress(compressor.get(), {filtered.data(), filtered.size()});
+        compressed = CompressImageData(compressor.get(), {filtered.data(), filtered.size()});
     }
     if (!compressed)
         return false;

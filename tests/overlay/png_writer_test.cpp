@@ -11,10 +11,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,9 +26,10 @@ namespace {
 int Clamp8(int value) { return std::clamp(value, 0, 255); }
 
 // Smooth gradients with noise on top: rows that filters and deflate can shrink,
-// but not to nothing, as in a photograph.
+// but not to nothing, as in a photograph. Alpha, where `format` has it, is random.
 QImage PhotoLike(int width, int height, QImage::Format format = QImage::Format_RGB32)
 {
+    const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
     QRandomGenerator random(width * 7919 + height);
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
@@ -34,7 +37,7 @@ QImage PhotoLike(int width, int height, QImage::Format format = QImage::Format_R
         for (int x = 0; x < width; ++x) {
             const int noise = random.bounded(-12, 13);
             line[x] = qRgba(Clamp8(x * 255 / width + noise), Clamp8(y * 255 / height - noise),
-                            Clamp8((x + y) % 256 + noise), random.bounded(256));
+                            Clamp8((x + y) % 256 + noise), alpha ? random.bounded(256) : 255);
         }
     }
     return image.convertToFormat(format);
@@ -138,13 +141,11 @@ std::unique_ptr<LibpngReading> ReadWithLibpng(const QString& path)
     auto reading = std::make_unique<LibpngReading>();
     const std::unique_ptr<std::FILE, FileClose> file(std::fopen(qPrintable(path), "rb"));
     ReadStruct read;
-    std::vector<png_bytep> rows;
+    const auto rows = std::make_unique<std::vector<png_bytep>>();
     if (!file || !read.info)
         return reading;
-    if (setjmp(png_jmpbuf(read.png))) {
-        reading->ok = false;
+    if (setjmp(png_jmpbuf(read.png)))
         return reading;
-    }
     png_init_io(read.png, file.get());
     png_read_info(read.png, read.info);
     reading->bitDepth = png_get_bit_depth(read.png, read.info);
@@ -156,8 +157,8 @@ std::unique_ptr<LibpngReading> ReadWithLibpng(const QString& path)
     const png_uint_32 height = png_get_image_height(read.png, read.info);
     reading->samples.resize(rowBytes * height);
     for (png_uint_32 y = 0; y < height; ++y)
-        rows.push_back(reading->samples.data() + y * rowBytes);
-    png_read_image(read.png, rows.data());
+        rows->push_back(reading->samples.data() + y * rowBytes);
+    png_read_image(read.png, rows->data());
     png_read_end(read.png, nullptr);
     reading->ok = true;
     return reading;
