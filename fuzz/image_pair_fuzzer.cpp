@@ -3,6 +3,7 @@
 #include "overlay/image_loader.h"
 #include "overlay/overlay_font.h"
 #include "overlay/overlay_pair.h"
+#include "overlay/text_drawing.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -12,6 +13,9 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr int kLibpngLargestSide = 1'000'000;
+constexpr std::int64_t kLargestFuzzedPixels = 16'000'000;
 
 QGuiApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
@@ -24,6 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     application = new QGuiApplication(*argc, *argv);
     folder = new QTemporaryDir;
+    // Fontconfig fills its caches once, on first use: here, rather than inside the
+    // leak check of the first input.
+    QImage warmUp(8, 8, QImage::Format_RGB32);
+    DrawOverlayText(warmUp, QStringLiteral("W"), *CreateOverlayFont(9), QPointF(), Qt::white);
     return 0;
 }
 
@@ -35,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         || file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size))
         std::abort();
     file.close();
+
+    // Images as large as the loader accepts (up to 2 GB decoded) are legitimate and
+    // tested elsewhere; here they would only make every run slow.
+    const QSize declared = QImageReader(image).size();
+    if (std::abs(std::int64_t{declared.width()} * declared.height()) > kLargestFuzzedPixels)
+        return 0;
 
     const std::string path = image.toStdString();
     const QString output = MakeOutputName(path);
@@ -50,8 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!failure) {
         const std::optional<QImage> decoded = LoadImageToDraw(image);
+        if (!decoded)
+            std::abort();
+        // Qt reads PNG through libpng, which refuses sides over a million pixels
+        // by default, valid as such files are.
+        if (decoded->width() > kLibpngLargestSide || decoded->height() > kLibpngLargestSide)
+            return 0;
         QImageReader written(output, "png");
-        if (!decoded || written.size() != decoded->size() || written.read().isNull())
+        if (written.size() != decoded->size() || written.read().isNull())
             std::abort();
     }
     return 0;

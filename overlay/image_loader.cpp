@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -18,10 +19,11 @@ void RaiseAllocationLimit()
     });
 }
 
+// A BMP stored top-down declares a negative height; its pixels count all the same.
 bool DeclaresTooManyPixels(QImageReader& reader)
 {
     const QSize size = reader.size();
-    return size.isValid() && std::int64_t{size.width()} * size.height() > kLargestImagePixels;
+    return std::abs(std::int64_t{size.width()} * size.height()) > kLargestImagePixels;
 }
 
 // Qt fills an unrecorded resolution with the screen's, which would make the text

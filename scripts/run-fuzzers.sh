@@ -4,6 +4,7 @@
 # to build-fuzz/ and fails the run.
 set -euo pipefail
 seconds=${1:-60}
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for target in list_file image_pair; do
