@@ -8,7 +8,7 @@
 // Memory is only committed when first written, so an unwritten tail costs nothing,
 // and it is backed by transparent huge pages where the kernel offers them: writing
 // a photograph's buffers 4 KiB page by page spent about a fifth of the encoding
-// time in page faults (see bench/README.md).
+// time in page faults (perf, 20-megapixel photograph).
 class HugePageBuffer {
 public:
     // Throws std::bad_alloc if the memory cannot be reserved.

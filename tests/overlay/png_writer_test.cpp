@@ -399,7 +399,7 @@ TEST_F(PngFile, ImageWithoutColourSpaceHasNoIccProfile)
 
 // ---- Failures ----------------------------------------------------------------
 
-// Takes `capacity` bytes, the last write possibly in part, then refuses.
+// Takes `capacity` bytes, the last write possibly short, then refuses.
 class FillingDevice : public QIODevice {
 public:
     explicit FillingDevice(qint64 capacity) : capacity_(capacity) { open(QIODevice::WriteOnly); }
