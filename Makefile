@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: run test fuzz deps build build-sanitize clean
+.PHONY: run test fuzz bench deps build build-sanitize clean
 
 run: build
 	@scripts/run-window.sh build
@@ -18,6 +18,10 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+
+# glyphane-batch against the tools a user would otherwise pick, on real photographs.
+bench: deps
+	bench/compare-peers.sh build-release
 
 build: deps
 	cmake --preset default
@@ -38,4 +42,4 @@ deps:
 	fi
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-release build-bench
