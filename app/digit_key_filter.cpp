@@ -1,0 +1,32 @@
+#include "app/digit_key_filter.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace {
+
+// Editing keys and shortcuts (Backspace, Ctrl+V, Ctrl+A…) carry no text or only
+// control characters, and must keep working.
+bool TypesForbiddenCharacter(const QKeyEvent& key)
+{
+    const QString text = key.text();
+    const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isPrint();
+    });
+    const bool digitsOnly = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    return printable && !digitsOnly;
+}
+
+}  // namespace
+
+bool DigitKeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress
+        && TypesForbiddenCharacter(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
