@@ -1,0 +1,104 @@
+#include "cli/batch_options.h"
+
+#include <QRegularExpression>
+
+// Parsed by hand rather than with QCommandLineParser, whose messages are English
+// while every message of this program is French.
+
+namespace {
+
+std::optional<ColorRef> ParseWebColor(const QString& text)
+{
+    static const QRegularExpression kWebColor(QStringLiteral("^#([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})$"));
+    const QRegularExpressionMatch match = kWebColor.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto channel = [&](int index) { return static_cast<std::uint8_t>(match.captured(index).toUInt(nullptr, 16)); };
+    return MakeColorRef(channel(1), channel(2), channel(3));
+}
+
+// Sets the option `name` from `value`; false if `name` is no option taking a value.
+bool SetValue(BatchOptions& options, const QString& name, const QString& value, QString& error)
+{
+    if (name == QLatin1String("-x")) {
+        options.posXText = value;
+    } else if (name == QLatin1String("-y")) {
+        options.posYText = value;
+    } else if (name == QLatin1String("-s")) {
+        options.textSizeText = value;
+    } else if (name == QLatin1String("-c")) {
+        const std::optional<ColorRef> color = ParseWebColor(value);
+        if (!color) {
+            error = QStringLiteral("couleur invalide « %1 » : attendue sous la forme #RRVVBB").arg(value);
+            return false;
+        }
+        options.textColor = *color;
+    } else {
+        error = QStringLiteral("option inconnue « %1 »").arg(name);
+        return false;
+    }
+    return true;
+}
+
+bool TakesValue(const QString& argument)
+{
+    return argument == QLatin1String("-x") || argument == QLatin1String("-y")
+        || argument == QLatin1String("-s") || argument == QLatin1String("-c");
+}
+
+} // namespace
+
+std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error)
+{
+    BatchOptions options;
+    QStringList positional;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnded || !argument.startsWith('-') || argument == QLatin1String("-")) {
+            positional.append(argument);
+        } else if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+        } else if (argument == QLatin1String("--dry-run")) {
+            options.dryRun = true;
+        } else if (TakesValue(argument) && i + 1 == arguments.size()) {
+            error = QStringLiteral("l'option « %1 » attend une valeur").arg(argument);
+            return std::nullopt;
+        } else if (!SetValue(options, argument, TakesValue(argument) ? arguments[++i] : QString(), error)) {
+            return std::nullopt;
+        }
+    }
+    if (options.help)
+        return options;
+    if (positional.size() != 1) {
+        error = positional.isEmpty() ? QStringLiteral("il manque le fichier liste")
+                                     : QStringLiteral("un seul fichier liste est attendu");
+        return std::nullopt;
+    }
+    options.listFilePath = positional.front();
+    return options;
+}
+
+QString BatchUsage()
+{
+    return QStringLiteral(
+        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [--dry-run] FICHIER_LISTE\n"
+        "\n"
+        "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
+        "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
+        "Chaque ligne du fichier liste donne le chemin complet d'une image, un espace,\n"
+        "puis le texte à incruster.\n"
+        "\n"
+        "Options :\n"
+        "  -x TEXTE     position x du texte en pixels (défaut : 10)\n"
+        "  -y TEXTE     position y du texte en pixels (défaut : 10)\n"
+        "  -s TEXTE     taille du texte en points (défaut : 8)\n"
+        "  -c #RRVVBB   couleur du texte, rouge en premier (défaut : #AAAAAA)\n"
+        "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
+        "  -h, --help   affiche cette aide\n"
+        "\n"
+        "Code de sortie : 0 si toutes les images ont été écrites, 1 si certaines ne l'ont\n"
+        "pas été, 2 en cas d'erreur d'usage ou de fichier liste illisible.\n");
+}

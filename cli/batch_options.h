@@ -1,0 +1,26 @@
+#pragma once
+
+#include "overlay/overlay_settings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line asks of glyphane-batch.
+struct BatchOptions {
+    QString posXText = QStringLiteral("10");
+    QString posYText = QStringLiteral("10");
+    QString textSizeText = QStringLiteral("8");
+    ColorRef textColor = MakeColorRef(0xAA, 0xAA, 0xAA);
+    bool dryRun = false;
+    bool help = false;
+    QString listFilePath;
+};
+
+// Reads the arguments after the program's name. On a usage error returns nothing
+// and sets `error` to a message for the user.
+std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error);
+
+// The text of --help.
+QString BatchUsage();

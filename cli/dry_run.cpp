@@ -1,0 +1,41 @@
+#include "cli/dry_run.h"
+
+#include "overlay/overlay_pair.h"
+#include "overlay/utf8_text.h"
+
+namespace {
+
+// Written by hand because QJsonObject sorts its keys, and the order path, text,
+// output is the one people read the lines in.
+QString JsonString(const QString& text)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': quoted += QLatin1String("\\\""); break;
+        case '\\': quoted += QLatin1String("\\\\"); break;
+        case '\n': quoted += QLatin1String("\\n"); break;
+        case '\r': quoted += QLatin1String("\\r"); break;
+        case '\t': quoted += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                quoted += c;
+        }
+    }
+    return quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+void PrintPairsAsJson(const PairList& pairs, std::FILE* out)
+{
+    for (const ImageTextPair& pair : pairs) {
+        const QString line = QStringLiteral("{\"path\": %1, \"text\": %2, \"output\": %3}\n")
+                                 .arg(JsonString(TextFromUtf8(pair.imagePath)),
+                                      JsonString(TextFromUtf8(pair.text)),
+                                      JsonString(MakeOutputName(pair.imagePath)));
+        std::fputs(line.toUtf8().constData(), out);
+    }
+}

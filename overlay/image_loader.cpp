@@ -1,0 +1,78 @@
+#include "overlay/image_loader.h"
+
+#include <QImageReader>
+
+#include <mutex>
+
+namespace {
+
+constexpr int kBytesPerMegabyte = 1024 * 1024;
+constexpr int kDotsPerMeterAt96Dpi = 3780;
+
+// Qt refuses images over 256 MB by default; ours may be up to the bound above.
+void RaiseAllocationLimit()
+{
+    static std::once_flag raised;
+    std::call_once(raised, [] {
+        QImageReader::setAllocationLimit(static_cast<int>(kLargestImagePixels * 8 / kBytesPerMegabyte) + 1);
+    });
+}
+
+bool DeclaresTooManyPixels(QImageReader& reader)
+{
+    const QSize size = reader.size();
+    return size.isValid() && std::int64_t{size.width()} * size.height() > kLargestImagePixels;
+}
+
+// Qt fills an unrecorded resolution with the screen's, which would make the text
+// size depend on the display; such a file gets 96 dpi instead.
+void SetUnrecordedResolution(QImage& image)
+{
+    const QImage unrecorded(1, 1, QImage::Format_RGB32);
+    if (image.dotsPerMeterX() == unrecorded.dotsPerMeterX()
+        && image.dotsPerMeterY() == unrecorded.dotsPerMeterY()) {
+        image.setDotsPerMeterX(kDotsPerMeterAt96Dpi);
+        image.setDotsPerMeterY(kDotsPerMeterAt96Dpi);
+    }
+}
+
+// Text is drawn in full colour whatever the source's pixel format: indexed, 1-bit
+// and grey images become RGB, which keeps every pixel's value.
+QImage::Format DrawableFormat(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+        return image.format();
+    case QImage::Format_Grayscale16:
+        return QImage::Format_RGBX64;
+    case QImage::Format_RGBA64_Premultiplied:
+        return QImage::Format_RGBA64;
+    default:
+        return image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    }
+}
+
+} // namespace
+
+std::optional<QImage> LoadImageToDraw(const QString& path)
+{
+    RaiseAllocationLimit();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (DeclaresTooManyPixels(reader))
+        return std::nullopt;
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    SetUnrecordedResolution(image);
+    const QImage::Format format = DrawableFormat(image);
+    if (format != image.format())
+        image.convertTo(format);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}

@@ -1,0 +1,55 @@
+#include "overlay/overlay_run.h"
+
+#include "overlay/list_file.h"
+#include "overlay/overlay_font.h"
+#include "overlay/overlay_pair.h"
+
+namespace {
+
+void ClearReport(RunReporter& reporter)
+{
+    reporter.SetStatusText(QString());
+    reporter.ShowStatus(false);
+    reporter.ShowProgress(false);
+}
+
+void ReportPairCount(RunReporter& reporter, std::size_t pairCount)
+{
+    reporter.SetStatusText(QStringLiteral("%1 paires image/texte trouvées").arg(pairCount));
+    reporter.ShowStatus(true);
+    reporter.SetProgressRange(pairCount);
+    reporter.SetProgressPos(0);
+    reporter.ShowProgress(true);
+}
+
+OverlayTools MakeTools(const QString& posXText, const QString& posYText,
+                       const QString& textSizeText, ColorRef textColor)
+{
+    OverlayTools tools;
+    tools.pngEncoder = FindPngEncoder();
+    tools.settings = ParseOverlaySettings(posXText, posYText, textSizeText, textColor);
+    tools.font = CreateOverlayFont(tools.settings.textSize);
+    tools.color = TextColor(tools.settings.textColor);
+    return tools;
+}
+
+} // namespace
+
+void RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
+                const QString& textSizeText, ColorRef textColor, RunReporter& reporter)
+{
+    ClearReport(reporter);
+    std::optional<ListReading> list = ReadPairList(listFilePath);
+    if (!list) {
+        reporter.ShowErrorBox(QStringLiteral("Erreur à l'ouverture du fichier"));
+        return;
+    }
+    ReportPairCount(reporter, list->pairs.size());
+    const OverlayTools tools = MakeTools(posXText, posYText, textSizeText, textColor);
+    for (std::size_t i = 0; i < list->pairs.size(); ++i) {
+        reporter.SetProgressPos(i + 1);
+        if (std::optional<PairFailure> failure = OverlayPair(list->pairs[i], tools))
+            reporter.PairFailed(i + 1, list->pairs[i], *failure);
+    }
+    list->file.Close();
+}

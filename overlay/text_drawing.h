@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+// Draws `text` on `image` with the top-left corner of its box at `origin`, in image
+// pixels: left-aligned, never wrapped, an LF starting a new line, cut only by the
+// image's edges. The font's points become pixels at the image's own resolution.
+// Text that would fall wholly outside the image, or at a position that is not a
+// finite number, draws nothing.
+void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
+                     QColor color);

@@ -1,0 +1,150 @@
+#include "image_fixtures.h"
+
+#include "cli/batch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct OptionsCase {
+    const char* name;
+    QStringList arguments;
+    QString posX, posY, size;
+    ColorRef color;
+    bool dryRun;
+};
+
+void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
+
+const OptionsCase kOptionsCases[] = {
+    {"Defaults", {"l.txt"}, "10", "10", "8", 0xAAAAAA, false},
+    {"AllValues", {"-x", "12,5", "-y", "-3", "-s", "abc", "-c", "#FF8000", "l.txt"}, "12,5", "-3", "abc", 0x0080FF, false},
+    {"LowerCaseColour", {"-c", "#00ff10", "l.txt"}, "10", "10", "8", 0x10FF00, false},
+    {"DryRunAfterTheList", {"l.txt", "--dry-run"}, "10", "10", "8", 0xAAAAAA, true},
+    {"DashDashEndsOptions", {"--", "-l.txt"}, "10", "10", "8", 0xAAAAAA, false},
+};
+
+class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
+{
+    QString error;
+    const std::optional<BatchOptions> options = ParseBatchOptions(GetParam().arguments, error);
+    ASSERT_TRUE(options) << error.toStdString();
+    EXPECT_EQ(options->posXText, GetParam().posX);
+    EXPECT_EQ(options->posYText, GetParam().posY);
+    EXPECT_EQ(options->textSizeText, GetParam().size);
+    EXPECT_EQ(options->textColor, GetParam().color);
+    EXPECT_EQ(options->dryRun, GetParam().dryRun);
+    EXPECT_TRUE(options->listFilePath.endsWith("l.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseBatchOptions, RefusesWrongUsageInFrench)
+{
+    const QStringList wrong[] = {{}, {"a.txt", "b.txt"}, {"-q", "l.txt"}, {"-c", "red", "l.txt"},
+                                 {"-c", "#12345", "l.txt"}, {"l.txt", "-x"}};
+    for (const QStringList& arguments : wrong) {
+        QString error;
+        EXPECT_FALSE(ParseBatchOptions(arguments, error)) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+struct Outcome {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+class BatchTest : public ::testing::Test {
+protected:
+    Outcome Batch(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString Picture(const QString& name)
+    {
+        EXPECT_TRUE(WriteImage(MakePicture(120, 60, 96), dir_.filePath(name), "png"));
+        return dir_.filePath(name);
+    }
+
+    QString List(const std::string& bytes)
+    {
+        EXPECT_TRUE(WriteList(dir_.filePath("list.txt"), bytes));
+        return dir_.filePath("list.txt");
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(BatchTest, WritesEveryPairAndExitsWithZero)
+{
+    const QString a = Picture("a.png");
+    const QString b = Picture("b.png");
+    const Outcome outcome = Batch({"-s", "12", "-c", "#FF0000", List(a.toStdString() + " Un\n" + b.toStdString() + " Deux\n")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, QString::fromUtf8("2 paires image/texte trouvées\n"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(QFileInfo::exists(a + "_txt.png"));
+    EXPECT_TRUE(QFileInfo::exists(b + "_txt.png"));
+}
+
+TEST_F(BatchTest, NamesEveryFailedPairAndExitsWithOne)
+{
+    const QString a = Picture("a.png");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("a.png_txt.png"));
+    const QString missing = dir_.filePath("manquante.jpg");
+    const Outcome outcome = Batch({List(missing.toStdString() + " X\n" + a.toStdString() + " Y\n")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : image illisible : « %1 »\n"
+                                          "paire 2 : fichier non écrit : « %2 »\n").arg(missing, a + "_txt.png"));
+}
+
+TEST_F(BatchTest, ListThatCannotBeReadExitsWithTwo)
+{
+    const QString missing = dir_.filePath("absente.txt");
+    const Outcome outcome = Batch({missing});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, QStringLiteral("glyphane-batch : Erreur à l'ouverture du fichier « %1 »\n").arg(missing));
+    EXPECT_EQ(Batch({"--dry-run", missing}).exitCode, 2);
+}
+
+TEST_F(BatchTest, WrongUsageExitsWithTwoAndHelpIsFrench)
+{
+    const Outcome wrong = Batch({"-c", "rouge", "l.txt"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("couleur invalide")));
+    const Outcome help = Batch({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage : glyphane-batch")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("à côté de l'image")));
+}
+
+TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
+{
+    const std::string list = "/p/\xc3\xa9t\xc3\xa9.jpg Dit \"bonjour\"\t\\\n"
+                             "/p/bad\xff.jpg\n"
+                             "\xef\xbb\xbf";
+    const Outcome outcome = Batch({"--dry-run", List(list)});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out,
+              QString::fromUtf8("{\"path\": \"/p/été.jpg\", \"text\": \"Dit \\\"bonjour\\\"\\t\\\\\\n\", \"output\": \"/p/été.jpg_txt.png\"}\n"
+                                "{\"path\": \"/p/bad\xef\xbf\xbd.jpg\", \"text\": \"\", \"output\": \"/p/bad\xef\xbf\xbd.jpg_txt.png\"}\n"
+                                "{\"path\": \"\xef\xbb\xbf\", \"text\": \"\", \"output\": \"\xef\xbb\xbf_txt.png\"}\n"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"list.txt"});
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+// Small real images for the run's tests, written with Qt's own encoders.
+
+constexpr int DotsPerMeter(int dpi) { return static_cast<int>(dpi / 0.0254 + 0.5); }
+
+// A dark image with a few gradients, so that unchanged pixels can be told apart.
+QImage MakePicture(int width, int height, int dpi, QImage::Format format = QImage::Format_RGB32);
+
+// Writes `image` in the format named by `suffix` ("jpg", "png", "bmp", "tif", "gif").
+bool WriteImage(const QImage& image, const QString& path, const char* format, int quality = 95);
+
+// Writes a list file with the given bytes.
+bool WriteList(const QString& path, const std::string& bytes);
+
+// Decodes a file with Qt into RGB32, RGBX64 or the like for comparisons.
+QImage ReadBack(const QString& path);
+
+// The bounding box of the pixels that differ from `reference`, empty if none.
+QRect ChangedPixels(const QImage& reference, const QImage& changed);
+
+// Writes `image` as a GIF, which Qt can read but not write: 8-bit palette of the
+// image's first 256 colours, LZW codes kept at 9 bits by a clear code every 254 pixels.
+bool WriteGif(const QImage& image, const QString& path);
