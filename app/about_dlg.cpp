@@ -1,5 +1,6 @@
 #include "app/about_dlg.h"
 
+#include "app/dialog_font.h"
 #include "app/dialog_units.h"
 
 #include <QLabel>
@@ -10,6 +11,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("About Glyphane"));
+    setFont(DialogFont());
     const DialogUnits units(font());
     setFixedSize(units.ToPixels(170, 62));
 

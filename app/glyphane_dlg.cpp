@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/color_button.h"
+#include "app/dialog_font.h"
 #include "app/dialog_units.h"
 #include "app/digit_key_filter.h"
 #include "app/discard_qt_settings.h"
@@ -100,6 +101,7 @@ CGlyphaneDlg::CGlyphaneDlg(QWidget* parent) : QDialog(parent, kWindowFlags)
 void CGlyphaneDlg::CreateControls()
 {
     setWindowTitle(QStringLiteral("Glyphane"));
+    setFont(DialogFont());
     const DialogUnits units(font());
     resize(units.ToPixels(321, 219));
     auto* digitFilter = new DigitKeyFilter(this);
@@ -117,6 +119,7 @@ void CGlyphaneDlg::CreateControls()
     m_posY = Place(MakeNumberEdit(digitFilter, this), units, 155, 92, 16, 12);
     m_textSize = Place(MakeNumberEdit(digitFilter, this), units, 127, 104, 16, 12);
     m_textColor = Place(new ColorButton(this), units, 125, 116, 50, 14);
+    m_textColor->setAutoDefault(false);
     Place(MakeLabel(QStringLiteral("Couleur :"), this), units, 7, 118, 30, 8);
     m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, 273, 48, 41, 13);
     m_status = Place(MakeLabel(QString(), this), units, 12, 199, 302, 8);
