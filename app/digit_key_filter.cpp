@@ -6,10 +6,12 @@
 
 namespace {
 
-// Editing keys and shortcuts (Backspace, Ctrl+V, Ctrl+A…) carry no text or only
-// control characters, and must keep working.
+// Only what QLineEdit would insert counts as typing: printable text without Ctrl,
+// Alt or Meta. Editing keys and shortcuts (Backspace, Ctrl+V, Ctrl+A…) keep working.
 bool TypesForbiddenCharacter(const QKeyEvent& key)
 {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
     const QString text = key.text();
     const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
         return c.isPrint();
