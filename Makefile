@@ -1,20 +1,31 @@
 # The two commands a new user needs: `make run` and `make test`.
-BUILD_DIR ?= build
-BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: run test deps build clean
+.PHONY: run test fuzz deps build build-sanitize clean
 
 run: build
-	@scripts/run-window.sh $(BUILD_DIR)
+	@scripts/run-window.sh build
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# Every test twice: as shipped, and under AddressSanitizer and UBSan.
+test: build build-sanitize
+	ctest --preset default -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+# Each fuzzer for FUZZ_SECONDS, from its seed corpus.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
+
+build-sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
 
 # Installs only what is missing, so a machine that has everything asks nothing.
 deps:
@@ -27,4 +38,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf build build-sanitize build-fuzz

@@ -1,6 +1,7 @@
 #include "cli/batch_options.h"
 
 #include <QRegularExpression>
+#include <QThread>
 
 // Parsed by hand rather than with QCommandLineParser, whose messages are English
 // while every message of this program is French.
@@ -15,6 +16,15 @@ std::optional<ColorRef> ParseWebColor(const QString& text)
         return std::nullopt;
     const auto channel = [&](int index) { return static_cast<std::uint8_t>(match.captured(index).toUInt(nullptr, 16)); };
     return MakeColorRef(channel(1), channel(2), channel(3));
+}
+
+std::optional<unsigned> ParseJobs(const QString& text)
+{
+    bool ok = false;
+    const uint jobs = text.toUInt(&ok);
+    if (!ok || jobs == 0 || jobs > 1024)
+        return std::nullopt;
+    return jobs;
 }
 
 // Sets the option `name` from `value`; false if `name` is no option taking a value.
@@ -33,6 +43,13 @@ bool SetValue(BatchOptions& options, const QString& name, const QString& value, 
             return false;
         }
         options.textColor = *color;
+    } else if (name == QLatin1String("-j") || name == QLatin1String("--jobs")) {
+        const std::optional<unsigned> jobs = ParseJobs(value);
+        if (!jobs) {
+            error = QStringLiteral("nombre de tâches invalide « %1 » : attendu un entier de 1 à 1024").arg(value);
+            return false;
+        }
+        options.jobs = *jobs;
     } else {
         error = QStringLiteral("option inconnue « %1 »").arg(name);
         return false;
@@ -43,7 +60,8 @@ bool SetValue(BatchOptions& options, const QString& name, const QString& value, 
 bool TakesValue(const QString& argument)
 {
     return argument == QLatin1String("-x") || argument == QLatin1String("-y")
-        || argument == QLatin1String("-s") || argument == QLatin1String("-c");
+        || argument == QLatin1String("-s") || argument == QLatin1String("-c")
+        || argument == QLatin1String("-j") || argument == QLatin1String("--jobs");
 }
 
 } // namespace
@@ -51,6 +69,7 @@ bool TakesValue(const QString& argument)
 std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error)
 {
     BatchOptions options;
+    options.jobs = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -61,6 +80,8 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
             optionsEnded = true;
         } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
+        } else if (argument == QLatin1String("--version")) {
+            options.version = true;
         } else if (argument == QLatin1String("--dry-run")) {
             options.dryRun = true;
         } else if (TakesValue(argument) && i + 1 == arguments.size()) {
@@ -70,7 +91,7 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
             return std::nullopt;
         }
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
     if (positional.size() != 1) {
         error = positional.isEmpty() ? QStringLiteral("il manque le fichier liste")
@@ -84,7 +105,7 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
 QString BatchUsage()
 {
     return QStringLiteral(
-        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [--dry-run] FICHIER_LISTE\n"
+        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [-j N] [--dry-run] FICHIER_LISTE\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
         "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
@@ -96,9 +117,17 @@ QString BatchUsage()
         "  -y TEXTE     position y du texte en pixels (défaut : 10)\n"
         "  -s TEXTE     taille du texte en points (défaut : 8)\n"
         "  -c #RRVVBB   couleur du texte, rouge en premier (défaut : #AAAAAA)\n"
+        "  -j, --jobs N traite N images à la fois (défaut : le nombre de cœurs) ;\n"
+        "               les fichiers écrits sont les mêmes qu'une image à la fois\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "  -h, --help   affiche cette aide\n"
+        "  --version    affiche la version\n"
         "\n"
         "Code de sortie : 0 si toutes les images ont été écrites, 1 si certaines ne l'ont\n"
         "pas été, 2 en cas d'erreur d'usage ou de fichier liste illisible.\n");
+}
+
+QString BatchVersion()
+{
+    return QStringLiteral("glyphane-batch " GLYPHANE_VERSION "\n");
 }

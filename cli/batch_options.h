@@ -13,8 +13,10 @@ struct BatchOptions {
     QString posYText = QStringLiteral("10");
     QString textSizeText = QStringLiteral("8");
     ColorRef textColor = MakeColorRef(0xAA, 0xAA, 0xAA);
+    unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     bool dryRun = false;
     bool help = false;
+    bool version = false;
     QString listFilePath;
 };
 
@@ -24,3 +26,6 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
 
 // The text of --help.
 QString BatchUsage();
+
+// The text of --version.
+QString BatchVersion();

@@ -37,7 +37,7 @@ int Run(const BatchOptions& options)
 {
     TerminalReporter reporter(options.listFilePath, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     RunOverlay(options.listFilePath, options.posXText, options.posYText, options.textSizeText,
-               options.textColor, reporter);
+               options.textColor, reporter, options.jobs);
     reporter.Finish();
     if (reporter.ListUnreadable())
         return kUsageOrList;
@@ -69,8 +69,8 @@ int main(int argc, char** argv)
         std::fputs("Essayez « glyphane-batch --help ».\n", stderr);
         return kUsageOrList;
     }
-    if (options->help) {
-        std::fputs(BatchUsage().toUtf8().constData(), stdout);
+    if (options->help || options->version) {
+        std::fputs((options->help ? BatchUsage() : BatchVersion()).toUtf8().constData(), stdout);
         return kAllWritten;
     }
     try {

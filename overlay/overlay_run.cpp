@@ -3,6 +3,7 @@
 #include "overlay/list_file.h"
 #include "overlay/overlay_font.h"
 #include "overlay/overlay_pair.h"
+#include "overlay/parallel_pairs.h"
 
 namespace {
 
@@ -33,10 +34,20 @@ OverlayTools MakeTools(const QString& posXText, const QString& posYText,
     return tools;
 }
 
+// One pair after the other, the progress position set to i before pair i starts.
+void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunReporter& reporter)
+{
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        reporter.SetProgressPos(i + 1);
+        if (std::optional<PairFailure> failure = OverlayPair(pairs[i], tools))
+            reporter.PairFailed(i + 1, pairs[i], *failure);
+    }
+}
+
 } // namespace
 
 void RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
-                const QString& textSizeText, ColorRef textColor, RunReporter& reporter)
+                const QString& textSizeText, ColorRef textColor, RunReporter& reporter, unsigned jobs)
 {
     ClearReport(reporter);
     std::optional<ListReading> list = ReadPairList(listFilePath);
@@ -46,10 +57,9 @@ void RunOverlay(const QString& listFilePath, const QString& posXText, const QStr
     }
     ReportPairCount(reporter, list->pairs.size());
     const OverlayTools tools = MakeTools(posXText, posYText, textSizeText, textColor);
-    for (std::size_t i = 0; i < list->pairs.size(); ++i) {
-        reporter.SetProgressPos(i + 1);
-        if (std::optional<PairFailure> failure = OverlayPair(list->pairs[i], tools))
-            reporter.PairFailed(i + 1, list->pairs[i], *failure);
-    }
+    if (jobs > 1)
+        OverlayPairsInParallel(list->pairs, tools, jobs, reporter);
+    else
+        OverlayPairsInTurn(list->pairs, tools, reporter);
     list->file.Close();
 }

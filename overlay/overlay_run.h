@@ -11,7 +11,12 @@
 // count and the progress through `reporter`, and a list file that cannot be read
 // with its error box; images that cannot be read or written are skipped.
 //
-// Runs synchronously on the calling thread, which must not be the only one able to
-// serve `reporter` if the reporter blocks on another thread.
+// With `jobs` above 1, pairs are worked on side by side on that many threads; the
+// files left on disk are the same, and the progress position counts pairs done
+// instead of naming the pair under way.
+//
+// Returns when the run is over. Throws std::bad_alloc when memory runs short, after
+// releasing everything the run held.
 void RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
-                const QString& textSizeText, ColorRef textColor, RunReporter& reporter);
+                const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
+                unsigned jobs = 1);

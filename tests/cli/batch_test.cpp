@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -16,6 +17,7 @@ struct OptionsCase {
     QString posX, posY, size;
     ColorRef color;
     bool dryRun;
+    unsigned jobs = 0;  // 0: as many as the machine has cores
 };
 
 void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
@@ -26,6 +28,8 @@ const OptionsCase kOptionsCases[] = {
     {"LowerCaseColour", {"-c", "#00ff10", "l.txt"}, "10", "10", "8", 0x10FF00, false},
     {"DryRunAfterTheList", {"l.txt", "--dry-run"}, "10", "10", "8", 0xAAAAAA, true},
     {"DashDashEndsOptions", {"--", "-l.txt"}, "10", "10", "8", 0xAAAAAA, false},
+    {"Jobs", {"-j", "3", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 3},
+    {"JobsLong", {"l.txt", "--jobs", "1"}, "10", "10", "8", 0xAAAAAA, false, 1},
 };
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -40,6 +44,7 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     EXPECT_EQ(options->textSizeText, GetParam().size);
     EXPECT_EQ(options->textColor, GetParam().color);
     EXPECT_EQ(options->dryRun, GetParam().dryRun);
+    EXPECT_EQ(options->jobs, GetParam().jobs ? GetParam().jobs : unsigned(QThread::idealThreadCount()));
     EXPECT_TRUE(options->listFilePath.endsWith("l.txt"));
 }
 
@@ -49,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptio
 TEST(ParseBatchOptions, RefusesWrongUsageInFrench)
 {
     const QStringList wrong[] = {{}, {"a.txt", "b.txt"}, {"-q", "l.txt"}, {"-c", "red", "l.txt"},
-                                 {"-c", "#12345", "l.txt"}, {"l.txt", "-x"}};
+                                 {"-c", "#12345", "l.txt"}, {"l.txt", "-x"}, {"-j", "0", "l.txt"},
+                                 {"-j", "deux", "l.txt"}, {"--jobs", "-1", "l.txt"}};
     for (const QStringList& arguments : wrong) {
         QString error;
         EXPECT_FALSE(ParseBatchOptions(arguments, error)) << arguments.join(' ').toStdString();
@@ -131,6 +137,9 @@ TEST_F(BatchTest, WrongUsageExitsWithTwoAndHelpIsFrench)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage : glyphane-batch")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("à côté de l'image")));
+    const Outcome version = Batch({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "glyphane-batch 1.0.0.1\n");
 }
 
 TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)

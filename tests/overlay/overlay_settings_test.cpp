@@ -23,6 +23,8 @@ const NumberCase kNumberCases[] = {
     {"inf", INFINITY}, {"1e-50", 0},    {"99999999999", 99999999999.0f},
 };
 
+void PrintTo(const NumberCase& numberCase, std::ostream* out) { *out << '"' << numberCase.text << '"'; }
+
 class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ParseNumberTest, ReadsLikeStrtodInTheCLocale)

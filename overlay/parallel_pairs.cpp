@@ -1,0 +1,106 @@
+#include "overlay/parallel_pairs.h"
+
+#include "overlay/overlay_font.h"
+#include "overlay/pair_dependencies.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class PairScheduler {
+public:
+    PairScheduler(const PairList& pairs, RunReporter& reporter)
+        : pairs_(pairs), reporter_(reporter), dependencies_(PairDependencies(pairs)), done_(pairs.size(), false)
+    {
+    }
+
+    // The next pair in list order, once the pairs it waits for are done; none when
+    // every pair has been taken or the run is being abandoned.
+    std::optional<std::size_t> Take()
+    {
+        std::unique_lock lock(mutex_);
+        if (next_ == pairs_.size() || failure_)
+            return std::nullopt;
+        const std::size_t pair = next_++;
+        finished_.wait(lock, [&] { return DependenciesDone(pair); });
+        return pair;
+    }
+
+    void Finish(std::size_t pair, std::optional<PairFailure> failure)
+    {
+        const std::lock_guard lock(mutex_);
+        done_[pair] = true;
+        reporter_.SetProgressPos(++doneCount_);
+        if (failure)
+            reporter_.PairFailed(pair + 1, pairs_[pair], *failure);
+        finished_.notify_all();
+    }
+
+    // Marks `pair` done so that no one waits on it, and stops the run.
+    void Abandon(std::size_t pair, std::exception_ptr failure)
+    {
+        const std::lock_guard lock(mutex_);
+        done_[pair] = true;
+        if (!failure_)
+            failure_ = failure;
+        finished_.notify_all();
+    }
+
+    void RethrowFailure() const
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    bool DependenciesDone(std::size_t pair) const
+    {
+        for (const std::size_t earlier : dependencies_[pair]) {
+            if (!done_[earlier])
+                return false;
+        }
+        return true;
+    }
+
+    const PairList& pairs_;
+    RunReporter& reporter_;
+    const std::vector<std::vector<std::size_t>> dependencies_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::vector<bool> done_;
+    std::size_t next_ = 0;
+    std::size_t doneCount_ = 0;
+    std::exception_ptr failure_;
+};
+
+void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools tools)
+{
+    // A font of this thread's own: copies of a QFont share a cache that Qt fills
+    // without locking when the font is first drawn with.
+    if (tools.font)
+        tools.font = CreateOverlayFont(tools.settings.textSize);
+    while (const std::optional<std::size_t> pair = scheduler.Take()) {
+        try {
+            scheduler.Finish(*pair, OverlayPair(pairs[*pair], tools));
+        } catch (const std::bad_alloc&) {
+            scheduler.Abandon(*pair, std::current_exception());
+        }
+    }
+}
+
+} // namespace
+
+void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,
+                            RunReporter& reporter)
+{
+    PairScheduler scheduler(pairs, reporter);
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned i = 0; i < std::max(jobs, 1u); ++i)
+            workers.emplace_back(WorkOnPairs, std::ref(scheduler), std::cref(pairs), tools);
+    }
+    scheduler.RethrowFailure();
+}
