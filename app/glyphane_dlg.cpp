@@ -72,10 +72,18 @@ QLineEdit* MakeNumberEdit(QObject* digitFilter, QWidget* parent)
     return edit;
 }
 
+struct DialogRect {
+    int x, y, width, height;
+};
+
+// `id` names the control as the program's resources do, so that it can be found.
 template <typename Control>
-Control* Place(Control* control, const DialogUnits& units, int x, int y, int width, int height)
+Control* Place(Control* control, const DialogUnits& units, DialogRect rect,
+               const char* id = nullptr)
 {
-    control->setGeometry(units.ToPixels(x, y, width, height));
+    control->setGeometry(units.ToPixels(rect.x, rect.y, rect.width, rect.height));
+    if (id != nullptr)
+        control->setObjectName(QString::fromLatin1(id));
     return control;
 }
 
@@ -106,33 +114,26 @@ void CGlyphaneDlg::CreateControls()
     resize(units.ToPixels(321, 219));
     auto* digitFilter = new DigitKeyFilter(this);
 
-    Place(MakeLabel(kStepChooseText, this), units, 7, 17, 307, 24);
-    m_listFile = Place(new CEditWithDAD(this), units, 7, 48, 256, 13);
-    Place(MakeLabel(kStepGenerateText, this), units, 7, 145, 307, 24);
-    m_run = Place(MakeButton(QStringLiteral("Incruster !"), this), units, 7, 175, 50, 14);
-    Place(MakeLabel(QStringLiteral("Taille du texte :"), this), units, 7, 106, 51, 8);
-    Place(MakeLabel(QStringLiteral("2) Choisir les réglages"), this), units, 7, 79, 307, 16);
-    Place(MakeLabel(QStringLiteral("Position (x,y) du texte en pixels:"), this), units, 7, 92,
-          106, 8);
-    m_progress = Place(new RunProgressBar(this), units, 71, 175, 243, 14);
-    m_posX = Place(MakeNumberEdit(digitFilter, this), units, 127, 92, 16, 12);
-    m_posY = Place(MakeNumberEdit(digitFilter, this), units, 155, 92, 16, 12);
-    m_textSize = Place(MakeNumberEdit(digitFilter, this), units, 127, 104, 16, 12);
-    m_textColor = Place(new ColorButton(this), units, 125, 116, 50, 14);
+    Place(MakeLabel(kStepChooseText, this), units, {7, 17, 307, 24});
+    m_listFile = Place(new CEditWithDAD(this), units, {7, 48, 256, 13}, "IDC_LISTFILE");
+    Place(MakeLabel(kStepGenerateText, this), units, {7, 145, 307, 24});
+    m_run = Place(MakeButton(QStringLiteral("Incruster !"), this), units, {7, 175, 50, 14},
+                  "IDC_RUN");
+    Place(MakeLabel(QStringLiteral("Taille du texte :"), this), units, {7, 106, 51, 8});
+    Place(MakeLabel(QStringLiteral("2) Choisir les réglages"), this), units, {7, 79, 307, 16});
+    Place(MakeLabel(QStringLiteral("Position (x,y) du texte en pixels:"), this), units,
+          {7, 92, 106, 8});
+    m_progress = Place(new RunProgressBar(this), units, {71, 175, 243, 14}, "IDC_PROGRESS");
+    m_posX = Place(MakeNumberEdit(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
+    m_posY = Place(MakeNumberEdit(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
+    m_textSize = Place(MakeNumberEdit(digitFilter, this), units, {127, 104, 16, 12},
+                       "IDC_TEXTSIZE");
+    m_textColor = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
     m_textColor->setAutoDefault(false);
-    Place(MakeLabel(QStringLiteral("Couleur :"), this), units, 7, 118, 30, 8);
-    m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, 273, 48, 41, 13);
-    m_status = Place(MakeLabel(QString(), this), units, 12, 199, 302, 8);
-
-    m_listFile->setObjectName(QStringLiteral("IDC_LISTFILE"));
-    m_run->setObjectName(QStringLiteral("IDC_RUN"));
-    m_progress->setObjectName(QStringLiteral("IDC_PROGRESS"));
-    m_posX->setObjectName(QStringLiteral("IDC_POSX"));
-    m_posY->setObjectName(QStringLiteral("IDC_POSY"));
-    m_textSize->setObjectName(QStringLiteral("IDC_TEXTSIZE"));
-    m_textColor->setObjectName(QStringLiteral("IDC_TEXTCOLOR"));
-    m_browse->setObjectName(QStringLiteral("IDC_BROWSE"));
-    m_status->setObjectName(QStringLiteral("IDC_STATUS"));
+    Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
+    m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, {273, 48, 41, 13},
+                     "IDC_BROWSE");
+    m_status = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
 }
 
 void CGlyphaneDlg::ConnectHandlers()
@@ -143,6 +144,7 @@ void CGlyphaneDlg::ConnectHandlers()
 
 void CGlyphaneDlg::OnInitDialog()
 {
+    // Before the first file or colour dialog of the process is made.
     DiscardQtSettings();
     setWindowIcon(AppIcon());
     m_posX->setText(QStringLiteral("10"));

@@ -21,7 +21,7 @@ namespace {
 const QColor kBackground(20, 40, 60);
 
 // A main window with a folder of real images to run over.
-class RunTest : public WindowTest {
+class WindowRunTest : public WindowTest {
 protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
@@ -89,7 +89,7 @@ bool RedTextFrom(const QImage& image, int x, int y)
     return red;
 }
 
-TEST_F(RunTest, ClickOnRunWritesEveryImageWithItsText)
+TEST_F(WindowRunTest, ClickOnRunWritesEveryImageWithItsText)
 {
     const QStringList images = {"photo.jpg", "scan.png", "plan.bmp"};
     WriteImage(images[0], "jpg");
@@ -145,7 +145,7 @@ TEST_F(RunTest, ClickOnRunWritesEveryImageWithItsText)
     EXPECT_EQ(Control<QLineEdit>("IDC_TEXTSIZE")->text(), "20");
 }
 
-TEST_F(RunTest, ListWithoutPairsShowsAnEmptyBar)
+TEST_F(WindowRunTest, ListWithoutPairsShowsAnEmptyBar)
 {
     WriteFile("vide.txt", "");
     SetListFile(Path("vide.txt"));
@@ -159,7 +159,7 @@ TEST_F(RunTest, ListWithoutPairsShowsAnEmptyBar)
 
 // While the error box is up the run has not returned: the window must take no
 // input then, and take it again afterwards.
-TEST_F(RunTest, UnreadableListShowsTheErrorBoxWhileTheWindowTakesNoInput)
+TEST_F(WindowRunTest, UnreadableListShowsTheErrorBoxWhileTheWindowTakesNoInput)
 {
     Window().SetStatusText("from an earlier run");
     Window().ShowStatus(true);
