@@ -34,7 +34,9 @@ ColorPalette::ColorPalette(const QColor& current, QWidget* parent)
 
     const int gridWidth = kColumns * cellSize_;
     const int otherTop = kMargin + kRows * cellSize_ + kMargin;
-    other_->setAutoDefault(false);
+    // Enter presses the focused button, as Windows does; outside a dialog a Qt
+    // button would leave Enter to the popup.
+    other_->setAutoDefault(true);
     other_->setGeometry(kMargin, otherTop, gridWidth, other_->sizeHint().height());
     connect(other_, &QPushButton::clicked, this, [this] {
         close();

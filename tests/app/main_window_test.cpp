@@ -281,7 +281,16 @@ TEST_F(WindowTest, EscapeClosesOnlyThePalette)
     EXPECT_EQ(button->Color(), QColor(170, 170, 170));
 }
 
-TEST_F(WindowTest, OtherOpensTheColourDialogWhoseChoiceIsTaken)
+struct OtherCase {
+    const char* name;
+    void (*press)(ColorPalette& palette);
+};
+
+void PrintTo(const OtherCase& row, std::ostream* out) { *out << row.name; }
+
+class OtherColourTest : public WindowTest, public ::testing::WithParamInterface<OtherCase> {};
+
+TEST_P(OtherColourTest, OpensTheColourDialogWhoseChoiceIsTaken)
 {
     auto* button = Control<ColorButton>("IDC_TEXTCOLOR");
     const QColor chosen(12, 34, 56);
@@ -294,9 +303,23 @@ TEST_F(WindowTest, OtherOpensTheColourDialogWhoseChoiceIsTaken)
     });
     ColorPalette* palette = OpenPalette(button);
     ASSERT_NE(palette, nullptr);
-    QTest::mouseClick(palette->findChild<QPushButton*>(), Qt::LeftButton);
+    GetParam().press(*palette);
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->Color() == chosen; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OtherColourTest,
+    ::testing::Values(
+        OtherCase{"Click",
+                  [](ColorPalette& palette) {
+                      QTest::mouseClick(palette.findChild<QPushButton*>(), Qt::LeftButton);
+                  }},
+        OtherCase{"TabThenEnter",
+                  [](ColorPalette& palette) {
+                      QTest::keyClick(&palette, Qt::Key_Tab);
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ProgressCase {
     const char* name;
