@@ -1,11 +1,16 @@
 #include "overlay/png_writer.h"
 
-#include <QImageWriter>
+#include "overlay/png_encoder.h"
+
+namespace {
+
+// Chosen by measuring filters and levels on photographs and drawn images; the
+// table and the reasoning are in bench/README.md.
+constexpr PngEncoding kEncoding{PngFilter::Up, 1};
+
+} // namespace
 
 bool WritePng(const QImage& image, QIODevice& out)
 {
-    if (image.isNull())
-        return false;
-    QImageWriter writer(&out, "png");
-    return writer.write(image);
+    return EncodePng(image, out, kEncoding);
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// An uninitialised byte buffer for whole-image data, released on destruction.
+// Memory is only committed when first written, so an unwritten tail costs nothing,
+// and it is backed by transparent huge pages where the kernel offers them: writing
+// a photograph's buffers 4 KiB page by page spent about a fifth of the encoding
+// time in page faults (see bench/README.md).
+class HugePageBuffer {
+public:
+    // Throws std::bad_alloc if the memory cannot be reserved.
+    explicit HugePageBuffer(std::size_t size);
+
+    std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
+    std::size_t size_;
+};
