@@ -54,8 +54,8 @@ QLabel* MakeLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// A button is never the default here: a default button would take the Enter that
-// closes the window from an edit field.
+// The window has no default button: a QPushButton in a QDialog is auto-default, and
+// the dialog would make the first one its default, drawn as such.
 QPushButton* MakeButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
