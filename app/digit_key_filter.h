@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QObject>
+
+// Refuses typed characters other than the digits 0 to 9 in the line edits it is
+// installed on. Only key presses are filtered: pasted or dropped text goes in as
+// it is, and the run makes of it what it can. A QValidator would filter pastes too.
+class DigitKeyFilter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

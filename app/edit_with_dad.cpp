@@ -1,0 +1,56 @@
+#include "app/edit_with_dad.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+// The full path of the drop's first item, or an empty text when it has none.
+QString FirstLocalPath(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    return urls.isEmpty() ? QString() : urls.first().toLocalFile();
+}
+
+// The field only reads the path: offering Copy keeps a file manager from treating
+// the drop as a move and deleting its source.
+void AcceptAsCopy(QDropEvent* event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+}  // namespace
+
+CEditWithDAD::CEditWithDAD(QWidget* parent) : QLineEdit(parent)
+{
+    setAcceptDrops(true);
+}
+
+void CEditWithDAD::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (FirstLocalPath(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        AcceptAsCopy(event);
+}
+
+void CEditWithDAD::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (FirstLocalPath(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        AcceptAsCopy(event);
+}
+
+void CEditWithDAD::dropEvent(QDropEvent* event)
+{
+    const QString path = FirstLocalPath(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    setText(path);
+    AcceptAsCopy(event);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "overlay/run_reporter.h"
+
+#include <QDialog>
+
+class CEditWithDAD;
+class ColorButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RunProgressBar;
+
+// Glyphane's one working window: the list-file field, the position, size and colour
+// of the text, and the run button "Incruster !" with the run's progress bar and
+// status line. The controls hold the settings; each run reads them as they stand.
+//
+// Keys: Escape and the close box close the window; Enter in an edit field closes it
+// too, accepted; Enter or Space on a button presses it. No button is the default.
+//
+// The window is the run's reporter. Its RunReporter operations act on its controls
+// at once and must be called on the UI thread.
+class CGlyphaneDlg : public QDialog, public RunReporter {
+    Q_OBJECT
+public:
+    explicit CGlyphaneDlg(QWidget* parent = nullptr);
+
+    void SetStatusText(const QString& text) override;
+    void ShowStatus(bool visible) override;
+    void ShowProgress(bool visible) override;
+    void SetProgressRange(std::size_t maximum) override;
+    void SetProgressPos(std::size_t position) override;
+    // A message box with the application's name as caption, no icon and one OK
+    // button, modal over the window; returns once it has been closed.
+    void ShowErrorBox(const QString& text) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectHandlers();
+    void OnInitDialog();
+    void OnAboutBox();
+    void OnBnClickedRun();
+    void OnBnClickedBrowse();
+
+    RunProgressBar* m_progress = nullptr;
+    CEditWithDAD* m_listFile = nullptr;
+    QLineEdit* m_posX = nullptr;
+    QLineEdit* m_posY = nullptr;
+    QLineEdit* m_textSize = nullptr;
+    ColorButton* m_textColor = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_run = nullptr;
+    QPushButton* m_browse = nullptr;
+};

@@ -1,0 +1,362 @@
+#include "app/about_dlg.h"
+#include "app/color_button.h"
+#include "app/color_palette.h"
+#include "modal_watch.h"
+#include "window_fixture.h"
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <climits>
+
+namespace {
+
+const char* const kNumberFields[] = {"IDC_POSX", "IDC_POSY", "IDC_TEXTSIZE"};
+
+TEST_F(WindowTest, StartsAsTheTemplateSays)
+{
+    EXPECT_EQ(Window().windowTitle(), "Glyphane");
+    EXPECT_EQ(Control<QLineEdit>("IDC_LISTFILE")->text(), "");
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "10");
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSY")->text(), "10");
+    EXPECT_EQ(Control<QLineEdit>("IDC_TEXTSIZE")->text(), "8");
+    EXPECT_EQ(Control<ColorButton>("IDC_TEXTCOLOR")->Color(), QColor(170, 170, 170));
+    EXPECT_FALSE(Control("IDC_PROGRESS")->isVisible());
+    EXPECT_FALSE(Control("IDC_STATUS")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Control("IDC_LISTFILE"));
+    EXPECT_FALSE(Window().windowFlags()
+                 & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    for (const QPushButton* button : Window().findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+}
+
+TEST_F(WindowTest, HasItsOwnIconWithAlpha)
+{
+    const QImage icon = Window().windowIcon().pixmap(48, 48).toImage();
+    ASSERT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_TRUE(icon.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(icon.pixel(24, 24)), 255);
+}
+
+TEST_F(WindowTest, TabVisitsTheControlsInTemplateOrder)
+{
+    const QStringList expected = {"IDC_RUN",       "IDC_POSX",   "IDC_POSY",    "IDC_TEXTSIZE",
+                                  "IDC_TEXTCOLOR", "IDC_BROWSE", "IDC_LISTFILE"};
+    QStringList visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(WindowTest, NumberFieldsRefuseTypedNonDigitsButTakePastesAsTheyAre)
+{
+    for (const char* id : kNumberFields) {
+        auto* field = Control<QLineEdit>(id);
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, "1-2.a,3 b");
+        EXPECT_EQ(field->text(), "123") << id;
+
+        QGuiApplication::clipboard()->setText("12,5");
+        field->selectAll();
+        QTest::keySequence(field, QKeySequence::Paste);
+        EXPECT_EQ(field->text(), "12,5") << id;
+        QTest::keyClick(field, Qt::Key_Backspace);
+        EXPECT_EQ(field->text(), "12,") << id;
+    }
+}
+
+TEST_F(WindowTest, EveryTextShowsWhole)
+{
+    Window().SetStatusText(QStringLiteral("1234567 paires image/texte trouvées"));
+    Window().ShowStatus(true);
+    for (const QLabel* label : Window().findChildren<QLabel*>()) {
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << label->text().toStdString();
+        EXPECT_LE(label->heightForWidth(label->width()), label->height())
+            << label->text().toStdString();
+    }
+    for (const QPushButton* button : Window().findChildren<QPushButton*>()) {
+        EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+            << button->text().toStdString();
+    }
+}
+
+TEST_F(WindowTest, ResizingMovesNoControl)
+{
+    const QList<QWidget*> controls = Window().findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QList<QRect> before;
+    for (const QWidget* control : controls)
+        before << control->geometry();
+    for (const QSize size : {Window().size() * 2, Window().size() / 2}) {
+        Window().resize(size);
+        QList<QRect> after;
+        for (const QWidget* control : controls)
+            after << control->geometry();
+        EXPECT_EQ(after, before);
+    }
+}
+
+struct CloseCase {
+    const char* name;
+    const char* focus;
+    Qt::Key key;  // Qt::Key_unknown: the close box
+    QDialog::DialogCode result;
+};
+
+void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.name; }
+
+class ClosingTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingTest, EndsTheDialog)
+{
+    const CloseCase& row = GetParam();
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    QWidget* focus = Control(row.focus);
+    focus->setFocus();
+    if (auto* field = qobject_cast<QLineEdit*>(focus))
+        QTest::keyClicks(field, "5");
+    if (row.key == Qt::Key_unknown)
+        Window().close();
+    else
+        QTest::keyClick(focus, row.key);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.at(0).at(0).toInt(), row.result);
+    EXPECT_FALSE(Window().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ClosingTest,
+    ::testing::Values(CloseCase{"EscapeInListField", "IDC_LISTFILE", Qt::Key_Escape, QDialog::Rejected},
+                      CloseCase{"EscapeOnRunButton", "IDC_RUN", Qt::Key_Escape, QDialog::Rejected},
+                      CloseCase{"CloseBox", "IDC_POSX", Qt::Key_unknown, QDialog::Rejected},
+                      CloseCase{"EnterAfterTypingPath", "IDC_LISTFILE", Qt::Key_Return, QDialog::Accepted},
+                      CloseCase{"EnterInX", "IDC_POSX", Qt::Key_Return, QDialog::Accepted},
+                      CloseCase{"EnterInY", "IDC_POSY", Qt::Key_Return, QDialog::Accepted},
+                      CloseCase{"KeypadEnterInSize", "IDC_TEXTSIZE", Qt::Key_Enter, QDialog::Accepted}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ButtonKeyCase {
+    const char* name;
+    const char* button;
+    Qt::Key key;
+};
+
+void PrintTo(const ButtonKeyCase& row, std::ostream* out) { *out << row.name; }
+
+class ButtonKeyTest : public WindowTest, public ::testing::WithParamInterface<ButtonKeyCase> {};
+
+// A pressed button opens a modal window (the file dialog, or the run's error box
+// for the empty list-file field); the main window stays open.
+TEST_P(ButtonKeyTest, PressesTheFocusedButtonWithoutClosing)
+{
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    bool opened = false;
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        opened = true;
+        modal->close();
+    });
+    QWidget* button = Control(GetParam().button);
+    button->setFocus();
+    QTest::keyClick(button, GetParam().key);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(Window().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeyTest,
+                         ::testing::Values(ButtonKeyCase{"EnterOnChoose", "IDC_BROWSE", Qt::Key_Return},
+                                           ButtonKeyCase{"SpaceOnChoose", "IDC_BROWSE", Qt::Key_Space},
+                                           ButtonKeyCase{"EnterOnRun", "IDC_RUN", Qt::Key_Return}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct AboutCloseCase {
+    const char* name;
+    void (*close)(QDialog& about);
+};
+
+void PrintTo(const AboutCloseCase& row, std::ostream* out) { *out << row.name; }
+
+class AboutBoxTest : public WindowTest, public ::testing::WithParamInterface<AboutCloseCase> {};
+
+TEST_P(AboutBoxTest, OpensFromTheContextMenuAndLeavesTheWindowAsItWas)
+{
+    Control<QLineEdit>("IDC_POSX")->setText("42");
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    QStringList aboutTexts;
+    WhenWindowAppears(ActivePopup, [&](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        ASSERT_NE(menu, nullptr);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_GE(actions.size(), 2);
+        EXPECT_TRUE(actions.at(actions.size() - 2)->isSeparator());
+        EXPECT_EQ(actions.last()->text(), "&About Glyphane...");
+        WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+            auto* about = qobject_cast<CAboutDlg*>(modal);
+            ASSERT_NE(about, nullptr);
+            aboutTexts << about->windowTitle();
+            for (const QLabel* label : about->findChildren<QLabel*>())
+                aboutTexts << label->text();
+            GetParam().close(*about);
+        });
+        QTest::keyClick(menu, Qt::Key_A);  // the item's mnemonic
+    });
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              Window().mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&Window(), &request);
+
+    EXPECT_TRUE(aboutTexts.contains("About Glyphane"));
+    EXPECT_TRUE(aboutTexts.contains("Glyphane, Version 1.0"));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "42");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AboutBoxTest,
+    ::testing::Values(
+        AboutCloseCase{"Enter", [](QDialog& about) { QTest::keyClick(&about, Qt::Key_Return); }},
+        AboutCloseCase{"Escape", [](QDialog& about) { QTest::keyClick(&about, Qt::Key_Escape); }},
+        AboutCloseCase{"OkButton",
+                       [](QDialog& about) {
+                           QTest::mouseClick(about.findChild<QPushButton*>(), Qt::LeftButton);
+                       }},
+        AboutCloseCase{"CloseBox", [](QDialog& about) { about.close(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+ColorPalette* OpenPalette(ColorButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    return qobject_cast<ColorPalette*>(QApplication::activePopupWidget());
+}
+
+TEST_F(WindowTest, PaletteCellClickedBecomesTheColourAtOnce)
+{
+    auto* button = Control<ColorButton>("IDC_TEXTCOLOR");
+    QSignalSpy changed(button, &ColorButton::ColorChanged);
+    ColorPalette* palette = OpenPalette(button);
+    ASSERT_NE(palette, nullptr);
+    QTest::mouseClick(palette, Qt::LeftButton, {}, palette->CellRect(13).center());
+    EXPECT_EQ(button->Color(), QColor(255, 0, 0));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(WindowTest, PaletteWorksFromTheKeyboard)
+{
+    auto* button = Control<ColorButton>("IDC_TEXTCOLOR");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QWidget* palette = QApplication::activePopupWidget();
+    ASSERT_NE(palette, nullptr);
+    // The first arrow highlights the first cell; then one right and one down.
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down})
+        QTest::keyClick(palette, key);
+    QTest::keyClick(palette, Qt::Key_Return);
+    EXPECT_EQ(button->Color(), QColor(0, 128, 128));
+}
+
+TEST_F(WindowTest, EscapeClosesOnlyThePalette)
+{
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    auto* button = Control<ColorButton>("IDC_TEXTCOLOR");
+    ColorPalette* palette = OpenPalette(button);
+    ASSERT_NE(palette, nullptr);
+    QTest::keyClick(palette, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(button->Color(), QColor(170, 170, 170));
+}
+
+struct OtherCase {
+    const char* name;
+    void (*press)(ColorPalette& palette);
+};
+
+void PrintTo(const OtherCase& row, std::ostream* out) { *out << row.name; }
+
+class OtherColourTest : public WindowTest, public ::testing::WithParamInterface<OtherCase> {};
+
+TEST_P(OtherColourTest, OpensTheColourDialogWhoseChoiceIsTaken)
+{
+    auto* button = Control<ColorButton>("IDC_TEXTCOLOR");
+    const QColor chosen(12, 34, 56);
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QColorDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->currentColor(), QColor(170, 170, 170));
+        dialog->setCurrentColor(chosen);
+        dialog->accept();
+    });
+    ColorPalette* palette = OpenPalette(button);
+    ASSERT_NE(palette, nullptr);
+    GetParam().press(*palette);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->Color() == chosen; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OtherColourTest,
+    ::testing::Values(
+        OtherCase{"Click",
+                  [](ColorPalette& palette) {
+                      QTest::mouseClick(palette.findChild<QPushButton*>(), Qt::LeftButton);
+                  }},
+        OtherCase{"TabThenEnter",
+                  [](ColorPalette& palette) {
+                      QTest::keyClick(&palette, Qt::Key_Tab);
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ProgressCase {
+    const char* name;
+    std::size_t maximum;
+    std::size_t position;
+    double fraction;  // of the bar that is filled
+};
+
+void PrintTo(const ProgressCase& row, std::ostream* out) { *out << row.name; }
+
+class ProgressTest : public WindowTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressTest, BarShowsThePositionWithinTheRange)
+{
+    const ProgressCase& row = GetParam();
+    Window().SetProgressRange(row.maximum);
+    Window().SetProgressPos(row.position);
+    Window().ShowProgress(true);
+    auto* bar = Control<QProgressBar>("IDC_PROGRESS");
+    EXPECT_TRUE(bar->isVisible());
+    // Equal bounds would make Qt draw its "busy" animation.
+    ASSERT_LT(bar->minimum(), bar->maximum());
+    const double filled =
+        double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum());
+    EXPECT_NEAR(filled, row.fraction, 1e-6);
+}
+
+constexpr std::size_t kHuge = std::size_t{INT_MAX} * 6;
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ProgressTest,
+                         ::testing::Values(ProgressCase{"NoPairs", 0, 0, 0.0},
+                                           ProgressCase{"Start", 3, 0, 0.0},
+                                           ProgressCase{"Middle", 3, 2, 2.0 / 3},
+                                           ProgressCase{"Full", 3, 3, 1.0},
+                                           ProgressCase{"BeyondTheEnd", 3, 5, 1.0},
+                                           ProgressCase{"BeyondInt", kHuge, kHuge / 3, 1.0 / 3},
+                                           ProgressCase{"BeyondIntFull", kHuge, kHuge, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "app/color_button.h"
+#include "app/color_palette.h"
+#include "modal_watch.h"
+#include "scoped_home.h"
+#include "window_fixture.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+const QColor kBackground(20, 40, 60);
+
+// A main window with a folder of real images to run over.
+class WindowRunTest : public WindowTest {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    void WriteImage(const QString& name, const char* format)
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(kBackground);
+        QImageWriter writer(Path(name), format);
+        ASSERT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    }
+
+    void WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QByteArray Digest(const QString& name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly)
+                   ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                   : QByteArray();
+    }
+
+    QStringList Files() const
+    {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                           QDir::Name);
+    }
+
+    void SetListFile(const QString& path) { Control<QLineEdit>("IDC_LISTFILE")->setText(path); }
+    void ClickRun() { QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton); }
+
+    QProgressBar* Bar() const { return Control<QProgressBar>("IDC_PROGRESS"); }
+    QWidget* Status() const { return Control("IDC_STATUS"); }
+    QString StatusText() const { return Status()->property("text").toString(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+void PickRedFromThePalette(ColorButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* palette = qobject_cast<ColorPalette*>(QApplication::activePopupWidget());
+    ASSERT_NE(palette, nullptr);
+    QTest::mouseClick(palette, Qt::LeftButton, {}, palette->CellRect(13).center());
+}
+
+// Whether the image holds opaque pure red, and only below and right of (x, y).
+bool RedTextFrom(const QImage& image, int x, int y)
+{
+    bool red = false;
+    for (int row = 0; row < image.height(); ++row) {
+        for (int column = 0; column < image.width(); ++column) {
+            const QColor pixel = image.pixelColor(column, row);
+            if (pixel == QColor(255, 0, 0))
+                red = true;
+            if (pixel != kBackground && (column < x || row < y))
+                return false;
+        }
+    }
+    return red;
+}
+
+TEST_F(WindowRunTest, ClickOnRunWritesEveryImageWithItsText)
+{
+    const QStringList images = {"photo.jpg", "scan.png", "plan.bmp"};
+    WriteImage(images[0], "jpg");
+    WriteImage(images[1], "png");
+    WriteImage(images[2], "bmp");
+    QByteArray list;
+    for (const QString& image : images)
+        list += Path(image).toUtf8() + " Été " + image.toUtf8() + "\n";
+    WriteFile("liste.txt", list);
+    const QStringList inputs = Files();
+    QList<QByteArray> digests;
+    for (const QString& name : inputs)
+        digests << Digest(name);
+
+    SetListFile(Path("liste.txt"));
+    Control<QLineEdit>("IDC_POSX")->setText("6");
+    Control<QLineEdit>("IDC_POSY")->setText("7");
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("20");
+    PickRedFromThePalette(Control<ColorButton>("IDC_TEXTCOLOR"));
+    QSignalSpy positions(Bar(), &QProgressBar::valueChanged);
+    const ScopedHome home;
+    ClickRun();
+
+    EXPECT_TRUE(Status()->isVisible());
+    EXPECT_EQ(StatusText(), "3 paires image/texte trouvées");
+    EXPECT_TRUE(Bar()->isVisible());
+    EXPECT_EQ(Bar()->maximum(), 3);
+    EXPECT_EQ(Bar()->value(), 3);
+    QList<int> steps;
+    for (const QList<QVariant>& signal : positions)
+        steps << signal.at(0).toInt();
+    EXPECT_EQ(steps, (QList<int>{1, 2, 3}));
+
+    for (const QString& image : images) {
+        QImageReader output(Path(image + "_txt.png"));
+        EXPECT_EQ(output.format(), "png") << image.toStdString();
+        const QImage written = output.read().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(written.size(), QSize(64, 48)) << image.toStdString();
+        if (image.endsWith(".jpg"))
+            continue;  // JPEG's rounding leaves the background a shade off
+        EXPECT_TRUE(RedTextFrom(written, 6, 7)) << image.toStdString();
+    }
+    QStringList expectedFiles = inputs;
+    for (const QString& image : images)
+        expectedFiles << image + "_txt.png";
+    expectedFiles.sort();
+    EXPECT_EQ(Files(), expectedFiles);
+    for (int i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(Digest(inputs[i]), digests[i]) << inputs[i].toStdString();
+    EXPECT_EQ(home.Entries(), QStringList());
+    EXPECT_EQ(Control<QLineEdit>("IDC_LISTFILE")->text(), Path("liste.txt"));
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "6");
+    EXPECT_EQ(Control<QLineEdit>("IDC_TEXTSIZE")->text(), "20");
+}
+
+TEST_F(WindowRunTest, ListWithoutPairsShowsAnEmptyBar)
+{
+    WriteFile("vide.txt", "");
+    SetListFile(Path("vide.txt"));
+    ClickRun();
+    EXPECT_EQ(StatusText(), "0 paires image/texte trouvées");
+    EXPECT_TRUE(Bar()->isVisible());
+    ASSERT_LT(Bar()->minimum(), Bar()->maximum());  // not Qt's "busy" animation
+    EXPECT_EQ(Bar()->value(), Bar()->minimum());
+    EXPECT_EQ(Files(), QStringList{"vide.txt"});
+}
+
+// While the error box is up the run has not returned: the window must take no
+// input then, and take it again afterwards.
+TEST_F(WindowRunTest, UnreadableListShowsTheErrorBoxWhileTheWindowTakesNoInput)
+{
+    Window().SetStatusText("from an earlier run");
+    Window().ShowStatus(true);
+    Window().ShowProgress(true);
+    SetListFile(Path("absente.txt"));
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    bool boxSeen = false;
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        boxSeen = true;
+        EXPECT_EQ(box->text(), "Erreur à l'ouverture du fichier");
+        EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        EXPECT_EQ(box->parentWidget(), &Window());
+
+        auto* field = Control<QLineEdit>("IDC_LISTFILE");
+        QTest::keyClicks(field, "xyz");
+        QTest::keyClick(field, Qt::Key_Escape);
+        Window().close();
+        EXPECT_EQ(field->text(), Path("absente.txt"));
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_TRUE(Window().isVisible());
+
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    ClickRun();
+
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(Status()->isVisible());
+    EXPECT_FALSE(Bar()->isVisible());
+    EXPECT_EQ(Files(), QStringList());
+    QTest::keyClick(Control("IDC_LISTFILE"), Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+}  // namespace

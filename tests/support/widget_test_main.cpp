@@ -1,0 +1,13 @@
+// Widget tests need a QApplication. They run on the offscreen platform, so no
+// display is ever needed and no window shows on the developer's screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
