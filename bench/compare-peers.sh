@@ -10,6 +10,7 @@ work=build-bench
 corpus=$work/corpus
 text="Glyphane — légende de test"
 x=10 y=10 points=8 color="#AAAAAA"
+font=/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
 install_missing() {
     local missing=()
@@ -23,12 +24,12 @@ install_missing() {
     fi
 }
 
-# Six real photographs (6028×3391 down to 3264×2448) from Debian's lomiri-wallpapers-20.04,
+# Six real photographs (6028×3391 down to 3264×2448) from Debian's lomiri-wallpapers packages,
 # and PNG, TIFF and BMP files made from two of them.
 prepare_corpus() {
     [ -f "$corpus/.ready" ] && return
     rm -rf "$corpus" && mkdir -p "$corpus/deb"
-    (cd "$corpus/deb" && apt-get download -qq lomiri-wallpapers-20.04 && dpkg -x ./*.deb .)
+    (cd "$corpus/deb" && apt-get download -qq lomiri-wallpapers-16.04 lomiri-wallpapers-20.04 && for deb in ./*.deb; do dpkg -x "$deb" .; done)
     local photos="$corpus/deb/usr/share/backgrounds"
     for name in Kleiber_by_Lukas_Baubkus seeding_by_Clements_Engelhardt Dragonfly_by_Bolly \
                 Bridge_by_Sander_Klootwijk sunset_by_Aitzol_Berasategi picosdeeuropa_by_Aitzol_Berasategi; do
@@ -47,23 +48,25 @@ write_list() {
     for image in "$@"; do printf '%s %s\n' "$(realpath "$image")" "$text" >> "$list"; done
 }
 
-imagemagick() {
+# One convert process for the whole list, each image in its own parenthesis.
+measure_imagemagick() {
     local args=()
     while read -r image caption; do
-        args+=('(' "$image" -font Liberation-Sans -pointsize $points -fill "$color"
+        args+=('(' "$image" -font "$font" -pointsize $points -fill "$color"
                -annotate +$x+$((y + points)) "$caption" -write "${image}_txt.png" +delete ')')
     done < "$1"
-    convert "${args[@]}" null:
+    measure ImageMagick convert "${args[@]}" xc:none null:
 }
 
-graphicsmagick() {
+# One gm process running a batch file of one command per image.
+measure_graphicsmagick() {
     local batch=$work/gm-batch.txt
     : > "$batch"
     while read -r image caption; do
-        printf 'convert "%s" -font Liberation-Sans -pointsize %s -fill "%s" -draw "text %s,%s '"'"'%s'"'"'" "%s_txt.png"\n' \
-            "$image" $points "$color" $x $((y + points)) "$caption" "$image" >> "$batch"
+        printf 'convert "%s" -font "%s" -pointsize %s -fill "%s" -draw "text %s,%s '"'"'%s'"'"'" "%s_txt.png"\n' \
+            "$image" "$font" $points "$color" $x $((y + points)) "$caption" "$image" >> "$batch"
     done < "$1"
-    gm batch -stop-on-error on "$batch"
+    measure GraphicsMagick gm batch -stop-on-error on "$batch"
 }
 
 # Runs one tool on the list; prints one row of the table.
@@ -85,6 +88,7 @@ prepare_corpus
 batch=$build/cli/glyphane-batch
 
 for set in photos all; do
+    find "$corpus" -name '*_txt.png' -delete
     list=$work/$set.txt
     if [ $set = photos ]; then write_list "$list" "$corpus"/*.jpg; else write_list "$list" "$corpus"/*.{jpg,png,tif,bmp}; fi
     results=$work/$set-results.txt
@@ -92,9 +96,9 @@ for set in photos all; do
         measure glyphane-batch "$batch" -x $x -y $y -s $points -c "$color" "$list"
         measure "glyphane-batch -j 1" "$batch" -j 1 -x $x -y $y -s $points -c "$color" "$list"
         measure "Qt's PNG writer" "$build/bench/qt_png_batch" "$list" $x $y $points "$color"
-        measure ImageMagick imagemagick "$list"
-        measure GraphicsMagick graphicsmagick "$list"
-        measure Pillow python3 bench/peers/pillow_caption.py "$list" $x $y $points "$color"
+        measure_imagemagick "$list"
+        measure_graphicsmagick "$list"
+        measure Pillow /usr/bin/python3 bench/peers/pillow_caption.py "$list" $x $y $points "$color"
     } | sed 's/^glyphane-batch -j 1/glyphane-batch_-j_1/; s/^Qt.s PNG writer/Qt_PNG_writer/' > "$results"
     echo
     echo "$set: $(wc -l < "$list") images, $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs))"
