@@ -36,7 +36,7 @@ Difference ChannelDifference(const QImage& a, const QImage& b)
     return difference;
 }
 
-TEST(IconSvg, DrawsTheWindowsIcon)
+TEST(IconSvg, DrawsTheWindowIcon)
 {
     const QImage drawn = AppIconImage().convertToFormat(QImage::Format_ARGB32);
 
