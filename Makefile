@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench deps build build-sanitize clean
+.PHONY: run test fuzz bench package deps build build-sanitize clean
 
 run: build
 	@scripts/run-window.sh build
@@ -22,6 +22,12 @@ fuzz: deps
 # glyphane-batch against the tools a user would otherwise pick, on real photographs.
 bench: deps
 	bench/compare-peers.sh build-release
+
+# A Debian package of the release build: build-release/glyphane_VERSION_ARCH.deb.
+package: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	cd build-release && cpack
 
 build: deps
 	cmake --preset default

@@ -14,6 +14,9 @@ int CGlyphaneApp::InitInstance(int argc, char** argv)
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qtArgc, qtArgv);
+    // Ties the window to the installed glyphane.desktop, whose icon and name
+    // the desktop's task bar then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("glyphane"));
     CGlyphaneDlg dialog;
     dialog.exec();
     return 0;

@@ -54,7 +54,7 @@ void DrawCaption(QPainter& painter, const QRectF& band)
 
 }  // namespace
 
-QIcon AppIcon()
+QImage AppIconImage()
 {
     QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -63,5 +63,10 @@ QIcon AppIcon()
     DrawPhoto(painter, QRectF(3, 5, 41, 36));
     DrawCaption(painter, QRectF(2, 29, 44, 11));
     painter.end();
-    return QIcon(QPixmap::fromImage(image));
+    return image;
+}
+
+QIcon AppIcon()
+{
+    return QIcon(QPixmap::fromImage(AppIconImage()));
 }
