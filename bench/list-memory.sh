@@ -14,7 +14,7 @@ if [ ! -f "$list" ]; then
         printf "/nulle/part/photos/2026/vacances/image_%07d.jpg Légende numéro %07d, un peu plus longue\n", i, i }' > "$list"
 fi
 /usr/bin/time -f '%e %M' -o "$work/list-time.txt" "$build/cli/glyphane-batch" -j 1 "$list" > /dev/null 2>&1 || true
-read -r wall peak_kb < "$work/list-time.txt"
+read -r wall peak_kb < <(tail -1 "$work/list-time.txt")
 bytes=$(stat -c %s "$list")
 echo "list: $((bytes / 1000000)) MB, $(wc -l < "$list") pairs naming missing images"
 echo "glyphane-batch -j 1: ${wall} s, peak memory $((peak_kb / 1024)) MB ($(( peak_kb * 1024 / $(wc -l < "$list") )) bytes a pair)"
