@@ -100,6 +100,12 @@ TEST_P(MalformedImageTest, NeverWritesAHalfPngAndGoesOn)
         images.push_back(image);
         list += image.toStdString() + " Texte\n";
     }
+    const QString folder = dir.filePath(QStringLiteral("dossier.%1").arg(GetParam()));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    list += folder.toStdString() + " Texte\n";
+    const QString misnamed = dir.filePath(QStringLiteral("misnamed.%1").arg(QByteArray(GetParam()) == "gif" ? "jpg" : "gif"));
+    ASSERT_TRUE(WriteBytes(misnamed, valid));
+    list += misnamed.toStdString() + " Texte\n";
     const QString good = dir.filePath("good.png");
     ASSERT_TRUE(WriteImage(MakePicture(64, 48, 96), good, "png"));
     list += good.toStdString() + " Texte\n";
@@ -121,6 +127,8 @@ TEST_P(MalformedImageTest, NeverWritesAHalfPngAndGoesOn)
             EXPECT_EQ(pngcheck.exitCode(), 0) << pngcheck.readAllStandardOutput().toStdString();
         }
     }
+    EXPECT_FALSE(QFileInfo::exists(folder + "_txt.png"));
+    EXPECT_TRUE(QFileInfo::exists(misnamed + "_txt.png")) << "the content decides the format, not the name";
     EXPECT_TRUE(QFileInfo::exists(good + "_txt.png"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("empty.") + GetParam() + "_txt.png"));
     EXPECT_TRUE(Entries(dir.path()).filter(".glyphane-").isEmpty());
