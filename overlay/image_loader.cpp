@@ -27,10 +27,11 @@ bool DeclaresTooManyPixels(QImageReader& reader)
 }
 
 // Qt fills an unrecorded resolution with the screen's, which would make the text
-// size depend on the display; such a file gets 96 dpi instead.
+// size depend on the display; such a file gets 96 dpi instead. The screen's value is
+// learnt once, from an image that records nothing.
 void SetUnrecordedResolution(QImage& image)
 {
-    const QImage unrecorded(1, 1, QImage::Format_RGB32);
+    static const QImage unrecorded(1, 1, QImage::Format_RGB32);
     if (image.dotsPerMeterX() == unrecorded.dotsPerMeterX()
         && image.dotsPerMeterY() == unrecorded.dotsPerMeterY()) {
         image.setDotsPerMeterX(kDotsPerMeterAt96Dpi);
