@@ -1,7 +1,6 @@
 // One pair's whole work on arbitrary bytes: every decoder Qt has, the drawing and
 // the PNG writer. Whatever is written must be a whole PNG of the decoded size.
 #include "overlay/image_loader.h"
-#include "overlay/overlay_font.h"
 #include "overlay/overlay_pair.h"
 #include "overlay/text_drawing.h"
 
@@ -19,6 +18,7 @@ constexpr std::int64_t kLargestFuzzedPixels = 16'000'000;
 
 QGuiApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
+OverlayTools* tools = nullptr;  // made once, as a run makes them once for all its pairs
 
 } // namespace
 
@@ -28,10 +28,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     application = new QGuiApplication(*argc, *argv);
     folder = new QTemporaryDir;
+    tools = new OverlayTools(MakeOverlayTools({3, 2, 9, 0x00FFFF}));
     // Fontconfig fills its caches once, on first use: here, rather than inside the
     // leak check of the first input.
     QImage warmUp(8, 8, QImage::Format_RGB32);
-    DrawOverlayText(warmUp, QStringLiteral("W"), *CreateOverlayFont(9), QPointF(), Qt::white);
+    DrawOverlayText(warmUp, QStringLiteral("W"), *tools->font, QPointF(), tools->color);
     return 0;
 }
 
@@ -53,12 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = image.toStdString();
     const QString output = MakeOutputName(path);
     QFile::remove(output);
-    OverlayTools tools;
-    tools.settings = {3, 2, 9, 0x00FFFF};
-    tools.font = CreateOverlayFont(tools.settings.textSize);
-    tools.color = TextColor(tools.settings.textColor);
-    tools.pngEncoder = FindPngEncoder();
-    const std::optional<PairFailure> failure = OverlayPair({path, "Légende\n"}, tools);
+    const std::optional<PairFailure> failure = OverlayPair({path, "Légende\n"}, *tools);
 
     if (failure == PairFailure::kOutputNotWritten)
         std::abort();

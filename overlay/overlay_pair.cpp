@@ -1,6 +1,7 @@
 #include "overlay/overlay_pair.h"
 
 #include "overlay/image_loader.h"
+#include "overlay/overlay_font.h"
 #include "overlay/replacing_file.h"
 #include "overlay/text_drawing.h"
 #include "overlay/utf8_text.h"
@@ -16,6 +17,11 @@ bool SaveImage(const QImage& image, const QString& fileName, ImageEncoder encode
 }
 
 } // namespace
+
+OverlayTools MakeOverlayTools(const OverlaySettings& settings)
+{
+    return {settings, CreateOverlayFont(settings.textSize), TextColor(settings.textColor), FindPngEncoder()};
+}
 
 QString MakeOutputName(const std::string& imagePath)
 {

@@ -19,6 +19,9 @@ struct OverlayTools {
     ImageEncoder pngEncoder = nullptr;
 };
 
+// The font, colour and encoder a run makes once from its settings.
+OverlayTools MakeOverlayTools(const OverlaySettings& settings);
+
 // The output file of a pair: the image path exactly as listed, extension included,
 // followed by "_txt.png". It lands beside the image, never on it.
 QString MakeOutputName(const std::string& imagePath);

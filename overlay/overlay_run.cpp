@@ -1,7 +1,6 @@
 #include "overlay/overlay_run.h"
 
 #include "overlay/list_file.h"
-#include "overlay/overlay_font.h"
 #include "overlay/overlay_pair.h"
 #include "overlay/parallel_pairs.h"
 
@@ -21,17 +20,6 @@ void ReportPairCount(RunReporter& reporter, std::size_t pairCount)
     reporter.SetProgressRange(pairCount);
     reporter.SetProgressPos(0);
     reporter.ShowProgress(true);
-}
-
-OverlayTools MakeTools(const QString& posXText, const QString& posYText,
-                       const QString& textSizeText, ColorRef textColor)
-{
-    OverlayTools tools;
-    tools.pngEncoder = FindPngEncoder();
-    tools.settings = ParseOverlaySettings(posXText, posYText, textSizeText, textColor);
-    tools.font = CreateOverlayFont(tools.settings.textSize);
-    tools.color = TextColor(tools.settings.textColor);
-    return tools;
 }
 
 // One pair after the other, the progress position set to i before pair i starts.
@@ -56,7 +44,8 @@ void RunOverlay(const QString& listFilePath, const QString& posXText, const QStr
         return;
     }
     ReportPairCount(reporter, list->pairs.size());
-    const OverlayTools tools = MakeTools(posXText, posYText, textSizeText, textColor);
+    const OverlayTools tools =
+        MakeOverlayTools(ParseOverlaySettings(posXText, posYText, textSizeText, textColor));
     if (jobs > 1)
         OverlayPairsInParallel(list->pairs, tools, jobs, reporter);
     else
