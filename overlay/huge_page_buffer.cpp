@@ -1,6 +1,6 @@
 #include "overlay/huge_page_buffer.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <new>
 
 #include <sys/mman.h>
@@ -9,22 +9,43 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::uint8_t* Allocate(std::size_t size)
+// Whole huge pages, so that the kernel can back all of the buffer with them; at
+// least one, as mmap maps nothing for an empty buffer.
+std::size_t MappedSize(std::size_t size)
 {
-    // Whole huge pages, aligned to one, so that the kernel can back all of it.
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     if (rounded < size)
         throw std::bad_alloc();
-    void* bytes = std::aligned_alloc(kHugePage, rounded);
-    if (!bytes)
+    return std::max(rounded, kHugePage);
+}
+
+// One huge page more than needed is mapped, and what lies outside the aligned
+// middle given back, so that the buffer starts on a huge-page boundary.
+std::uint8_t* MapAligned(std::size_t mappedSize)
+{
+    if (mappedSize + kHugePage < mappedSize)
         throw std::bad_alloc();
+    void* mapped = mmap(nullptr, mappedSize + kHugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* start = static_cast<std::uint8_t*>(mapped);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
+    if (head > 0)
+        munmap(start, head);
+    munmap(start + head + mappedSize, kHugePage - head);
     // Only advice: without huge pages the buffer works the same, just slower.
-    madvise(bytes, rounded, MADV_HUGEPAGE);
-    return static_cast<std::uint8_t*>(bytes);
+    madvise(start + head, mappedSize, MADV_HUGEPAGE);
+    return start + head;
 }
 
 } // namespace
 
-HugePageBuffer::HugePageBuffer(std::size_t size) : bytes_(Allocate(size)), size_(size) {}
+HugePageBuffer::HugePageBuffer(std::size_t size)
+    : bytes_(nullptr, Unmap{MappedSize(size)}), size_(size)
+{
+    bytes_.reset(MapAligned(bytes_.get_deleter().mappedSize));
+}
 
-void HugePageBuffer::Free::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+void HugePageBuffer::Unmap::operator()(std::uint8_t* bytes) const { munmap(bytes, mappedSize); }

@@ -1,5 +1,7 @@
 #include "overlay/image_loader.h"
 
+#include "overlay/huge_page_image.h"
+
 #include <QImageReader>
 
 #include <cstdlib>
@@ -20,10 +22,9 @@ void RaiseAllocationLimit()
 }
 
 // A BMP stored top-down declares a negative height; its pixels count all the same.
-bool DeclaresTooManyPixels(QImageReader& reader)
+bool TooManyPixels(QSize declared)
 {
-    const QSize size = reader.size();
-    return std::abs(std::int64_t{size.width()} * size.height()) > kLargestImagePixels;
+    return std::abs(std::int64_t{declared.width()} * declared.height()) > kLargestImagePixels;
 }
 
 // Qt fills an unrecorded resolution with the screen's, which would make the text
@@ -58,6 +59,17 @@ QImage::Format DrawableFormat(const QImage& image)
     }
 }
 
+// Decoders of these formats fill an image given to them when it has the size and
+// format they decode to, every pixel of it, and make their own otherwise. Others may
+// not: Qt's GIF decoder, for one, paints a frame over what the image already holds.
+QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
+{
+    static const QByteArrayList kFillingDecoders = {"jpeg", "png", "bmp", "tiff"};
+    if (!kFillingDecoders.contains(reader.format()))
+        return {};
+    return HugePageImage(declared, reader.imageFormat());
+}
+
 } // namespace
 
 std::optional<QImage> LoadImageToDraw(const QString& path)
@@ -66,10 +78,12 @@ std::optional<QImage> LoadImageToDraw(const QString& path)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
-    if (DeclaresTooManyPixels(reader))
+    // Some formats have their whole image decoded to learn its size: asked once.
+    const QSize declared = reader.size();
+    if (TooManyPixels(declared))
         return std::nullopt;
-    QImage image = reader.read();
-    if (image.isNull())
+    QImage image = ImageToDecodeInto(reader, declared);
+    if (!reader.read(&image) || image.isNull())
         return std::nullopt;
     SetUnrecordedResolution(image);
     const QImage::Format format = DrawableFormat(image);
