@@ -6,8 +6,9 @@
 #include <span>
 #include <string_view>
 
-// Writes an image to a device in one file format; false if it could not.
-using ImageEncoder = bool (*)(const QImage& image, QIODevice& out);
+// Writes an image to a device in one file format; false if it could not. An image
+// moved in may have its pixels overwritten on the way.
+using ImageEncoder = bool (*)(QImage image, QIODevice& out);
 
 struct ImageCodecInfo {
     std::string_view mimeType;

@@ -6,14 +6,16 @@
 #include "overlay/text_drawing.h"
 #include "overlay/utf8_text.h"
 
+#include <utility>
+
 namespace {
 
-bool SaveImage(const QImage& image, const QString& fileName, ImageEncoder encoder)
+bool SaveImage(QImage image, const QString& fileName, ImageEncoder encoder)
 {
     if (encoder == nullptr)
         return false;
     ReplacingFile file(fileName);
-    return file.Device().isOpen() && encoder(image, file.Device()) && file.Commit();
+    return file.Device().isOpen() && encoder(std::move(image), file.Device()) && file.Commit();
 }
 
 } // namespace
@@ -44,7 +46,7 @@ std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayT
         DrawOverlayText(*image, TextFromUtf8(pair.text), *tools.font,
                         QPointF(tools.settings.posX, tools.settings.posY), tools.color);
     }
-    if (!SaveImage(*image, MakeOutputName(pair.imagePath), tools.pngEncoder))
+    if (!SaveImage(std::move(*image), MakeOutputName(pair.imagePath), tools.pngEncoder))
         return PairFailure::kOutputNotWritten;
     return std::nullopt;
 }

@@ -76,27 +76,47 @@ std::optional<FilteredSize> FilteredSizeOf(const QImage& image, std::size_t byte
     return size;
 }
 
-// The whole image, filtered row by row: the one copy of the pixels the encoder
-// makes, height × (1 + width × bytesPerPixel) bytes (3 bytes a pixel for an opaque
-// photograph). libdeflate compresses whole buffers only, so it must all be there.
-HugePageBuffer FilterImage(const QImage& image, const PngPixelLayout& layout, PngFilter filter,
-                           FilteredSize size)
+// Where the filtered rows go. An opaque image's filtered row (3 bytes a pixel, or 6
+// at 16 bits, and the filter byte) is shorter than its row in the image (4 or 8
+// bytes a pixel), so the rows are written over the image's own pixels when nothing
+// else holds them: each row is read before it is written over, and its filtered
+// form ends before the next row begins. Any other image gets a buffer of its own,
+// height × (1 + rowBytes) bytes. libdeflate compresses whole buffers only, so one
+// of the two must hold the whole filtered image.
+class FilteredImage {
+public:
+    FilteredImage(QImage& image, FilteredSize size)
+    {
+        if (image.isDetached() && size.rowBytes < static_cast<std::size_t>(image.bytesPerLine())) {
+            rows_ = image.bits();
+        } else {
+            own_.emplace(size.total);
+            rows_ = own_->data();
+        }
+    }
+
+    std::uint8_t* rows() const { return rows_; }
+
+private:
+    std::optional<HugePageBuffer> own_;
+    std::uint8_t* rows_;
+};
+
+void FilterImage(const QImage& image, const PngPixelLayout& layout, PngFilter filter,
+                 FilteredSize size, std::uint8_t* filtered)
 {
     const std::size_t rowBytes = size.rowBytes;
-    HugePageBuffer filtered(size.total);
     // The current row and the one above, unfiltered; zeros above the first row.
     auto rows = std::make_unique<std::uint8_t[]>(2 * rowBytes);
     std::uint8_t* row = rows.get();
     std::uint8_t* above = rows.get() + rowBytes;
     PngRowFilter rowFilter(filter, rowBytes, layout.bytesPerPixel);
-    std::uint8_t* out = filtered.data();
     for (int y = 0; y < image.height(); ++y) {
         PackPngRow(image, y, row);
-        rowFilter.Filter(row, above, out);
-        out += 1 + rowBytes;
+        rowFilter.Filter(row, above, filtered);
+        filtered += 1 + rowBytes;
         std::swap(row, above);
     }
-    return filtered;
 }
 
 bool WriteHeader(QIODevice& out, const QImage& image, const PngPixelLayout& layout)
@@ -156,44 +176,46 @@ bool WriteImageData(QIODevice& out, Bytes data)
     return true;
 }
 
-bool Encode(const QImage& image, QIODevice& out, PngEncoding encoding)
+bool Encode(QImage image, QIODevice& out, PngEncoding encoding)
 {
     const PngPixelLayout layout = PngLayoutFor(image);
-    // A shallow copy when the image is already in the format rows are read in.
-    const QImage source = image.convertToFormat(layout.readFormat);
-    if (source.isNull())
+    // Nothing to do when the image is already in the format rows are read in.
+    image.convertTo(layout.readFormat);
+    if (image.isNull())
         return false;
-    const std::optional<FilteredSize> size = FilteredSizeOf(source, layout.bytesPerPixel);
+    const std::optional<FilteredSize> size = FilteredSizeOf(image, layout.bytesPerPixel);
     if (!size)
         return false;
     const Compressor compressor(libdeflate_alloc_compressor(encoding.level));
     if (!compressor)
         return false;
 
-    // Peak memory is here: the filtered image and its compressed form together,
-    // besides the caller's image (and `source` if it had to be converted).
+    // Peak memory is here: the image, or the filtered rows written over it, and the
+    // compressed stream.
     std::optional<Compressed> compressed;
     {
-        const HugePageBuffer filtered = FilterImage(source, layout, encoding.filter, *size);
-        compressed = CompressImageData(compressor.get(), {filtered.data(), filtered.size()});
+        const FilteredImage filtered(image, *size);
+        FilterImage(image, layout, encoding.filter, *size, filtered.rows());
+        compressed = CompressImageData(compressor.get(), {filtered.rows(), size->total});
     }
     if (!compressed)
         return false;
 
-    return WriteHeader(out, source, layout) && WriteResolution(out, source)
-        && WriteColourProfile(out, source, compressor.get())
+    // Only the image's size, resolution and colour space are read from here on.
+    return WriteHeader(out, image, layout) && WriteResolution(out, image)
+        && WriteColourProfile(out, image, compressor.get())
         && WriteImageData(out, compressed->bytes())
         && WritePngChunk(out, "IEND", {});
 }
 
 } // namespace
 
-bool EncodePng(const QImage& image, QIODevice& out, PngEncoding encoding)
+bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding)
 {
     if (image.isNull())
         return false;
     try {
-        return Encode(image, out, encoding);
+        return Encode(std::move(image), out, encoding);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -13,4 +13,4 @@ struct PngEncoding {
 
 // WritePng with a chosen encoding, so that bench/ can compare encodings; the
 // application writes through WritePng. Same output layout, same failures.
-bool EncodePng(const QImage& image, QIODevice& out, PngEncoding encoding);
+bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding);

@@ -2,6 +2,8 @@
 
 #include "overlay/png_encoder.h"
 
+#include <utility>
+
 namespace {
 
 // Chosen by measuring filters and levels on photographs and drawn images; the
@@ -10,7 +12,7 @@ constexpr PngEncoding kEncoding{PngFilter::Up, 1};
 
 } // namespace
 
-bool WritePng(const QImage& image, QIODevice& out)
+bool WritePng(QImage image, QIODevice& out)
 {
-    return EncodePng(image, out, kEncoding);
+    return EncodePng(std::move(image), out, kEncoding);
 }

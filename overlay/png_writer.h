@@ -9,6 +9,10 @@
 // (not premultiplied), 64-bit images (RGBX64, RGBA64, RGBA64_Premultiplied) 16 bits
 // per channel. Any other format is converted to one of these first.
 //
+// An image handed over with nothing else sharing its pixels (moved in, not copied)
+// has them overwritten while it is encoded, which saves a copy of the image; a
+// copy shared with the caller is left as it was.
+//
 // Returns false if the image is null, memory runs short or `out` refuses a write;
 // what was written to `out` by then is incomplete and must be discarded.
-bool WritePng(const QImage& image, QIODevice& out);
+bool WritePng(QImage image, QIODevice& out);

@@ -77,6 +77,19 @@ QImage Deep(int width, int height, QImage::Format format)
     return image;
 }
 
+// Rows longer than their pixels, as in an image over someone else's buffer.
+QImage PaddedRows(int width, int height)
+{
+    const QImage pixels = PhotoLike(width, height);
+    const qsizetype bytesPerLine = pixels.bytesPerLine() + 20;
+    auto* buffer = new uchar[bytesPerLine * height];
+    QImage image(buffer, width, height, bytesPerLine, QImage::Format_RGB32,
+                 [](void* bytes) { delete[] static_cast<uchar*>(bytes); }, buffer);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.constScanLine(y), pixels.bytesPerLine(), image.scanLine(y));
+    return image;
+}
+
 QImage Grayscale16(int width, int height)
 {
     QImage image(width, height, QImage::Format_Grayscale16);
@@ -229,9 +242,21 @@ protected:
     QString Write(const QImage& image,
                   const std::function<bool(const QImage&, QIODevice&)>& write = WritePng)
     {
+        return WriteTo([&](QIODevice& out) { return write(image, out); });
+    }
+
+    // Writes `image` as the application does, handing it over to be written over.
+    QString WriteHandingOver(QImage image)
+    {
+        return WriteTo([&](QIODevice& out) { return WritePng(std::move(image), out); });
+    }
+
+private:
+    QString WriteTo(const std::function<bool(QIODevice&)>& write)
+    {
         const QString path = dir_.filePath(QString("image%1.png").arg(++count_));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !write(image, file))
+        if (!file.open(QIODevice::WriteOnly) || !write(file))
             return "";
         return path;
     }
@@ -258,6 +283,7 @@ constexpr int kRgba = PNG_COLOR_TYPE_RGB_ALPHA;
 
 const PixelCase kPixelCases[] = {
     {"Rgb32Photo", [] { return PhotoLike(301, 203); }, QImage::Format_RGB32, 8, kRgb},
+    {"Rgb32PaddedRows", [] { return PaddedRows(301, 203); }, QImage::Format_RGB32, 8, kRgb},
     {"Rgb32NoiseOverSeveralIdatChunks", [] { return Noise(720, 540); }, QImage::Format_RGB32, 8, kRgb},
     {"Argb32VaryingAlpha", [] { return PhotoLike(97, 61, QImage::Format_ARGB32); },
      QImage::Format_ARGB32, 8, kRgba},
@@ -277,6 +303,7 @@ const PixelCase kPixelCases[] = {
     {"OnePixel", [] { return PhotoLike(1, 1); }, QImage::Format_RGB32, 8, kRgb},
     {"Wide", [] { return PhotoLike(10000, 1); }, QImage::Format_RGB32, 8, kRgb},
     {"Tall", [] { return PhotoLike(1, 10000); }, QImage::Format_RGB32, 8, kRgb},
+    {"TallRgbx64", [] { return Deep(1, 3000, QImage::Format_RGBX64); }, QImage::Format_RGBX64, 16, kRgb},
 };
 
 class PngPixels : public PngFile, public ::testing::WithParamInterface<PixelCase> {};
@@ -285,10 +312,11 @@ TEST_P(PngPixels, DecodeToTheSourcePixels)
 {
     const PixelCase& param = GetParam();
     const QImage source = param.make();
-    const QImage expected = source.convertToFormat(param.decodedAs);
+    const QImage expected = source.convertToFormat(param.decodedAs).copy();
     const QString path = Write(source);
     ASSERT_FALSE(path.isEmpty());
     EXPECT_EQ(Pngcheck(path), "");
+    EXPECT_EQ(FirstDifference(source, param.make()), "") << "the caller's image was written over";
 
     const auto reading = ReadWithLibpng(path);
     ASSERT_TRUE(reading->ok);
@@ -299,6 +327,19 @@ TEST_P(PngPixels, DecodeToTheSourcePixels)
     const QImage decoded(path);
     ASSERT_FALSE(decoded.isNull());
     EXPECT_EQ(FirstDifference(decoded, expected), "");
+}
+
+// Opaque images handed over have their rows filtered where their pixels were.
+TEST_P(PngPixels, HandedOverDecodeToTheSourcePixels)
+{
+    const PixelCase& param = GetParam();
+    const QImage expected = param.make().convertToFormat(param.decodedAs);
+    const QString path = WriteHandingOver(param.make());
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(Pngcheck(path), "");
+    const auto reading = ReadWithLibpng(path);
+    ASSERT_TRUE(reading->ok);
+    EXPECT_TRUE(reading->samples == SamplesOf(expected, param.bitDepth, param.colourType == kRgba));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PngPixels, ::testing::ValuesIn(kPixelCases),
