@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Captions one corpus of large photographs with glyphane-batch and with the tools a
 # user would otherwise pick, one process per tool, the same text, size and colour,
-# and prints wall and CPU seconds, peak memory and output bytes for each.
+# and prints wall and CPU seconds, peak memory and output bytes for each, and how far
+# one image's whole path is from decoding it alone.
 #
 #   bench/compare-peers.sh [BUILD_DIR]     (run from the repository's root)
 set -euo pipefail
@@ -95,11 +96,12 @@ for set in photos all; do
     {
         measure glyphane-batch "$batch" -x $x -y $y -s $points -c "$color" "$list"
         measure "glyphane-batch -j 1" "$batch" -j 1 -x $x -y $y -s $points -c "$color" "$list"
+        measure "decoding alone" "$build/bench/decode_only" "$list"
         measure "Qt's PNG writer" "$build/bench/qt_png_batch" "$list" $x $y $points "$color"
         measure_imagemagick "$list"
         measure_graphicsmagick "$list"
         measure Pillow /usr/bin/python3 bench/peers/pillow_caption.py "$list" $x $y $points "$color"
-    } | sed 's/^glyphane-batch -j 1/glyphane-batch_-j_1/; s/^Qt.s PNG writer/Qt_PNG_writer/' > "$results"
+    } | sed 's/^glyphane-batch -j 1/glyphane-batch_-j_1/; s/^decoding alone/decoding_alone/; s/^Qt.s PNG writer/Qt_PNG_writer/' > "$results"
     echo
     echo "$set: $(wc -l < "$list") images, $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs))"
     echo
@@ -110,5 +112,9 @@ for set in photos all; do
         printf '| %s | %.2f | %.2f | %d | %.1f | %d | %.1f |\n' "${name//_/ }" "$wall" "$cpu" "$peak" \
             "$(echo "$bytes / 1000000" | bc -l)" "$outputs" "$(echo "$wall / $base" | bc -l)"
     done < "$results"
+    whole=$(awk '$1 == "glyphane-batch_-j_1" {print $3}' "$results")
+    decoding=$(awk '$1 == "decoding_alone" {print $3}' "$results")
+    printf '\nOne image at a time, the whole path against decoding alone (CPU s): %.2f ÷ %.2f = %.1f\n' \
+        "$whole" "$decoding" "$(echo "$whole / $decoding" | bc -l)"
 done
 find "$corpus" -name '*_txt.png' -delete

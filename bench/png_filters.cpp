@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::array kLevels = {1, 2, 3, 6, 9};
+constexpr std::array kLevels = {1, 2, 3, 4, 5, 6, 9};
 constexpr int kRuns = 3;
 
 constexpr std::array<std::pair<PngFilter, const char*>, 6> kFilters = {{

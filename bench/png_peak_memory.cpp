@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -84,7 +85,10 @@ int main(int argc, char** argv)
     std::printf("%d×%d (%.0f MP), the image itself %.0f MiB\n\n", image.width(), image.height(),
                 image.width() * double(image.height()) / 1e6, image.sizeInBytes() / 1048576.0);
     std::printf("| writer | added to peak RSS | PNG | processor time |\n|---|---|---|---|\n");
-    Measure("WritePng", [&](QIODevice& out) { WritePng(image, out); });
+    // As the application hands its images over: the rows are filtered in place.
+    QImage handedOver = image.copy();
+    Measure("WritePng, image handed over", [&](QIODevice& out) { WritePng(std::move(handedOver), out); });
+    Measure("WritePng, image shared with the caller", [&](QIODevice& out) { WritePng(image, out); });
     Measure("Qt QImageWriter", [&](QIODevice& out) { QImageWriter(&out, "png").write(image); });
     return 0;
 }
