@@ -8,7 +8,7 @@ namespace {
 
 // Chosen by measuring filters and levels on photographs and drawn images; the
 // table and the reasoning are in bench/README.md.
-constexpr PngEncoding kEncoding{PngFilter::Up, 1};
+constexpr PngEncoding kEncoding{PngFilter::Up, 5};
 
 } // namespace
 
