@@ -9,19 +9,31 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// Whole huge pages, so that the kernel can back all of the buffer with them; at
-// least one, as mmap maps nothing for an empty buffer.
+// Whole huge pages, so that the kernel can back all of the buffer with them. A
+// buffer smaller than one gets small pages: a huge page would be cleared whole
+// for a thumbnail's few bytes. At least one byte, as mmap maps nothing for none.
 std::size_t MappedSize(std::size_t size)
 {
+    if (size < kHugePage)
+        return std::max<std::size_t>(size, 1);
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     if (rounded < size)
         throw std::bad_alloc();
-    return std::max(rounded, kHugePage);
+    return rounded;
+}
+
+std::uint8_t* MapSmall(std::size_t mappedSize)
+{
+    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<std::uint8_t*>(mapped);
 }
 
 // One huge page more than needed is mapped, and what lies outside the aligned
 // middle given back, so that the buffer starts on a huge-page boundary.
-std::uint8_t* MapAligned(std::size_t mappedSize)
+std::uint8_t* MapHuge(std::size_t mappedSize)
 {
     if (mappedSize + kHugePage < mappedSize)
         throw std::bad_alloc();
@@ -45,7 +57,8 @@ std::uint8_t* MapAligned(std::size_t mappedSize)
 HugePageBuffer::HugePageBuffer(std::size_t size)
     : bytes_(nullptr, Unmap{MappedSize(size)}), size_(size)
 {
-    bytes_.reset(MapAligned(bytes_.get_deleter().mappedSize));
+    const std::size_t mappedSize = bytes_.get_deleter().mappedSize;
+    bytes_.reset(mappedSize < kHugePage ? MapSmall(mappedSize) : MapHuge(mappedSize));
 }
 
 void HugePageBuffer::Unmap::operator()(std::uint8_t* bytes) const { munmap(bytes, mappedSize); }

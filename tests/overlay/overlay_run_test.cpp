@@ -126,6 +126,32 @@ TEST_F(RunTest, WritesEachImageBesideItsSourceAsPng)
     }
 }
 
+// Images of several megabytes are decoded into memory of their own and filtered
+// over their own pixels on the way out: every pixel but the text's must survive.
+TEST_F(RunTest, LargeImagesKeepEveryPixelOutsideTheText)
+{
+    const QSize size(1100, 700); // 3 MB decoded, more than one huge page
+    const char* const formats[] = {"jpg", "png", "bmp", "tif"};
+    std::string list;
+    for (const char* format : formats) {
+        const QString name = QStringLiteral("large.%1").arg(format);
+        ASSERT_TRUE(WriteImage(MakePicture(size.width(), size.height(), 96), Path(name), format));
+        list += Line(name, "Texte");
+    }
+    const RecordingReporter reporter = Run(list);
+    EXPECT_TRUE(reporter.failures.empty());
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        const QString image = Path(QStringLiteral("large.%1").arg(format));
+        const QImage written = ReadBack(image + "_txt.png");
+        ASSERT_EQ(written.size(), size);
+        const QRect changed = ChangedPixels(ReadBack(image), written);
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_TRUE(QRect(10, 10, 100, 30).contains(changed)) << changed.x() << "," << changed.y()
+                                                                << " " << changed.width() << "×" << changed.height();
+    }
+}
+
 // The em size follows each image's resolution: the capital H of Liberation Sans is
 // 0.688 em high, so its ink height tells the em in pixels.
 TEST_F(RunTest, TextSizeInPointsFollowsTheImageResolution)
