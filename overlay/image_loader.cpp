@@ -2,6 +2,7 @@
 
 #include "overlay/huge_page_image.h"
 
+#include <QFile>
 #include <QImageReader>
 
 #include <cstdlib>
@@ -75,8 +76,12 @@ QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
 std::optional<QImage> LoadImageToDraw(const QString& path)
 {
     RaiseAllocationLimit();
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
+    // Opened here rather than by name: given a name that opens nothing, Qt tries the
+    // name with each image suffix added, and "photo" would be read from "photo.jpg".
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     // Some formats have their whole image decoded to learn its size: asked once.
     const QSize declared = reader.size();

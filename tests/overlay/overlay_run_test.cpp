@@ -126,6 +126,20 @@ TEST_F(RunTest, WritesEachImageBesideItsSourceAsPng)
     }
 }
 
+// Qt's reader, given a file name that opens nothing, tries it again with each
+// image suffix added; the run must not caption "photo.png" for a line naming "photo".
+TEST_F(RunTest, MissingImageIsNotReadUnderAnotherName)
+{
+    for (const char* format : {"png", "jpg", "bmp"}) {
+        SCOPED_TRACE(format);
+        const QString named = QStringLiteral("photo-%1").arg(format);
+        Picture(named + "." + format, format);
+        const RecordingReporter reporter = Run(Line(named, "Texte"));
+        EXPECT_EQ(reporter.failures, (std::vector{std::pair{std::size_t{1}, PairFailure::kImageNotReadable}}));
+        EXPECT_FALSE(QFileInfo::exists(Path(named + "_txt.png")));
+    }
+}
+
 // Images of several megabytes are decoded into memory of their own and filtered
 // over their own pixels on the way out: every pixel but the text's must survive.
 TEST_F(RunTest, LargeImagesKeepEveryPixelOutsideTheText)
