@@ -22,9 +22,10 @@ std::size_t MappedSize(std::size_t size)
     return rounded;
 }
 
-std::uint8_t* MapSmall(std::size_t mappedSize)
+// Fresh, zeroed pages from the system, committed only when written.
+std::uint8_t* MapAnonymous(std::size_t size)
 {
-    void* mapped = mmap(nullptr, mappedSize, PROT_READ | PROT_WRITE,
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
@@ -37,11 +38,7 @@ std::uint8_t* MapHuge(std::size_t mappedSize)
 {
     if (mappedSize + kHugePage < mappedSize)
         throw std::bad_alloc();
-    void* mapped = mmap(nullptr, mappedSize + kHugePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    auto* start = static_cast<std::uint8_t*>(mapped);
+    std::uint8_t* start = MapAnonymous(mappedSize + kHugePage);
     const auto address = reinterpret_cast<std::uintptr_t>(start);
     const std::size_t head = (kHugePage - address % kHugePage) % kHugePage;
     if (head > 0)
@@ -58,7 +55,7 @@ HugePageBuffer::HugePageBuffer(std::size_t size)
     : bytes_(nullptr, Unmap{MappedSize(size)}), size_(size)
 {
     const std::size_t mappedSize = bytes_.get_deleter().mappedSize;
-    bytes_.reset(mappedSize < kHugePage ? MapSmall(mappedSize) : MapHuge(mappedSize));
+    bytes_.reset(mappedSize < kHugePage ? MapAnonymous(mappedSize) : MapHuge(mappedSize));
 }
 
 void HugePageBuffer::Unmap::operator()(std::uint8_t* bytes) const { munmap(bytes, mappedSize); }
