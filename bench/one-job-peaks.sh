@@ -20,16 +20,14 @@ peak_kb() {
     cat "$work/one-time.txt"
 }
 
-# Bytes that `peak_kb IMAGE COMMAND…` reaches above the same command on a 1×1 image.
-added_bytes() {
-    local image=$1; shift
-    echo $(( ($(peak_kb "$image" "$@") - $(peak_kb "$work/dot.png" "$@")) * 1024 ))
-}
-
 ratio() { printf '%.1f MB, %.2f×' "$(echo "$1 / 1000000" | bc -l)" "$(echo "$1 / $2" | bc -l)"; }
 
+batch=("$build/cli/glyphane-batch" -j 1)
+decode=("$build/bench/decode_only")
 convert -size 1x1 xc:gray "$work/dot.png"
-echo "fixed share of glyphane-batch -j 1: $(( $(peak_kb "$work/dot.png" "$build/cli/glyphane-batch" -j 1) / 1024 )) MB"
+batch_fixed=$(peak_kb "$work/dot.png" "${batch[@]}")
+decode_fixed=$(peak_kb "$work/dot.png" "${decode[@]}")
+echo "fixed share of glyphane-batch -j 1: $((batch_fixed / 1024)) MB"
 echo
 echo "| photograph | pixels | JPEG | decoded image | glyphane-batch -j 1 above its fixed share | decoding alone, the same |"
 echo "|---|---|---|---|---|---|"
@@ -37,8 +35,8 @@ for image in "$corpus"/*.jpg; do
     read -r width height interlace < <(identify -format '%w %h %[interlace]\n' "$image")
     decoded=$((width * height * 4))
     kind=baseline; [ "$interlace" = JPEG ] && kind=progressive
+    batch_added=$(( ($(peak_kb "$image" "${batch[@]}") - batch_fixed) * 1024 ))
+    decode_added=$(( ($(peak_kb "$image" "${decode[@]}") - decode_fixed) * 1024 ))
     printf '| %s | %d×%d | %s | %.1f MB | %s | %s |\n' "$(basename "$image" .jpg)" "$width" "$height" "$kind" \
-        "$(echo "$decoded / 1000000" | bc -l)" \
-        "$(ratio "$(added_bytes "$image" "$build/cli/glyphane-batch" -j 1)" $decoded)" \
-        "$(ratio "$(added_bytes "$image" "$build/bench/decode_only")" $decoded)"
+        "$(echo "$decoded / 1000000" | bc -l)" "$(ratio $batch_added $decoded)" "$(ratio $decode_added $decoded)"
 done
