@@ -13,7 +13,7 @@
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
 #include "app/ui_thread_reporter.h"
-#include "overlay/overlay_run.h"
+#include "glyphane/overlay_run.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/run_reporter.h"
+#include "glyphane/run_reporter.h"
 
 #include <QDialog>
 

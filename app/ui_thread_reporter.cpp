@@ -43,9 +43,3 @@ void UiThreadReporter::ShowErrorBox(const QString& text)
 {
     OnUiThread([&] { target_.ShowErrorBox(text); });
 }
-
-void UiThreadReporter::PairFailed(std::size_t pairNumber, const ImageTextPair& pair,
-                                  PairFailure failure)
-{
-    OnUiThread([&] { target_.PairFailed(pairNumber, pair, failure); });
-}

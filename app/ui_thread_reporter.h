@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/run_reporter.h"
+#include "glyphane/run_reporter.h"
 
 class QObject;
 
@@ -19,8 +19,6 @@ public:
     void SetProgressRange(std::size_t maximum) override;
     void SetProgressPos(std::size_t position) override;
     void ShowErrorBox(const QString& text) override;
-    void PairFailed(std::size_t pairNumber, const ImageTextPair& pair,
-                    PairFailure failure) override;
 
 private:
     template <typename Call>

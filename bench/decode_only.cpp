@@ -2,9 +2,9 @@
 // the floor under one image's whole path (decode, draw, filter, compress, write).
 //
 //   decode_only LIST
-#include "overlay/image_loader.h"
-#include "overlay/list_file.h"
-#include "overlay/utf8_text.h"
+#include "glyphane/list_file.h"
+#include "glyphane/utf8_text.h"
+#include "image/image_loader.h"
 
 #include <QGuiApplication>
 

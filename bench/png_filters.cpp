@@ -6,7 +6,7 @@
 // neighbours' builds as much as the encoder. Both writers are single-threaded.
 #include "bench/captioned_image.h"
 #include "bench/counting_device.h"
-#include "overlay/png_encoder.h"
+#include "png/png_encoder.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // Linux only: it resets and reads the peak resident size through /proc/self.
 #include "bench/captioned_image.h"
 #include "bench/counting_device.h"
-#include "overlay/png_writer.h"
+#include "png/png_writer.h"
 
 #include <QFile>
 #include <QGuiApplication>

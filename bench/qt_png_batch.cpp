@@ -2,11 +2,11 @@
 // ours: what the run would cost without it.
 //
 //   qt_png_batch LIST X Y POINTS #RRGGBB
-#include "overlay/image_loader.h"
-#include "overlay/list_file.h"
-#include "overlay/overlay_font.h"
-#include "overlay/text_drawing.h"
-#include "overlay/utf8_text.h"
+#include "glyphane/list_file.h"
+#include "glyphane/utf8_text.h"
+#include "image/image_loader.h"
+#include "image/overlay_font.h"
+#include "image/text_drawing.h"
 
 #include <QColor>
 #include <QGuiApplication>

@@ -27,41 +27,56 @@ std::optional<unsigned> ParseJobs(const QString& text)
     return jobs;
 }
 
-// Sets the option `name` from `value`; false if `name` is no option taking a value.
-bool SetValue(BatchOptions& options, const QString& name, const QString& value, QString& error)
+bool SetColor(BatchOptions& options, const QString& value, QString& error)
 {
-    if (name == QLatin1String("-x")) {
-        options.posXText = value;
-    } else if (name == QLatin1String("-y")) {
-        options.posYText = value;
-    } else if (name == QLatin1String("-s")) {
-        options.textSizeText = value;
-    } else if (name == QLatin1String("-c")) {
-        const std::optional<ColorRef> color = ParseWebColor(value);
-        if (!color) {
-            error = QStringLiteral("couleur invalide « %1 » : attendue sous la forme #RRVVBB").arg(value);
-            return false;
-        }
-        options.textColor = *color;
-    } else if (name == QLatin1String("-j") || name == QLatin1String("--jobs")) {
-        const std::optional<unsigned> jobs = ParseJobs(value);
-        if (!jobs) {
-            error = QStringLiteral("nombre de tâches invalide « %1 » : attendu un entier de 1 à 1024").arg(value);
-            return false;
-        }
-        options.jobs = *jobs;
-    } else {
-        error = QStringLiteral("option inconnue « %1 »").arg(name);
+    const std::optional<ColorRef> color = ParseWebColor(value);
+    if (!color) {
+        error = QStringLiteral("couleur invalide « %1 » : attendue sous la forme #RRVVBB").arg(value);
         return false;
     }
+    options.textColor = *color;
     return true;
 }
 
-bool TakesValue(const QString& argument)
+bool SetJobs(BatchOptions& options, const QString& value, QString& error)
 {
-    return argument == QLatin1String("-x") || argument == QLatin1String("-y")
-        || argument == QLatin1String("-s") || argument == QLatin1String("-c")
-        || argument == QLatin1String("-j") || argument == QLatin1String("--jobs");
+    const std::optional<unsigned> jobs = ParseJobs(value);
+    if (!jobs) {
+        error = QStringLiteral("nombre de tâches invalide « %1 » : attendu un entier de 1 à 1024").arg(value);
+        return false;
+    }
+    options.jobs = *jobs;
+    return true;
+}
+
+struct Option {
+    const char* name;
+    const char* longName;  // or nullptr
+    bool takesValue;
+    // Sets the option from its value (empty for an option without one); false,
+    // with `error` set, if the value is wrong.
+    bool (*set)(BatchOptions& options, const QString& value, QString& error);
+};
+
+const Option kOptions[] = {
+    {"-x", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.posXText = v; return true; }},
+    {"-y", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.posYText = v; return true; }},
+    {"-s", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.textSizeText = v; return true; }},
+    {"-c", nullptr, true, SetColor},
+    {"-j", "--jobs", true, SetJobs},
+    {"--dry-run", nullptr, false, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
+    {"-h", "--help", false, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
+    {"--version", nullptr, false, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
+};
+
+const Option* FindOption(const QString& argument)
+{
+    for (const Option& option : kOptions) {
+        if (argument == QLatin1String(option.name)
+            || (option.longName != nullptr && argument == QLatin1String(option.longName)))
+            return &option;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -76,20 +91,23 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
         const QString& argument = arguments[i];
         if (optionsEnded || !argument.startsWith('-') || argument == QLatin1String("-")) {
             positional.append(argument);
-        } else if (argument == QLatin1String("--")) {
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
             optionsEnded = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            options.help = true;
-        } else if (argument == QLatin1String("--version")) {
-            options.version = true;
-        } else if (argument == QLatin1String("--dry-run")) {
-            options.dryRun = true;
-        } else if (TakesValue(argument) && i + 1 == arguments.size()) {
-            error = QStringLiteral("l'option « %1 » attend une valeur").arg(argument);
-            return std::nullopt;
-        } else if (!SetValue(options, argument, TakesValue(argument) ? arguments[++i] : QString(), error)) {
+            continue;
+        }
+        const Option* option = FindOption(argument);
+        if (option == nullptr) {
+            error = QStringLiteral("option inconnue « %1 »").arg(argument);
             return std::nullopt;
         }
+        if (option->takesValue && i + 1 == arguments.size()) {
+            error = QStringLiteral("l'option « %1 » attend une valeur").arg(argument);
+            return std::nullopt;
+        }
+        if (!option->set(options, option->takesValue ? arguments[++i] : QString(), error))
+            return std::nullopt;
     }
     if (options.help || options.version)
         return options;

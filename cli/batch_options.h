@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/overlay_settings.h"
+#include "glyphane/overlay_settings.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "cli/dry_run.h"
 
-#include "overlay/overlay_pair.h"
-#include "overlay/utf8_text.h"
+#include "glyphane/output_name.h"
+#include "glyphane/utf8_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/image_text_pair.h"
+#include "glyphane/image_text_pair.h"
 
 #include <cstdio>
 

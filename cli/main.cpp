@@ -3,15 +3,14 @@
 #include "cli/dry_run.h"
 #include "cli/terminal_reporter.h"
 
-#include "overlay/list_file.h"
-#include "overlay/overlay_run.h"
+#include "glyphane/list_file.h"
+#include "glyphane/overlay_run.h"
+#include "platform/terminal.h"
 
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <new>
-
-#include <unistd.h>
 
 namespace {
 
@@ -22,26 +21,65 @@ void PrintError(const QString& message)
     std::fprintf(stderr, "glyphane-batch : %s\n", message.toUtf8().constData());
 }
 
+void PrintListUnreadable(const QString& listFilePath)
+{
+    PrintError(QStringLiteral("Erreur à l'ouverture du fichier « %1 »").arg(listFilePath));
+}
+
 int DryRun(const BatchOptions& options)
 {
     const std::optional<ListReading> list = ReadPairList(options.listFilePath);
     if (!list) {
-        PrintError(QStringLiteral("Erreur à l'ouverture du fichier « %1 »").arg(options.listFilePath));
+        PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
     }
     PrintPairsAsJson(list->pairs, stdout);
     return kAllWritten;
 }
 
+// Once the run is over, in list order whatever the number of jobs.
+void PrintFailedPairs(const RunOutcome& outcome)
+{
+    for (const FailedPair& failed : outcome.failedPairs)
+        std::fprintf(stderr, "paire %zu : %s\n", failed.pairNumber, DescribeFailure(failed).toUtf8().constData());
+}
+
 int Run(const BatchOptions& options)
 {
-    TerminalReporter reporter(options.listFilePath, stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-    RunOverlay(options.listFilePath, options.posXText, options.posYText, options.textSizeText,
-               options.textColor, reporter, options.jobs);
+    TerminalReporter reporter(stdout, stderr, IsTerminal(stderr));
+    const RunOutcome outcome = RunOverlay(options.listFilePath, options.posXText, options.posYText,
+                                          options.textSizeText, options.textColor, reporter, options.jobs);
     reporter.Finish();
-    if (reporter.ListUnreadable())
+    if (!outcome.listRead) {
+        PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
-    return reporter.FailedPairs() == 0 ? kAllWritten : kSomeFailed;
+    }
+    PrintFailedPairs(outcome);
+    return outcome.AllWritten() ? kAllWritten : kSomeFailed;
+}
+
+int Work(const BatchOptions& options)
+{
+    if (options.help || options.version) {
+        std::fputs((options.help ? BatchUsage() : BatchVersion()).toUtf8().constData(), stdout);
+        return kAllWritten;
+    }
+    try {
+        return options.dryRun ? DryRun(options) : Run(options);
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("mémoire insuffisante, le traitement a été interrompu"));
+        return kSomeFailed;
+    }
+}
+
+// What a script reads from standard output must be whole: a lost line (a full
+// disc, a closed pipe) is an error, not a success.
+int CheckStandardOutput(int status)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    PrintError(QStringLiteral("écriture impossible sur la sortie standard"));
+    return kUsageOrList;
 }
 
 // Qt's warnings (a missing runtime folder, a decoder's complaint about a damaged
@@ -69,14 +107,5 @@ int main(int argc, char** argv)
         std::fputs("Essayez « glyphane-batch --help ».\n", stderr);
         return kUsageOrList;
     }
-    if (options->help || options->version) {
-        std::fputs((options->help ? BatchUsage() : BatchVersion()).toUtf8().constData(), stdout);
-        return kAllWritten;
-    }
-    try {
-        return options->dryRun ? DryRun(*options) : Run(*options);
-    } catch (const std::bad_alloc&) {
-        PrintError(QStringLiteral("mémoire insuffisante, le traitement a été interrompu"));
-        return kSomeFailed;
-    }
+    return CheckStandardOutput(Work(*options));
 }

@@ -1,11 +1,7 @@
 #include "cli/terminal_reporter.h"
 
-#include "overlay/overlay_pair.h"
-#include "overlay/utf8_text.h"
-
-TerminalReporter::TerminalReporter(const QString& listFilePath, std::FILE* out, std::FILE* err,
-                                   bool showProgress)
-    : listFilePath_(listFilePath), out_(out), err_(err), showProgress_(showProgress)
+TerminalReporter::TerminalReporter(std::FILE* out, std::FILE* err, bool showProgress)
+    : out_(out), err_(err), showProgress_(showProgress)
 {
 }
 
@@ -40,30 +36,13 @@ void TerminalReporter::SetProgressPos(std::size_t position)
     std::fflush(err_);
 }
 
-void TerminalReporter::ShowErrorBox(const QString& text)
+// The run's only box is for a list that cannot be read; the terminal names that
+// list in its message, which the outcome tells.
+void TerminalReporter::ShowErrorBox(const QString&)
 {
-    listUnreadable_ = true;
-    const QString message = QStringLiteral("%1 « %2 »").arg(text, listFilePath_);
-    std::fprintf(err_, "glyphane-batch : %s\n", message.toUtf8().constData());
-}
-
-void TerminalReporter::PairFailed(std::size_t pairNumber, const ImageTextPair& pair, PairFailure failure)
-{
-    ClearProgressLine();
-    ++failedPairs_;
-    const QString path = TextFromUtf8(pair.imagePath);
-    const QString reason = failure == PairFailure::kImageNotReadable
-        ? QStringLiteral("image illisible : « %1 »").arg(path)
-        : QStringLiteral("fichier non écrit : « %1 »").arg(MakeOutputName(pair.imagePath));
-    std::fprintf(err_, "paire %zu : %s\n", pairNumber, reason.toUtf8().constData());
 }
 
 void TerminalReporter::Finish()
-{
-    ClearProgressLine();
-}
-
-void TerminalReporter::ClearProgressLine()
 {
     if (progressShown_)
         std::fputs("\r\033[K", err_);

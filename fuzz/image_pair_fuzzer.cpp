@@ -1,8 +1,9 @@
 // One pair's whole work on arbitrary bytes: every decoder Qt has, the drawing and
 // the PNG writer. Whatever is written must be a whole PNG of the decoded size.
-#include "overlay/image_loader.h"
-#include "overlay/overlay_pair.h"
-#include "overlay/text_drawing.h"
+#include "glyphane/output_name.h"
+#include "image/image_loader.h"
+#include "image/text_drawing.h"
+#include "run/overlay_pair.h"
 
 #include <QGuiApplication>
 #include <QImageReader>

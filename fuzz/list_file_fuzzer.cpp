@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a list file and checks the pairs against a second,
 // deliberately naive reading of the same rules: translate the whole text first,
 // then cut it into reads, then split each read.
-#include "overlay/list_file.h"
+#include "glyphane/list_file.h"
 
 #include <cstdint>
 #include <cstdlib>

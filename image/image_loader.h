@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Images larger than this are skipped before they are decoded. 250 million pixels
+// hold a 200-megapixel photograph; at 8 bytes a pixel (16-bit sources) they take 2 GB,
+// which is as much as one image may claim on the machines Glyphane runs on.
+inline constexpr std::int64_t kLargestImagePixels = 250'000'000;
+
+// Decodes the image file at `path`, its format recognised from its content, ready to
+// draw on: its EXIF orientation applied, its resolution the one the file records
+// (96 dpi where it records none), its colour space kept. Pixels come in one of
+// RGB32, ARGB32 (images with alpha), RGBX64 or RGBA64 (16-bit sources).
+// Returns nothing when the file cannot be decoded or is larger than kLargestImagePixels;
+// Qt's decoders and conversions report memory they could not have that way too.
+// Throws std::bad_alloc when the memory this program reserves for the pixels cannot
+// be had.
+std::optional<QImage> LoadImageToDraw(const QString& path);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "glyphane/overlay_settings.h"
+#include "glyphane/run_outcome.h"
+#include "glyphane/run_reporter.h"
+
+#include <QString>
+
+// Reads the list file and, for each of its pairs in list order, writes the image
+// with the pair's text drawn on it as "<image path>_txt.png" beside the image.
+// The texts are those of the window's fields, taken as they stand. Reports the pair
+// count and the progress through `reporter`, and a list file that cannot be read
+// with its error box; images that cannot be read or written are skipped, and named
+// in the outcome.
+//
+// With `jobs` above 1, pairs are worked on side by side on that many threads; the
+// files left on disk are the same, and the progress position counts pairs done
+// instead of naming the pair under way.
+//
+// Returns when the run is over. Throws std::bad_alloc, after releasing everything
+// the run held, when the memory this program reserves for an image or its encoding
+// cannot be had; memory that Qt's decoders or conversions cannot have makes that
+// pair fail instead, as Qt reports it with an empty image, not an exception.
+RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
+                      const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
+                      unsigned jobs = 1);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading in binary mode if it names a regular file that may be
+// read; nothing for an empty path, a missing or unreadable file, a folder, a device
+// or a FIFO. Never blocks, even on a FIFO that no one writes to.
+FileHandle OpenRegularFileToRead(const QString& path);
+
+// A path that names no folder and under which nothing can ever be made: settings
+// stored there are never written, and never found again.
+QString PathWhereNothingIsKept();

@@ -1,0 +1,49 @@
+#include "platform/files.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+// Opening without blocking keeps a FIFO with no writer from hanging the caller; a
+// folder or a device would otherwise "open" too, so the kind is checked on what was
+// opened rather than on the name, which could change in between.
+FileHandle OpenRegularFileToRead(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0'))
+        return nullptr;
+    FdCloser opened{::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (opened.fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    const int flags = ::fcntl(opened.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(opened.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return nullptr;
+    FileHandle file(::fdopen(opened.fd, "rb"));
+    if (file)
+        opened.fd = -1;
+    return file;
+}
+
+// /dev/null exists on every POSIX system and is not a folder.
+QString PathWhereNothingIsKept()
+{
+    return QStringLiteral("/dev/null");
+}

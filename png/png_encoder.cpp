@@ -1,0 +1,219 @@
+#include "png/png_encoder.h"
+
+#include "platform/pages.h"
+#include "png/png_chunks.h"
+#include "png/png_rows.h"
+
+#include <QColorSpace>
+#include <QtNumeric>
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// Image data is cut into IDAT chunks of this size: far below PNG's chunk limit,
+// and small enough that the tests' images cover the cut.
+constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 20;
+static_assert(kIdatChunkBytes <= kPngMaxChunkData);
+
+constexpr char kIccProfileName[] = "ICC profile";
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const
+    {
+        libdeflate_free_compressor(compressor);
+    }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+struct Compressed {
+    PageBuffer buffer;
+    std::size_t size;
+
+    Bytes bytes() const { return {buffer.data(), size}; }
+};
+
+// The zlib stream of the image data, or nothing if libdeflate fails. The buffer is
+// sized for the worst case, a little over the input, but only the pages libdeflate
+// writes are committed: it costs what the compressed data takes.
+std::optional<Compressed> CompressImageData(libdeflate_compressor* compressor, Bytes input)
+{
+    PageBuffer buffer(libdeflate_zlib_compress_bound(compressor, input.size()));
+    const std::size_t size = libdeflate_zlib_compress(compressor, input.data(), input.size(),
+                                                      buffer.data(), buffer.size());
+    if (size == 0)
+        return std::nullopt;
+    return Compressed{std::move(buffer), size};
+}
+
+// The filtered image data: one filter-type byte per row, then the row's samples.
+struct FilteredSize {
+    std::size_t rowBytes; // samples only
+    std::size_t total;
+};
+
+// Nothing if the sizes do not fit in a size_t.
+std::optional<FilteredSize> FilteredSizeOf(const QImage& image, std::size_t bytesPerPixel)
+{
+    const auto width = static_cast<std::size_t>(image.width());
+    const auto height = static_cast<std::size_t>(image.height());
+    FilteredSize size{};
+    if (qMulOverflow(width, bytesPerPixel, &size.rowBytes)
+        || qMulOverflow(size.rowBytes + 1, height, &size.total))
+        return std::nullopt;
+    return size;
+}
+
+// Where the filtered rows go. An opaque image's filtered row (3 bytes a pixel, or 6
+// at 16 bits, and the filter byte) is shorter than its row in the image (4 or 8
+// bytes a pixel), so the rows are written over the image's own pixels when nothing
+// else holds them: each row is read before it is written over, and its filtered
+// form ends before the next row begins. Any other image gets a buffer of its own,
+// height × (1 + rowBytes) bytes. libdeflate compresses whole buffers only, so one
+// of the two must hold the whole filtered image.
+class FilteredImage {
+public:
+    FilteredImage(QImage& image, FilteredSize size)
+    {
+        if (image.isDetached() && size.rowBytes < static_cast<std::size_t>(image.bytesPerLine())) {
+            rows_ = image.bits();
+        } else {
+            own_.emplace(size.total);
+            rows_ = own_->data();
+        }
+    }
+
+    std::uint8_t* rows() const { return rows_; }
+
+private:
+    std::optional<PageBuffer> own_;
+    std::uint8_t* rows_;
+};
+
+void FilterImage(const QImage& image, const PngPixelLayout& layout, PngFilter filter,
+                 FilteredSize size, std::uint8_t* filtered)
+{
+    const std::size_t rowBytes = size.rowBytes;
+    // The current row and the one above, unfiltered; zeros above the first row.
+    auto rows = std::make_unique<std::uint8_t[]>(2 * rowBytes);
+    std::uint8_t* row = rows.get();
+    std::uint8_t* above = rows.get() + rowBytes;
+    PngRowFilter rowFilter(filter, rowBytes, layout.bytesPerPixel);
+    for (int y = 0; y < image.height(); ++y) {
+        PackPngRow(image, y, row);
+        rowFilter.Filter(row, above, filtered);
+        filtered += 1 + rowBytes;
+        std::swap(row, above);
+    }
+}
+
+bool WriteHeader(QIODevice& out, const QImage& image, const PngPixelLayout& layout)
+{
+    std::array<std::uint8_t, 13> header{};
+    std::uint8_t* at = PutBigEndian32(static_cast<std::uint32_t>(image.width()), header.data());
+    at = PutBigEndian32(static_cast<std::uint32_t>(image.height()), at);
+    at[0] = layout.bitDepth;
+    at[1] = layout.colourType;
+    // Compression, filter method and interlace stay 0: deflate, adaptive, none.
+    return out.write(reinterpret_cast<const char*>(kSignature.data()), kSignature.size())
+            == static_cast<qint64>(kSignature.size())
+        && WritePngChunk(out, "IHDR", header);
+}
+
+bool WriteResolution(QIODevice& out, const QImage& image)
+{
+    // pHYs has no way to say "unknown": an image without a resolution gets none.
+    if (image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0)
+        return true;
+    constexpr std::uint8_t kUnitMetre = 1;
+    std::array<std::uint8_t, 9> resolution;
+    std::uint8_t* at =
+        PutBigEndian32(static_cast<std::uint32_t>(image.dotsPerMeterX()), resolution.data());
+    at = PutBigEndian32(static_cast<std::uint32_t>(image.dotsPerMeterY()), at);
+    *at = kUnitMetre;
+    return WritePngChunk(out, "pHYs", resolution);
+}
+
+bool WriteColourProfile(QIODevice& out, const QImage& image, libdeflate_compressor* compressor)
+{
+    if (!image.colorSpace().isValid())
+        return true;
+    const QByteArray profile = image.colorSpace().iccProfile();
+    if (profile.isEmpty())
+        return true;
+    // Name, its terminating zero, compression method 0 (zlib), the zlib stream.
+    std::vector<std::uint8_t> chunk(std::begin(kIccProfileName), std::end(kIccProfileName));
+    chunk.push_back(0);
+    const std::size_t head = chunk.size();
+    const auto profileSize = static_cast<std::size_t>(profile.size());
+    chunk.resize(head + libdeflate_zlib_compress_bound(compressor, profileSize));
+    const std::size_t size = libdeflate_zlib_compress(compressor, profile.constData(), profileSize,
+                                                      chunk.data() + head, chunk.size() - head);
+    if (size == 0)
+        return false;
+    chunk.resize(head + size);
+    return WritePngChunk(out, "iCCP", chunk);
+}
+
+bool WriteImageData(QIODevice& out, Bytes data)
+{
+    for (std::size_t at = 0; at < data.size(); at += kIdatChunkBytes) {
+        if (!WritePngChunk(out, "IDAT", data.subspan(at, std::min(kIdatChunkBytes, data.size() - at))))
+            return false;
+    }
+    return true;
+}
+
+bool Encode(QImage image, QIODevice& out, PngEncoding encoding)
+{
+    const PngPixelLayout layout = PngLayoutFor(image);
+    // Nothing to do when the image is already in the format rows are read in.
+    image.convertTo(layout.readFormat);
+    if (image.isNull())
+        return false;
+    const std::optional<FilteredSize> size = FilteredSizeOf(image, layout.bytesPerPixel);
+    if (!size)
+        return false;
+    const Compressor compressor(libdeflate_alloc_compressor(encoding.level));
+    if (!compressor)
+        return false;
+
+    // Peak memory is here: the image, or the filtered rows written over it, and the
+    // compressed stream.
+    std::optional<Compressed> compressed;
+    {
+        const FilteredImage filtered(image, *size);
+        FilterImage(image, layout, encoding.filter, *size, filtered.rows());
+        compressed = CompressImageData(compressor.get(), {filtered.rows(), size->total});
+    }
+    if (!compressed)
+        return false;
+
+    // Only the image's size, resolution and colour space are read from here on.
+    return WriteHeader(out, image, layout) && WriteResolution(out, image)
+        && WriteColourProfile(out, image, compressor.get())
+        && WriteImageData(out, compressed->bytes())
+        && WritePngChunk(out, "IEND", {});
+}
+
+} // namespace
+
+bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding)
+{
+    if (image.isNull())
+        return false;
+    return Encode(std::move(image), out, encoding);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QIODevice>
+#include <QImage>
+
+// Writes `image` to `out` as a PNG file: signature, IHDR, pHYs with the image's
+// resolution (dotsPerMeterX/Y), iCCP when the image has a valid colour space, IDAT,
+// IEND. Opaque images become 8-bit RGB, images with an alpha channel 8-bit RGBA
+// (not premultiplied), 64-bit images (RGBX64, RGBA64, RGBA64_Premultiplied) 16 bits
+// per channel. Any other format is converted to one of these first.
+//
+// An image handed over with nothing else sharing its pixels (moved in, not copied)
+// has them overwritten while it is encoded, which saves a copy of the image; a
+// copy shared with the caller is left as it was.
+//
+// Returns false if the image is null, Qt cannot convert it (it gives a null image
+// when its own memory runs short) or `out` refuses a write; what was written to
+// `out` by then is incomplete and must be discarded. Throws std::bad_alloc when the
+// buffers of the filtered or compressed data cannot be had.
+bool WritePng(QImage image, QIODevice& out);

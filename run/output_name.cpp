@@ -1,0 +1,8 @@
+#include "glyphane/output_name.h"
+
+#include "glyphane/utf8_text.h"
+
+QString MakeOutputName(const std::string& imagePath)
+{
+    return TextFromUtf8(imagePath) + QStringLiteral("_txt.png");
+}

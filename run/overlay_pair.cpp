@@ -1,0 +1,47 @@
+#include "run/overlay_pair.h"
+
+#include "glyphane/output_name.h"
+#include "glyphane/utf8_text.h"
+#include "image/image_loader.h"
+#include "image/overlay_font.h"
+#include "image/text_drawing.h"
+#include "platform/replacing_file.h"
+#include "png/png_writer.h"
+
+#include <utility>
+
+namespace {
+
+bool SavePng(QImage image, const QString& fileName)
+{
+    ReplacingFile file(fileName);
+    return file.Device().isOpen() && WritePng(std::move(image), file.Device()) && file.Commit();
+}
+
+} // namespace
+
+OverlayTools MakeOverlayTools(const OverlaySettings& settings)
+{
+    return {settings, CreateOverlayFont(settings.textSize), TextColor(settings.textColor)};
+}
+
+QColor TextColor(ColorRef color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools)
+{
+    if (pair.imagePath.empty())
+        return PairFailure::kImageNotReadable;
+    std::optional<QImage> image = LoadImageToDraw(TextFromUtf8(pair.imagePath));
+    if (!image)
+        return PairFailure::kImageNotReadable;
+    if (tools.font) {
+        DrawOverlayText(*image, TextFromUtf8(pair.text), *tools.font,
+                        QPointF(tools.settings.posX, tools.settings.posY), tools.color);
+    }
+    if (!SavePng(std::move(*image), MakeOutputName(pair.imagePath)))
+        return PairFailure::kOutputNotWritten;
+    return std::nullopt;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "glyphane/image_text_pair.h"
+#include "glyphane/overlay_settings.h"
+#include "glyphane/run_outcome.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <optional>
+
+// What a run makes once and uses for every pair.
+struct OverlayTools {
+    OverlaySettings settings;
+    std::optional<QFont> font;  // none: images are saved without text
+    QColor color;               // always fully opaque
+};
+
+// The font and colour a run makes once from its settings.
+OverlayTools MakeOverlayTools(const OverlaySettings& settings);
+
+// The text colour of a ColorRef, fully opaque.
+QColor TextColor(ColorRef color);
+
+// One pair's work: loads the image, draws the text on it, saves it as PNG under the
+// output name, replacing that file only once the new one is complete. Returns the
+// failure that stopped it, if any; a missing font or empty text is no failure.
+// Throws std::bad_alloc as RunOverlay does.
+std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "glyphane/image_text_pair.h"
+
+#include <cstddef>
+#include <vector>
+
+// For each pair, the earlier pairs that must be finished before it starts when pairs
+// run side by side, so that the list order still decides every conflict: a pair
+// that reads a file an earlier pair writes reads the written file; of two pairs
+// that write the same output, the later one's file is the one left; a pair never
+// replaces a file that an earlier pair has yet to read. Files are compared by
+// their canonical folder and name, so "./a.jpg" and "a.jpg" are one file.
+std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs);

@@ -1,0 +1,162 @@
+#include "glyphane/list_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Pairs = std::vector<ImageTextPair>;
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    Pairs expected;
+};
+
+void PrintTo(const ReadCase& readCase, std::ostream* out) { *out << readCase.name; }
+
+std::string Repeat(char byte, std::size_t count) { return std::string(count, byte); }
+
+// "a b" padded with 'x' to exactly `size` bytes.
+std::string LineOfSize(std::size_t size) { return "a b" + Repeat('x', size - 3); }
+
+const ReadCase kReadCases[] = {
+    {"EmptyFile", "", {}},
+    {"PathSpaceText", "/p/a.jpg hello\n", {{"/p/a.jpg", "hello\n"}}},
+    {"CrLfBecomesLf", "/p/a.jpg hello\r\n", {{"/p/a.jpg", "hello\n"}}},
+    {"LoneCrSeparates", "/p/a.jpg\rhello\n", {{"/p/a.jpg", "hello\n"}}},
+    {"LoneCrStaysInText", "a b\rc\n", {{"a", "b\rc\n"}}},
+    {"TabSeparates", "a\tb\n", {{"a", "b\n"}}},
+    {"VerticalTabSeparates", "a\vb\n", {{"a", "b\n"}}},
+    {"FormFeedSeparates", "a\fb\n", {{"a", "b\n"}}},
+    {"SecondSpaceBelongsToText", "a  b\n", {{"a", " b\n"}}},
+    {"SpaceInPathCutsIt", "/my photos/a.jpg t\n", {{"/my", "photos/a.jpg t\n"}}},
+    {"PathOnly", "/p/a.jpg\n", {{"/p/a.jpg", ""}}},
+    {"EmptyLine", "\n", {{"", ""}}},
+    {"LeadingSpace", " text\n", {{"", "text\n"}}},
+    {"HighBytesNeverSeparate", "/p/\xc3\xa9t\xc3\xa9\xa0x.jpg \xe2\x82\xac\n",
+     {{"/p/\xc3\xa9t\xc3\xa9\xa0x.jpg", "\xe2\x82\xac\n"}}},
+    {"ByteOrderMarkStartsPath", "\xef\xbb\xbf/p/a.jpg t\n", {{"\xef\xbb\xbf/p/a.jpg", "t\n"}}},
+    {"ZeroByteFirstGivesNoPair", std::string("\0a b\n", 5), {}},
+    {"ZeroByteBeforeSeparatorGivesNoPair", std::string("ab\0 c\n", 6), {}},
+    {"ZeroByteEndsText", std::string("a bc\0d\n", 7), {{"a", "bc"}}},
+    {"SubEndsData", "a b\n\x1a" "c d\n", {{"a", "b\n"}}},
+    {"SubCutsLastLine", "a b\nc d\x1a" "e\n", {{"a", "b\n"}, {"c", "d"}}},
+    {"SameLineTwice", "a b\na b\n", {{"a", "b\n"}, {"a", "b\n"}}},
+    {"LastLineWithoutLf", "a b\nc d", {{"a", "b\n"}, {"c", "d"}}},
+    {"LastPathWithoutLf", "a b\n/p/c.jpg", {{"a", "b\n"}, {"/p/c.jpg", ""}}},
+    {"LoneCrAtEnd", "a b\r", {{"a", "b\r"}}},
+    {"Line1021PlusLfIsWhole", LineOfSize(1021) + "\n", {{"a", LineOfSize(1021).substr(2) + "\n"}}},
+    {"Line1022PlusLfLeavesLfAlone", LineOfSize(1022) + "\n",
+     {{"a", LineOfSize(1022).substr(2)}, {"", ""}}},
+    {"Line1023IsCut", LineOfSize(1023) + "\n", {{"a", LineOfSize(1022).substr(2)}, {"x", ""}}},
+    {"CrLfCountsAsOneByteBeforeTheCut", LineOfSize(1021) + "\r\n",
+     {{"a", LineOfSize(1021).substr(2) + "\n"}}},
+    {"CrLfSplitByTheCut", LineOfSize(1022) + "\r\nc d\n",
+     {{"a", LineOfSize(1022).substr(2)}, {"", ""}, {"c", "d\n"}}},
+    {"CutPieceWithoutSeparatorGivesNoPair", Repeat('p', 1022) + "q r\n", {{"q", "r\n"}}},
+};
+
+class ReadPairListTest : public ::testing::TestWithParam<ReadCase> {
+protected:
+    QString Write(const std::string& bytes)
+    {
+        const QString path = dir_.filePath("list.txt");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_P(ReadPairListTest, YieldsThePairsOfItsLines)
+{
+    std::optional<ListReading> reading = ReadPairList(Write(GetParam().bytes));
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(reading->file.IsOpen());
+    EXPECT_EQ(reading->pairs, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ReadPairListTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadPairList, ReadsAListWithAnAccentedName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8("liste é.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a b\n");
+    file.close();
+    std::optional<ListReading> reading = ReadPairList(path);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->pairs, (Pairs{{"a", "b\n"}}));
+}
+
+TEST(ReadPairList, FailsWhenTheFileCannotBeRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString withNul = dir.filePath("a") + QChar(0) + "b";
+    QFile(dir.filePath("a")).open(QIODevice::WriteOnly);
+
+    for (const QString& path : {QString(), dir.filePath("missing.txt"), dir.path(), fifo,
+                                QStringLiteral("/dev/zero"), withNul})
+        EXPECT_FALSE(ReadPairList(path)) << path.toStdString();
+}
+
+TEST(ReadPairList, DoesNotTrimTheName)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("list.txt")).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(ReadPairList(dir.filePath("list.txt") + " "));
+    EXPECT_FALSE(ReadPairList(" " + dir.filePath("list.txt")));
+}
+
+TEST(ReadPairList, FailsWithoutReadPermission)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a b\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::WriteOwner));
+    EXPECT_FALSE(ReadPairList(path));
+}
+
+TEST(ReadPairList, ReadsManyLinesAcrossBufferBoundaries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    Pairs expected;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string image = "/photos/img" + std::to_string(i) + ".jpg";
+        const std::string text = "l\xc3\xa9gende " + std::to_string(i) + "\n";
+        file.write((image + " " + text).c_str());
+        if (i % 7 == 0)
+            file.write("\r\n");  // CR LF pairs land on every offset of the read buffer
+        expected.push_back({image, text});
+        if (i % 7 == 0)
+            expected.push_back({"", ""});
+    }
+    file.close();
+    std::optional<ListReading> reading = ReadPairList(path);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->pairs, expected);
+}
+
+} // namespace

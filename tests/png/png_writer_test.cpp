@@ -1,0 +1,497 @@
+#include "png/png_encoder.h"
+#include "png/png_writer.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- Source images -------------------------------------------------------
+
+int Clamp8(int value) { return std::clamp(value, 0, 255); }
+
+// Smooth gradients with noise on top: rows that filters and deflate can shrink,
+// but not to nothing, as in a photograph. Alpha, where `format` has it, is random.
+QImage PhotoLike(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    QRandomGenerator random(width * 7919 + height);
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int noise = random.bounded(-12, 13);
+            line[x] = qRgba(Clamp8(x * 255 / width + noise), Clamp8(y * 255 / height - noise),
+                            Clamp8((x + y) % 256 + noise), alpha ? random.bounded(256) : 255);
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+// Every sample random: deflate gains nothing, so the data takes several IDAT chunks.
+QImage Noise(int width, int height)
+{
+    QRandomGenerator random(42);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        random.fillRange(line, width);
+    }
+    return image;
+}
+
+// 16 bits a channel, with low bytes that differ from the high ones, so that a
+// byte-order or truncation fault shows.
+QImage Deep(int width, int height, QImage::Format format)
+{
+    QRandomGenerator random(7);
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            QRgba64 pixel = QRgba64::fromRgba64(
+                static_cast<quint16>(x * 65535 / width + random.bounded(256)),
+                static_cast<quint16>(random.bounded(65536)),
+                static_cast<quint16>(y * 65535 / height),
+                format == QImage::Format_RGBX64 ? 65535 : static_cast<quint16>(random.bounded(65536)));
+            // Premultiplied here: Qt 6.4's RGBA64 to RGBA64_Premultiplied conversion
+            // also multiplies alpha by itself.
+            line[x] = format == QImage::Format_RGBA64_Premultiplied ? pixel.premultiplied() : pixel;
+        }
+    }
+    return image;
+}
+
+// Rows longer than their pixels, as in an image over someone else's buffer.
+QImage PaddedRows(int width, int height)
+{
+    const QImage pixels = PhotoLike(width, height);
+    const qsizetype bytesPerLine = pixels.bytesPerLine() + 20;
+    auto* buffer = new uchar[bytesPerLine * height];
+    QImage image(buffer, width, height, bytesPerLine, QImage::Format_RGB32,
+                 [](void* bytes) { delete[] static_cast<uchar*>(bytes); }, buffer);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(pixels.constScanLine(y), pixels.bytesPerLine(), image.scanLine(y));
+    return image;
+}
+
+QImage Grayscale16(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Grayscale16);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<quint16*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = static_cast<quint16>(x * 251 + y * 4099);
+    }
+    return image;
+}
+
+QImage Indexed(int width, int height, bool withAlpha)
+{
+    QImage image(width, height, QImage::Format_Indexed8);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table.append(qRgba(i, 255 - i, (i * 37) % 256, withAlpha ? (i * 89) % 256 : 255));
+    image.setColorTable(table);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, static_cast<uint>((x * 13 + y * 7) % 256));
+    return image;
+}
+
+QImage Mono(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Mono);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, static_cast<uint>((x / 3 + y / 5) % 2));
+    return image;
+}
+
+// ---- Reading a PNG back ---------------------------------------------------
+
+struct LibpngReading {
+    bool ok = false;
+    int bitDepth = 0;
+    int colourType = 0;
+    bool hasResolution = false;
+    png_uint_32 dotsPerMeterX = 0;
+    png_uint_32 dotsPerMeterY = 0;
+    int resolutionUnit = -1;
+    bool hasIccProfile = false;
+    std::vector<png_byte> samples; // rows as stored: 16-bit samples big-endian
+};
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+struct ReadStruct {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    ~ReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+// libpng reports errors by longjmp; everything that must outlive one is made
+// before the setjmp, and only through pointers that do not change after it.
+std::unique_ptr<LibpngReading> ReadWithLibpng(const QString& path)
+{
+    auto reading = std::make_unique<LibpngReading>();
+    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(qPrintable(path), "rb"));
+    ReadStruct read;
+    const auto rows = std::make_unique<std::vector<png_bytep>>();
+    if (!file || !read.info)
+        return reading;
+    if (setjmp(png_jmpbuf(read.png)))
+        return reading;
+    png_init_io(read.png, file.get());
+    png_read_info(read.png, read.info);
+    reading->bitDepth = png_get_bit_depth(read.png, read.info);
+    reading->colourType = png_get_color_type(read.png, read.info);
+    reading->hasResolution = png_get_pHYs(read.png, read.info, &reading->dotsPerMeterX,
+                                          &reading->dotsPerMeterY, &reading->resolutionUnit) != 0;
+    reading->hasIccProfile = png_get_valid(read.png, read.info, PNG_INFO_iCCP) != 0;
+    const std::size_t rowBytes = png_get_rowbytes(read.png, read.info);
+    const png_uint_32 height = png_get_image_height(read.png, read.info);
+    reading->samples.resize(rowBytes * height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows->push_back(reading->samples.data() + y * rowBytes);
+    png_read_image(read.png, rows->data());
+    png_read_end(read.png, nullptr);
+    reading->ok = true;
+    return reading;
+}
+
+// What PNG samples of `expected` (8 or 16 bits, RGB or RGBA) must be, taken
+// through Qt's own pixel access.
+std::vector<png_byte> SamplesOf(const QImage& expected, int bitDepth, bool alpha)
+{
+    std::vector<png_byte> samples;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgba64 pixel = expected.pixelColor(x, y).rgba64();
+            const quint16 channels[] = {pixel.red(), pixel.green(), pixel.blue(), pixel.alpha()};
+            for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+                if (bitDepth == 16)
+                    samples.push_back(static_cast<png_byte>(channels[c] >> 8));
+                samples.push_back(static_cast<png_byte>(bitDepth == 16 ? channels[c] : channels[c] >> 8));
+            }
+        }
+    }
+    return samples;
+}
+
+// The first pixel where the two differ, or "" if none does.
+std::string FirstDifference(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size())
+        return "sizes differ";
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgba64 a = actual.pixelColor(x, y).rgba64();
+            const QRgba64 e = expected.pixelColor(x, y).rgba64();
+            if (a != e)
+                return QString("(%1, %2): %3 instead of %4")
+                    .arg(x).arg(y).arg(a.toArgb32(), 8, 16).arg(e.toArgb32(), 8, 16).toStdString();
+        }
+    }
+    return "";
+}
+
+std::string Pngcheck(const QString& path)
+{
+    QProcess pngcheck;
+    pngcheck.start("pngcheck", {"-q", path});
+    if (!pngcheck.waitForFinished(60000))
+        return "pngcheck did not run: " + pngcheck.errorString().toStdString();
+    if (pngcheck.exitStatus() != QProcess::NormalExit || pngcheck.exitCode() != 0)
+        return pngcheck.readAll().toStdString();
+    return "";
+}
+
+int CountChunks(const QByteArray& png, const char* type)
+{
+    int count = 0;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const auto* head = reinterpret_cast<const uchar*>(png.constData() + at);
+        const qsizetype length = (head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        count += png.mid(at + 4, 4) == type;
+        at += 12 + length;
+    }
+    return count;
+}
+
+class PngFile : public ::testing::Test {
+protected:
+    // Writes `image` with `write` to a new file and returns its path, or "".
+    QString Write(const QImage& image,
+                  const std::function<bool(const QImage&, QIODevice&)>& write = WritePng)
+    {
+        return WriteTo([&](QIODevice& out) { return write(image, out); });
+    }
+
+    // Writes `image` as the application does, handing it over to be written over.
+    QString WriteHandingOver(QImage image)
+    {
+        return WriteTo([&](QIODevice& out) { return WritePng(std::move(image), out); });
+    }
+
+private:
+    QString WriteTo(const std::function<bool(QIODevice&)>& write)
+    {
+        const QString path = dir_.filePath(QString("image%1.png").arg(++count_));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !write(file))
+            return "";
+        return path;
+    }
+
+private:
+    QTemporaryDir dir_;
+    int count_ = 0;
+};
+
+// ---- Pixels ----------------------------------------------------------------
+
+struct PixelCase {
+    const char* name;
+    std::function<QImage()> make;
+    QImage::Format decodedAs; // the format whose pixels the PNG must hold
+    int bitDepth;
+    int colourType;
+};
+
+void PrintTo(const PixelCase& pixelCase, std::ostream* out) { *out << pixelCase.name; }
+
+constexpr int kRgb = PNG_COLOR_TYPE_RGB;
+constexpr int kRgba = PNG_COLOR_TYPE_RGB_ALPHA;
+
+const PixelCase kPixelCases[] = {
+    {"Rgb32Photo", [] { return PhotoLike(301, 203); }, QImage::Format_RGB32, 8, kRgb},
+    {"Rgb32PaddedRows", [] { return PaddedRows(301, 203); }, QImage::Format_RGB32, 8, kRgb},
+    {"Rgb32NoiseOverSeveralIdatChunks", [] { return Noise(720, 540); }, QImage::Format_RGB32, 8, kRgb},
+    {"Argb32VaryingAlpha", [] { return PhotoLike(97, 61, QImage::Format_ARGB32); },
+     QImage::Format_ARGB32, 8, kRgba},
+    {"Argb32Premultiplied", [] { return PhotoLike(97, 61, QImage::Format_ARGB32_Premultiplied); },
+     QImage::Format_ARGB32, 8, kRgba},
+    {"Rgbx64", [] { return Deep(67, 45, QImage::Format_RGBX64); }, QImage::Format_RGBX64, 16, kRgb},
+    {"Rgba64", [] { return Deep(67, 45, QImage::Format_RGBA64); }, QImage::Format_RGBA64, 16, kRgba},
+    {"Rgba64Premultiplied", [] { return Deep(67, 45, QImage::Format_RGBA64_Premultiplied); },
+     QImage::Format_RGBA64, 16, kRgba},
+    {"Grayscale8", [] { return PhotoLike(53, 29, QImage::Format_Grayscale8); },
+     QImage::Format_RGB32, 8, kRgb},
+    {"Grayscale16", [] { return Grayscale16(53, 29); }, QImage::Format_RGBX64, 16, kRgb},
+    {"Indexed8", [] { return Indexed(53, 29, false); }, QImage::Format_RGB32, 8, kRgb},
+    {"Indexed8WithAlpha", [] { return Indexed(53, 29, true); }, QImage::Format_ARGB32, 8, kRgba},
+    {"Mono", [] { return Mono(53, 29); }, QImage::Format_RGB32, 8, kRgb},
+    {"Rgb888", [] { return PhotoLike(53, 29, QImage::Format_RGB888); }, QImage::Format_RGB32, 8, kRgb},
+    {"OnePixel", [] { return PhotoLike(1, 1); }, QImage::Format_RGB32, 8, kRgb},
+    {"Wide", [] { return PhotoLike(10000, 1); }, QImage::Format_RGB32, 8, kRgb},
+    {"Tall", [] { return PhotoLike(1, 10000); }, QImage::Format_RGB32, 8, kRgb},
+    {"TallRgbx64", [] { return Deep(1, 3000, QImage::Format_RGBX64); }, QImage::Format_RGBX64, 16, kRgb},
+};
+
+class PngPixels : public PngFile, public ::testing::WithParamInterface<PixelCase> {};
+
+TEST_P(PngPixels, DecodeToTheSourcePixels)
+{
+    const PixelCase& param = GetParam();
+    const QImage source = param.make();
+    const QImage expected = source.convertToFormat(param.decodedAs).copy();
+    const QString path = Write(source);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(Pngcheck(path), "");
+    EXPECT_EQ(FirstDifference(source, param.make()), "") << "the caller's image was written over";
+
+    const auto reading = ReadWithLibpng(path);
+    ASSERT_TRUE(reading->ok);
+    EXPECT_EQ(reading->bitDepth, param.bitDepth);
+    EXPECT_EQ(reading->colourType, param.colourType);
+    EXPECT_TRUE(reading->samples == SamplesOf(expected, param.bitDepth, param.colourType == kRgba));
+
+    const QImage decoded(path);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(FirstDifference(decoded, expected), "");
+}
+
+// Opaque images handed over have their rows filtered where their pixels were.
+TEST_P(PngPixels, HandedOverDecodeToTheSourcePixels)
+{
+    const PixelCase& param = GetParam();
+    const QImage expected = param.make().convertToFormat(param.decodedAs);
+    const QString path = WriteHandingOver(param.make());
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(Pngcheck(path), "");
+    const auto reading = ReadWithLibpng(path);
+    ASSERT_TRUE(reading->ok);
+    EXPECT_TRUE(reading->samples == SamplesOf(expected, param.bitDepth, param.colourType == kRgba));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PngPixels, ::testing::ValuesIn(kPixelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PngFile, ImageDataBeyondOneChunkIsSplitAcrossIdatChunks)
+{
+    const QString path = Write(Noise(720, 540));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GE(CountChunks(file.readAll(), "IDAT"), 2);
+}
+
+// ---- Filters -----------------------------------------------------------------
+
+// The application writes with one filter; the others exist for bench/, whose
+// measurements only mean something if every filter encodes correctly.
+struct FilterCase {
+    const char* name;
+    PngFilter filter;
+};
+
+const FilterCase kFilterCases[] = {
+    {"None", PngFilter::None},   {"Sub", PngFilter::Sub},     {"Up", PngFilter::Up},
+    {"Average", PngFilter::Average}, {"Paeth", PngFilter::Paeth}, {"Adaptive", PngFilter::Adaptive},
+};
+
+void PrintTo(const FilterCase& filterCase, std::ostream* out) { *out << filterCase.name; }
+
+class PngFilters : public PngFile, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(PngFilters, DecodeToTheSourcePixels)
+{
+    // 3 and 8 bytes a pixel: the left neighbour lies at different distances.
+    for (const QImage& source : {PhotoLike(41, 23), Deep(41, 23, QImage::Format_RGBA64)}) {
+        const QString path = Write(source, [&](const QImage& image, QIODevice& out) {
+            return EncodePng(image, out, {GetParam().filter, 6});
+        });
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(FirstDifference(QImage(path), source), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFilters, PngFilters, ::testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Resolution and colour space ------------------------------------------
+
+class PngResolution : public PngFile, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PngResolution, IsRecordedInMetres)
+{
+    QImage source = PhotoLike(8, 8);
+    const int dotsPerMeter = qRound(GetParam() / 0.0254);
+    source.setDotsPerMeterX(dotsPerMeter);
+    source.setDotsPerMeterY(dotsPerMeter + 1); // tells X from Y
+    const QString path = Write(source);
+
+    const auto reading = ReadWithLibpng(path);
+    ASSERT_TRUE(reading->ok);
+    ASSERT_TRUE(reading->hasResolution);
+    EXPECT_EQ(reading->resolutionUnit, PNG_RESOLUTION_METER);
+    EXPECT_EQ(reading->dotsPerMeterX, png_uint_32(dotsPerMeter));
+    EXPECT_EQ(reading->dotsPerMeterY, png_uint_32(dotsPerMeter + 1));
+    const QImage decoded(path);
+    EXPECT_EQ(decoded.dotsPerMeterX(), dotsPerMeter);
+    EXPECT_EQ(decoded.dotsPerMeterY(), dotsPerMeter + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, PngResolution, ::testing::Values(72, 96, 300));
+
+class PngColourSpace : public PngFile,
+                       public ::testing::WithParamInterface<QColorSpace::NamedColorSpace> {};
+
+TEST_P(PngColourSpace, TravelsAsAnIccProfile)
+{
+    QImage source = PhotoLike(8, 8);
+    source.setColorSpace(QColorSpace(GetParam()));
+    const QString path = Write(source);
+    EXPECT_EQ(Pngcheck(path), "");
+
+    const auto reading = ReadWithLibpng(path);
+    ASSERT_TRUE(reading->ok);
+    EXPECT_TRUE(reading->hasIccProfile);
+    EXPECT_EQ(QImage(path).colorSpace(), source.colorSpace());
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, PngColourSpace,
+                         ::testing::Values(QColorSpace::SRgb, QColorSpace::DisplayP3,
+                                           QColorSpace::AdobeRgb, QColorSpace::ProPhotoRgb));
+
+TEST_F(PngFile, ImageWithoutColourSpaceHasNoIccProfile)
+{
+    const auto reading = ReadWithLibpng(Write(PhotoLike(8, 8)));
+    ASSERT_TRUE(reading->ok);
+    EXPECT_FALSE(reading->hasIccProfile);
+}
+
+// ---- Failures ----------------------------------------------------------------
+
+// Takes `capacity` bytes, the last write possibly short, then refuses.
+class FillingDevice : public QIODevice {
+public:
+    explicit FillingDevice(qint64 capacity) : capacity_(capacity) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (capacity_ == 0)
+            return -1;
+        const qint64 taken = std::min(size, capacity_);
+        capacity_ -= taken;
+        return taken;
+    }
+
+private:
+    qint64 capacity_;
+};
+
+class PngShortWrite : public ::testing::TestWithParam<double> {};
+
+// The device fills at a fraction of the full file's size: in the signature, a
+// header chunk, the image data or the final chunk.
+TEST_P(PngShortWrite, GivesFalse)
+{
+    QImage source = PhotoLike(64, 48);
+    source.setColorSpace(QColorSpace::SRgb);
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WritePng(source, whole));
+
+    FillingDevice device(static_cast<qint64>(GetParam() * (whole.size() - 1)));
+    EXPECT_FALSE(WritePng(source, device));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, PngShortWrite, ::testing::Values(0.0, 0.001, 0.02, 0.5, 1.0));
+
+TEST(PngWriteFailure, ReadOnlyDeviceGivesFalse)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(WritePng(PhotoLike(4, 4), buffer));
+}
+
+TEST(PngWriteFailure, NullImageGivesFalse)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(WritePng(QImage(), buffer));
+    EXPECT_EQ(buffer.size(), 0);
+}
+
+} // namespace

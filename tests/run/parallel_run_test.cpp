@@ -1,0 +1,97 @@
+#include "support/image_fixtures.h"
+#include "support/recording_reporter.h"
+
+#include "glyphane/overlay_run.h"
+#include "run/pair_dependencies.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+using Dependencies = std::vector<std::vector<std::size_t>>;
+
+struct DependencyCase {
+    const char* name;
+    std::vector<const char*> images;  // relative to a temporary folder; "" for an empty path
+    Dependencies expected;
+};
+
+void PrintTo(const DependencyCase& c, std::ostream* out) { *out << c.name; }
+
+const DependencyCase kDependencyCases[] = {
+    {"IndependentImages", {"a.png", "b.png", "sub/a.png"}, {{}, {}, {}}},
+    {"SameImageTwice", {"a.png", "b.png", "a.png"}, {{}, {}, {0}}},
+    {"ReadsAnEarlierOutput", {"a.png", "a.png_txt.png"}, {{}, {0}}},
+    {"ReplacesAFileAnEarlierPairReads", {"a.png_txt.png", "a.png"}, {{}, {0}}},
+    {"WaitsForEveryEarlierReader", {"a.png_txt.png", "b.png", "a.png_txt.png", "a.png"}, {{}, {}, {0}, {0, 2}}},
+    {"ChainOfOutputs", {"a.png", "a.png_txt.png", "a.png"}, {{}, {0}, {0, 1}}},
+    {"SpellingsOfOneFile", {"a.png", "./a.png", "sub/../a.png"}, {{}, {0}, {1}}},
+    {"EmptyPathTouchesNothing", {"", "a.png", ""}, {{}, {}, {}}},
+};
+
+class PairDependenciesTest : public ::testing::TestWithParam<DependencyCase> {};
+
+TEST_P(PairDependenciesTest, OrderEveryConflictAsTheListDoes)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("sub");
+    PairList pairs;
+    for (const char* image : GetParam().images)
+        pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
+    EXPECT_EQ(PairDependencies(pairs), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PairDependenciesTest, ::testing::ValuesIn(kDependencyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The images in `folder` by name, as SHA-256 sums of their bytes.
+std::map<std::string, std::string> ImagesIn(const QString& folder)
+{
+    std::map<std::string, std::string> files;
+    QDirIterator it(folder, {"*.png"}, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        file.open(QIODevice::ReadOnly);
+        files[file.fileName().section('/', -1).toStdString()] =
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().toStdString();
+    }
+    return files;
+}
+
+// The same list, with its conflicts, run one pair at a time and four at a time in
+// two copies of one folder: every file left must be the same, byte for byte.
+TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
+{
+    QTemporaryDir one, four;
+    std::map<unsigned, RecordingReporter> reporters;
+    for (auto [jobs, dir] : {std::pair{1u, &one}, std::pair{4u, &four}}) {
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(WriteImage(MakePicture(160 + i, 90, 96), dir->filePath(QStringLiteral("p%1.png").arg(i)), "png"));
+        const auto line = [&](const QString& name, const std::string& text) {
+            return dir->filePath(name).toStdString() + " " + text + "\n";
+        };
+        std::string list = line("p0.png", "Un") + line("p0.png_txt.png", "Deux") + line("p0.png", "Trois")
+            + line("missing.png", "X") + line("p1.png_txt.png", "Avant") + line("p1.png", "Après");
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 2; i < 8; ++i)
+                list += line(QStringLiteral("p%1.png").arg(i), "Tour " + std::to_string(round));
+        }
+        ASSERT_TRUE(WriteList(dir->filePath("list.txt"), list));
+        reporters[jobs].Keep(RunOverlay(dir->filePath("list.txt"), "4", "4", "14", 0x00FFFF, reporters[jobs], jobs));
+    }
+    EXPECT_EQ(ImagesIn(one.path()), ImagesIn(four.path()));
+    EXPECT_EQ(ImagesIn(four.path()).size(), 8u + 9u);  // 8 sources; p1.png_txt.png is read before it exists
+    EXPECT_EQ(reporters[1].failures, reporters[4].failures);
+    EXPECT_EQ(reporters[4].calls.size(), reporters[1].calls.size());
+    EXPECT_EQ(reporters[4].calls.back(), "SetProgressPos(24)");
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+#include "support/image_fixtures.h"
+#include "support/recording_reporter.h"
+
+#include "glyphane/overlay_run.h"
+#include "platform/replacing_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A valid file of the given format, as bytes.
+QByteArray ValidImage(const char* format)
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("glyphane-valid-%1.%2").arg(::getpid()).arg(format));
+    const QImage picture = MakePicture(64, 48, 96);
+    const bool written = QByteArray(format) == "gif" ? WriteGif(picture, path) : WriteImage(picture, path, format);
+    QByteArray bytes = written ? ReadAll(path) : QByteArray();
+    QFile::remove(path);
+    return bytes;
+}
+
+struct Mutation {
+    const char* name;
+    QByteArray (*apply)(QByteArray);
+};
+
+QByteArray FlipAt(QByteArray bytes, qsizetype at)
+{
+    if (at < bytes.size())
+        bytes[at] = static_cast<char>(~bytes[at]);
+    return bytes;
+}
+
+const Mutation kMutations[] = {
+    {"empty", [](QByteArray) { return QByteArray(); }},
+    {"first 8 bytes", [](QByteArray b) { return b.left(8); }},
+    {"first 40 bytes", [](QByteArray b) { return b.left(40); }},
+    {"cut at a third", [](QByteArray b) { return b.left(b.size() / 3); }},
+    {"cut at two thirds", [](QByteArray b) { return b.left(b.size() * 2 / 3); }},
+    {"last byte gone", [](QByteArray b) { return b.chopped(1); }},
+    {"header bytes flipped", [](QByteArray b) {
+         for (const qsizetype at : {3, 12, 17, 22})
+             b = FlipAt(b, at);
+         return b;
+     }},
+    {"size field flipped", [](QByteArray b) { return FlipAt(FlipAt(b, 18), 19); }},
+    {"data bytes flipped", [](QByteArray b) {
+         for (qsizetype at = b.size() / 2; at < b.size() * 3 / 4; at += 37)
+             b = FlipAt(b, at);
+         return b;
+     }},
+    {"data zeroed", [](QByteArray b) {
+         std::fill(b.begin() + b.size() / 2, b.end(), '\0');
+         return b;
+     }},
+};
+
+class MalformedImageTest : public ::testing::TestWithParam<const char*> {};
+
+// Whatever a decoder accepts of a damaged file is its call; what Glyphane writes
+// from it is a whole PNG, and nothing at all when nothing decodes.
+TEST_P(MalformedImageTest, NeverWritesAHalfPngAndGoesOn)
+{
+    QTemporaryDir dir;
+    const QByteArray valid = ValidImage(GetParam());
+    ASSERT_FALSE(valid.isEmpty());
+    std::string list;
+    std::vector<QString> images;
+    for (const Mutation& mutation : kMutations) {
+        const QString image = dir.filePath(QStringLiteral("%1.%2").arg(mutation.name).arg(GetParam()));
+        ASSERT_TRUE(WriteBytes(image, mutation.apply(valid)));
+        images.push_back(image);
+        list += image.toStdString() + " Texte\n";
+    }
+    const QString folder = dir.filePath(QStringLiteral("dossier.%1").arg(GetParam()));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    list += folder.toStdString() + " Texte\n";
+    const QString misnamed = dir.filePath(QStringLiteral("misnamed.%1").arg(QByteArray(GetParam()) == "gif" ? "jpg" : "gif"));
+    ASSERT_TRUE(WriteBytes(misnamed, valid));
+    list += misnamed.toStdString() + " Texte\n";
+    const QString good = dir.filePath("good.png");
+    ASSERT_TRUE(WriteImage(MakePicture(64, 48, 96), good, "png"));
+    list += good.toStdString() + " Texte\n";
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
+
+    RecordingReporter reporter;
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(kMutations[i].name);
+        const QString output = images[i] + "_txt.png";
+        const bool failed = std::count(reporter.failures.begin(), reporter.failures.end(),
+                                       std::pair{i + 1, PairFailure::kImageNotReadable}) == 1;
+        EXPECT_NE(QFileInfo::exists(output), failed);
+        if (QFileInfo::exists(output)) {
+            QProcess pngcheck;
+            pngcheck.start("pngcheck", {"-q", output});
+            ASSERT_TRUE(pngcheck.waitForFinished());
+            EXPECT_EQ(pngcheck.exitCode(), 0) << pngcheck.readAllStandardOutput().toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "_txt.png"));
+    EXPECT_TRUE(QFileInfo::exists(misnamed + "_txt.png")) << "the content decides the format, not the name";
+    EXPECT_TRUE(QFileInfo::exists(good + "_txt.png"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("empty.") + GetParam() + "_txt.png"));
+    EXPECT_TRUE(Entries(dir.path()).filter(".glyphane-").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MalformedImageTest, ::testing::Values("jpg", "png", "bmp", "tiff", "gif"));
+
+QByteArray PngClaiming(quint32 width, quint32 height)
+{
+    QByteArray ihdr("IHDR");
+    const quint32 dims[] = {qToBigEndian(width), qToBigEndian(height)};
+    ihdr.append(reinterpret_cast<const char*>(dims), sizeof dims);
+    ihdr.append("\x08\x02\x00\x00\x00", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const quint32 length = qToBigEndian<quint32>(13);
+    png.append(reinterpret_cast<const char*>(&length), 4);
+    png.append(ihdr);
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(static_cast<quint32>(qChecksum(QByteArrayView())), crc.data());  // any CRC: decoders check it late
+    png.append(crc);
+    png.append(QByteArray(64, '\0'));
+    return png;
+}
+
+QByteArray TiffClaiming(quint32 width, quint32 height)
+{
+    struct Entry { quint16 tag, type; quint32 count, value; };
+    const Entry entries[] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                             {262, 3, 1, 2}, {273, 4, 1, 8}, {277, 3, 1, 3}, {278, 4, 1, height},
+                             {279, 4, 1, 64}};
+    QByteArray tiff("II*\0", 4);
+    const quint32 ifdOffset = 8 + 64;
+    tiff.append(reinterpret_cast<const char*>(&ifdOffset), 4);
+    tiff.append(QByteArray(64, '\x7f'));
+    const quint16 count = std::size(entries);
+    tiff.append(reinterpret_cast<const char*>(&count), 2);
+    for (const Entry& entry : entries)
+        tiff.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    tiff.append(QByteArray(4, '\0'));
+    return tiff;
+}
+
+TEST(HugeImages, DeclaredSizesBeyondTheBoundAreSkippedUndecoded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(WriteBytes(dir.filePath("huge.png"), PngClaiming(100000, 100000)));
+    ASSERT_TRUE(WriteBytes(dir.filePath("huge.tif"), TiffClaiming(100000, 100000)));
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), dir.filePath("huge.png").toStdString() + " T\n"
+                                                        + dir.filePath("huge.tif").toStdString() + " T\n"));
+    RecordingReporter reporter;
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+    EXPECT_EQ(reporter.failures, (std::vector<std::pair<std::size_t, PairFailure>>{
+                                     {1, PairFailure::kImageNotReadable}, {2, PairFailure::kImageNotReadable}}));
+}
+
+struct HostileSettings {
+    const char* x;
+    const char* y;
+    const char* size;
+};
+
+const HostileSettings kHostileSettings[] = {
+    {"1e30", "10", "8"},   {"-1e30", "10", "8"},  {"10", "1e30", "8"},    {"10", "-1e30", "8"},
+    {"inf", "-inf", "8"},  {"nan", "nan", "8"},   {"1e-30", "1e-30", "1e-30"}, {"10", "10", "1e30"},
+    {"10", "10", "-1e30"}, {"10", "10", "inf"},   {"10", "10", "nan"},    {"99999999999", "99999999999", "99999999999"},
+    {"-99999999999", "5", "8"}, {"-200", "-20", "60"}, {"5", "5", "19999"},  {"-99999999999", "5", "19999"},
+};
+
+class HostileSettingsTest : public ::testing::TestWithParam<HostileSettings> {};
+
+void PrintTo(const HostileSettings& s, std::ostream* out) { *out << s.x << ' ' << s.y << ' ' << s.size; }
+
+TEST_P(HostileSettingsTest, EveryImageIsStillSaved)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("a.png");
+    ASSERT_TRUE(WriteImage(MakePicture(200, 100, 300), image, "png"));
+    const std::string longText(900, 'W');  // the line stays under the 1022-byte cut
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), image.toStdString() + " Court\n" + image.toStdString() + " " + longText + "\n"));
+    RecordingReporter reporter;
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), GetParam().x, GetParam().y, GetParam().size, 0xFFFFFF, reporter));
+    EXPECT_TRUE(reporter.failures.empty());
+    EXPECT_EQ(ReadBack(image + "_txt.png").size(), QSize(200, 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, HostileSettingsTest, ::testing::ValuesIn(kHostileSettings));
+
+TEST(ReadOnlySources, AreLeftByteForByte)
+{
+    QTemporaryDir dir;
+    std::string list;
+    std::vector<std::pair<QString, QByteArray>> sums;
+    for (const char* format : {"jpg", "png", "bmp", "tiff"}) {
+        const QString image = dir.filePath(QStringLiteral("src.%1").arg(format));
+        ASSERT_TRUE(WriteImage(MakePicture(80, 40, 96), image, format));
+        QFile(image).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        sums.emplace_back(image, QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256));
+        list += image.toStdString() + " Texte\n";
+    }
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
+    RecordingReporter reporter;
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+    EXPECT_TRUE(reporter.failures.empty());
+    for (const auto& [image, sum] : sums)
+        EXPECT_EQ(QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256), sum) << image.toStdString();
+}
+
+TEST(ReplacingFile, AbandonedWriteLeavesThePreviousFileAndNoTemporary)
+{
+    QTemporaryDir dir;
+    const QString destination = dir.filePath("out.png");
+    ASSERT_TRUE(WriteBytes(destination, "previous"));
+    {
+        ReplacingFile file(destination);
+        ASSERT_TRUE(file.Device().isOpen());
+        file.Device().write("half of a new");
+    }
+    EXPECT_EQ(ReadAll(destination), "previous");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
+}
+
+TEST(ReplacingFile, DestinationInAMissingFolderIsNotWritten)
+{
+    QTemporaryDir dir;
+    ReplacingFile file(dir.filePath("missing/out.png"));
+    EXPECT_FALSE(file.Device().isOpen());
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(Entries(dir.path()).isEmpty());
+}
+
+TEST(ReplacingFile, UnwritableFolderKeepsThePreviousFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into every folder";
+    QTemporaryDir dir;
+    const QString destination = dir.filePath("out.png");
+    ASSERT_TRUE(WriteBytes(destination, "previous"));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ReplacingFile file(destination);
+    EXPECT_FALSE(file.Commit());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadAll(destination), "previous");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
+}
+
+// A real full disk: a small tmpfs holding the image, its previous output and little else.
+class FullDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mountPoint_ = dir_.filePath("disk");
+        QDir().mkpath(mountPoint_);
+        if (::mount("tmpfs", QFile::encodeName(mountPoint_).constData(), "tmpfs", 0, "size=256k") != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        mounted_ = true;
+    }
+
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount(QFile::encodeName(mountPoint_).constData());
+    }
+
+    QTemporaryDir dir_;
+    QString mountPoint_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, KeepsThePreviousOutputAndLeavesNoTemporary)
+{
+    const QString image = mountPoint_ + "/a.bmp";
+    QImage noise(160, 160, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y * 31) % 253, (x + y * 13) % 241));
+    }
+    ASSERT_TRUE(WriteImage(noise, image, "bmp"));  // 77 KB, its PNG a little less
+    ASSERT_TRUE(WriteBytes(image + "_txt.png", "previous"));
+    ASSERT_TRUE(WriteBytes(mountPoint_ + "/filler", QByteArray(256 * 1024 - 80 * 1024 - 8192, 'f')));
+    ASSERT_TRUE(WriteList(dir_.filePath("list.txt"), image.toStdString() + " Texte\n"));
+    RecordingReporter reporter;
+    reporter.Keep(RunOverlay(dir_.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+    EXPECT_EQ(reporter.failures, (std::vector<std::pair<std::size_t, PairFailure>>{{1, PairFailure::kOutputNotWritten}}));
+    EXPECT_EQ(ReadAll(image + "_txt.png"), "previous");
+    EXPECT_EQ(Entries(mountPoint_), (QStringList{"a.bmp", "a.bmp_txt.png", "filler"}));
+}
+
+} // namespace
