@@ -4,6 +4,7 @@
 #include "run/pair_dependencies.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -39,11 +40,8 @@ public:
                 failedPairs_.push_back({pair + 1, pairs_[pair], *failure});
             finished_.notify_all();
         }
-        // A reporter may block until another thread has served it (the window's
-        // does); with the scheduler's lock held, every worker would wait with it.
-        // Its own lock keeps the calls one at a time and their positions rising.
-        const std::lock_guard reporting(reportMutex_);
-        reporter_.SetProgressPos(++reportedDone_);
+        ++doneCount_;
+        ReportProgress();
     }
 
     // Marks `pair` done so that no one waits on it, and stops the run.
@@ -56,19 +54,39 @@ public:
         finished_.notify_all();
     }
 
-    // Once every worker has stopped: rethrows what stopped the run, or fills in
-    // what it did.
+    // Once every worker has stopped: rethrows what stopped the run, or reports the
+    // last position and fills in what the run did.
     void Conclude(RunOutcome& outcome)
     {
         if (failure_)
             std::rethrow_exception(failure_);
+        if (reportedCount_ < doneCount_)
+            reporter_.SetProgressPos(doneCount_);
         std::sort(failedPairs_.begin(), failedPairs_.end(),
                   [](const FailedPair& a, const FailedPair& b) { return a.pairNumber < b.pairNumber; });
-        outcome.pairsDone = reportedDone_;
+        outcome.pairsDone = doneCount_;
         outcome.failedPairs = std::move(failedPairs_);
     }
 
 private:
+    // A reporter may block until another thread has served it (the window's does).
+    // No worker waits for it, and none holds the scheduler's lock meanwhile: the
+    // worker that gets to report catches up with the pairs finished while it did,
+    // so positions rise, one call at a time, and some are skipped. Conclude
+    // reports the last one should every worker have found the reporter busy.
+    void ReportProgress()
+    {
+        while (reportedCount_ < doneCount_) {
+            const std::unique_lock reporting(reportMutex_, std::try_to_lock);
+            if (!reporting.owns_lock())
+                return;
+            for (std::size_t done = doneCount_; done > reportedCount_; done = doneCount_) {
+                reportedCount_ = done;
+                reporter_.SetProgressPos(done);
+            }
+        }
+    }
+
     bool DependenciesDone(std::size_t pair) const
     {
         for (const std::size_t earlier : dependencies_[pair]) {
@@ -87,8 +105,9 @@ private:
     std::size_t next_ = 0;
     std::vector<FailedPair> failedPairs_;
     std::exception_ptr failure_;
+    std::atomic<std::size_t> doneCount_ = 0;
     std::mutex reportMutex_;
-    std::size_t reportedDone_ = 0;
+    std::atomic<std::size_t> reportedCount_ = 0;
 };
 
 void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools tools)

@@ -8,9 +8,9 @@
 // Does every pair's work on `jobs` threads, taking pairs in list order and starting
 // each only once the earlier pairs it conflicts with are done (PairDependencies),
 // so that the files left on disk are those of a run one pair at a time. Reports
-// the number of pairs done as the progress position, one call at a time and with
-// no lock of the scheduler's held, and records each failed pair in `outcome`, in
-// list order. Memory runs short: the pairs under way finish, no new one starts,
+// the number of pairs done as the progress position, rising, one call at a time,
+// the last one the pair count; a worker never waits for the reporter to report.
+// Records each failed pair in `outcome`, in list order. Memory runs short: the pairs under way finish, no new one starts,
 // and std::bad_alloc is thrown once every thread has stopped.
 void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,
                             RunReporter& reporter, RunOutcome& outcome);

@@ -15,7 +15,8 @@
 //
 // With `jobs` above 1, pairs are worked on side by side on that many threads; the
 // files left on disk are the same, and the progress position counts pairs done
-// instead of naming the pair under way.
+// instead of naming the pair under way; it rises to the pair count, but may skip
+// counts that were passed while the reporter was busy.
 //
 // Returns when the run is over. Throws std::bad_alloc, after releasing everything
 // the run held, when the memory this program reserves for an image or its encoding

@@ -341,4 +341,43 @@ TEST_F(RunTest, ExifOrientationIsAppliedBeforeDrawing)
     EXPECT_LT(ink.top(), 20);
 }
 
+// What a run ends with tells the front ends everything they report: each failed
+// pair with its line and reason, in list order whatever the number of jobs.
+TEST_F(RunTest, OutcomeNamesEachFailedPairInListOrder)
+{
+    Picture("a.png");
+    Picture("b.png");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("b.png_txt.png"));
+    const std::string list = Line("a.png", "Un") + Line("manquante.png", "Deux") + Line("b.png", "Trois")
+        + Line("a.png", "Quatre");
+    ASSERT_TRUE(WriteList(Path("list.txt"), list));
+    const std::vector<FailedPair> expected = {
+        {2, {Path("manquante.png").toStdString(), "Deux\n"}, PairFailure::kImageNotReadable},
+        {3, {Path("b.png").toStdString(), "Trois\n"}, PairFailure::kOutputNotWritten},
+    };
+    for (const unsigned jobs : {1u, 3u}) {
+        SCOPED_TRACE(jobs);
+        RecordingReporter reporter;
+        const RunOutcome outcome = RunOverlay(Path("list.txt"), "10", "10", "8", 0, reporter, jobs);
+        EXPECT_TRUE(outcome.listRead);
+        EXPECT_EQ(outcome.pairCount, 4u);
+        EXPECT_EQ(outcome.pairsDone, 4u);
+        EXPECT_EQ(outcome.failedPairs, expected);
+        EXPECT_FALSE(outcome.AllWritten());
+    }
+    EXPECT_EQ(DescribeFailure(expected[0]), QStringLiteral("image illisible : « %1 »").arg(Path("manquante.png")));
+    EXPECT_EQ(DescribeFailure(expected[1]), QStringLiteral("fichier non écrit : « %1 »").arg(Path("b.png_txt.png")));
+}
+
+TEST_F(RunTest, OutcomeOfAListThatCannotBeReadSaysSo)
+{
+    RecordingReporter reporter;
+    const RunOutcome outcome = RunOverlay(Path("absente.txt"), "10", "10", "8", 0, reporter);
+    EXPECT_FALSE(outcome.listRead);
+    EXPECT_EQ(outcome.pairCount, 0u);
+    EXPECT_FALSE(outcome.AllWritten());
+    ASSERT_TRUE(WriteList(Path("vide.txt"), ""));
+    EXPECT_TRUE(RunOverlay(Path("vide.txt"), "10", "10", "8", 0, reporter).AllWritten());
+}
+
 } // namespace

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -90,8 +94,81 @@ TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
     EXPECT_EQ(ImagesIn(one.path()), ImagesIn(four.path()));
     EXPECT_EQ(ImagesIn(four.path()).size(), 8u + 9u);  // 8 sources; p1.png_txt.png is read before it exists
     EXPECT_EQ(reporters[1].failures, reporters[4].failures);
-    EXPECT_EQ(reporters[4].calls.size(), reporters[1].calls.size());
     EXPECT_EQ(reporters[4].calls.back(), "SetProgressPos(24)");
+}
+
+// Reports the first position by waiting, up to a limit, for every output of the
+// list to be written, as a reporter that must wait for a busy window would.
+class WaitingReporter : public RecordingReporter {
+public:
+    explicit WaitingReporter(QStringList outputs) : outputs_(std::move(outputs)) {}
+
+    void SetProgressPos(std::size_t position) override
+    {
+        RecordingReporter::SetProgressPos(position);
+        if (position == 0 || waited_)
+            return;
+        waited_ = true;
+        QDeadlineTimer limit(20000);
+        while (!limit.hasExpired() && !AllWritten())
+            QThread::msleep(10);
+        othersWentOn = AllWritten();
+    }
+
+    bool othersWentOn = false;
+
+private:
+    bool AllWritten() const
+    {
+        return std::all_of(outputs_.begin(), outputs_.end(), [](const QString& output) { return QFileInfo::exists(output); });
+    }
+
+    QStringList outputs_;
+    bool waited_ = false;
+};
+
+TEST(ParallelRun, WorkersGoOnWhileTheReporterIsBusy)
+{
+    QTemporaryDir dir;
+    std::string list;
+    QStringList outputs;
+    for (int i = 0; i < 3; ++i) {
+        const QString image = dir.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(WriteImage(MakePicture(64, 32, 96), image, "png"));
+        list += image.toStdString() + " T\n";
+        outputs.append(image + "_txt.png");
+    }
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
+    WaitingReporter reporter(outputs);
+    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, 2);
+    EXPECT_TRUE(reporter.othersWentOn);
+    EXPECT_TRUE(outcome.AllWritten());
+    EXPECT_EQ(reporter.calls.back(), "SetProgressPos(3)");
+}
+
+// Every position reported rises, whatever order the pairs end in.
+TEST(ParallelRun, PositionsRiseToThePairCount)
+{
+    QTemporaryDir dir;
+    std::string list;
+    for (int i = 0; i < 12; ++i) {
+        const QString image = dir.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(WriteImage(MakePicture(40 + 30 * (i % 3), 30, 96), image, "png"));
+        list += image.toStdString() + " T\n";
+    }
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
+    RecordingReporter reporter;
+    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, 3);
+    std::vector<std::size_t> positions;
+    for (const std::string& call : reporter.calls) {
+        if (call.starts_with("SetProgressPos("))
+            positions.push_back(std::stoul(call.substr(15)));
+    }
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
+    EXPECT_EQ(positions.back(), 12u);
+    EXPECT_EQ(outcome.pairsDone, 12u);
 }
 
 } // namespace
