@@ -24,9 +24,9 @@ void ReportPairCount(RunReporter& reporter, std::size_t pairCount)
 
 // One pair after the other, the progress position set to i before pair i starts.
 void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunReporter& reporter,
-                        RunOutcome& outcome)
+                        const RunStop& stop, RunOutcome& outcome)
 {
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    for (std::size_t i = 0; i < pairs.size() && !stop.Requested(); ++i) {
         reporter.SetProgressPos(i + 1);
         if (std::optional<PairFailure> failure = OverlayPair(pairs[i], tools))
             outcome.failedPairs.push_back({i + 1, pairs[i], *failure});
@@ -38,8 +38,10 @@ void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunRep
 
 RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
                       const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
-                      unsigned jobs)
+                      unsigned jobs, const RunStop* stop)
 {
+    const RunStop never;
+    const RunStop& stopping = stop != nullptr ? *stop : never;
     RunOutcome outcome;
     ClearReport(reporter);
     std::optional<ListReading> list = ReadPairList(listFilePath);
@@ -53,9 +55,9 @@ RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, cons
     const OverlayTools tools =
         MakeOverlayTools(ParseOverlaySettings(posXText, posYText, textSizeText, textColor));
     if (jobs > 1)
-        OverlayPairsInParallel(list->pairs, tools, jobs, reporter, outcome);
+        OverlayPairsInParallel(list->pairs, tools, jobs, reporter, stopping, outcome);
     else
-        OverlayPairsInTurn(list->pairs, tools, reporter, outcome);
+        OverlayPairsInTurn(list->pairs, tools, reporter, stopping, outcome);
     list->file.Close();
     return outcome;
 }

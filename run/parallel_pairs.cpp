@@ -14,20 +14,27 @@ namespace {
 
 class PairScheduler {
 public:
-    PairScheduler(const PairList& pairs, RunReporter& reporter)
-        : pairs_(pairs), reporter_(reporter), dependencies_(PairDependencies(pairs)), done_(pairs.size(), false)
+    PairScheduler(const PairList& pairs, RunReporter& reporter, const RunStop& stop)
+        : pairs_(pairs), reporter_(reporter), stop_(stop), dependencies_(PairDependencies(pairs)),
+          done_(pairs.size(), false)
     {
     }
 
     // The next pair in list order, once the pairs it waits for are done; none when
-    // every pair has been taken or the run is being abandoned.
+    // every pair has been taken or the run is being stopped or abandoned.
     std::optional<std::size_t> Take()
     {
         std::unique_lock lock(mutex_);
-        if (next_ == pairs_.size() || failure_)
+        if (next_ == pairs_.size() || failure_ || stop_.Requested())
             return std::nullopt;
         const std::size_t pair = next_++;
         finished_.wait(lock, [&] { return DependenciesDone(pair); });
+        // A stop requested while this pair waited: it has not started.
+        if (stop_.Requested()) {
+            done_[pair] = true;
+            finished_.notify_all();
+            return std::nullopt;
+        }
         return pair;
     }
 
@@ -98,6 +105,7 @@ private:
 
     const PairList& pairs_;
     RunReporter& reporter_;
+    const RunStop& stop_;
     const std::vector<std::vector<std::size_t>> dependencies_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -128,9 +136,9 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
 } // namespace
 
 void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,
-                            RunReporter& reporter, RunOutcome& outcome)
+                            RunReporter& reporter, const RunStop& stop, RunOutcome& outcome)
 {
-    PairScheduler scheduler(pairs, reporter);
+    PairScheduler scheduler(pairs, reporter, stop);
     {
         std::vector<std::jthread> workers;
         for (unsigned i = 0; i < std::max(jobs, 1u); ++i)

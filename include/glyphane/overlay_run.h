@@ -3,6 +3,7 @@
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
+#include "glyphane/run_stop.h"
 
 #include <QString>
 
@@ -18,10 +19,13 @@
 // instead of naming the pair under way; it rises to the pair count, but may skip
 // counts that were passed while the reporter was busy.
 //
+// Once `stop` is requested no further pair starts; the run returns when the pairs
+// under way are written, with pairsDone short of pairCount.
+//
 // Returns when the run is over. Throws std::bad_alloc, after releasing everything
 // the run held, when the memory this program reserves for an image or its encoding
 // cannot be had; memory that Qt's decoders or conversions cannot have makes that
 // pair fail instead, as Qt reports it with an empty image, not an exception.
 RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
                       const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
-                      unsigned jobs = 1);
+                      unsigned jobs = 1, const RunStop* stop = nullptr);

@@ -171,4 +171,51 @@ TEST(ParallelRun, PositionsRiseToThePairCount)
     EXPECT_EQ(outcome.pairsDone, 12u);
 }
 
+// Asks the run to stop once `after` pairs are reported done.
+class StoppingReporter : public RecordingReporter {
+public:
+    StoppingReporter(RunStop& stop, std::size_t after) : stop_(stop), after_(after) {}
+
+    void SetProgressPos(std::size_t position) override
+    {
+        RecordingReporter::SetProgressPos(position);
+        if (position >= after_)
+            stop_.Request();
+    }
+
+private:
+    RunStop& stop_;
+    std::size_t after_;
+};
+
+// A stop starts no further pair and leaves every output it wrote whole, one pair at
+// a time as side by side.
+TEST(StoppedRun, FinishesThePairsUnderWayAndStartsNoOther)
+{
+    for (const unsigned jobs : {1u, 2u}) {
+        SCOPED_TRACE(jobs);
+        QTemporaryDir dir;
+        std::string list;
+        for (int i = 0; i < 10; ++i) {
+            const QString image = dir.filePath(QStringLiteral("p%1.png").arg(i));
+            ASSERT_TRUE(WriteImage(MakePicture(80, 40, 96), image, "png"));
+            list += image.toStdString() + " T\n";
+        }
+        ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
+        RunStop stop;
+        StoppingReporter reporter(stop, 2);
+        const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, jobs, &stop);
+        EXPECT_TRUE(outcome.listRead);
+        EXPECT_EQ(outcome.pairCount, 10u);
+        EXPECT_GE(outcome.pairsDone, 2u);
+        EXPECT_LE(outcome.pairsDone, 2u + jobs);
+        EXPECT_TRUE(outcome.failedPairs.empty());
+        const QStringList outputs = QDir(dir.path()).entryList({"*_txt.png"}, QDir::Files);
+        EXPECT_EQ(static_cast<std::size_t>(outputs.size()), outcome.pairsDone);
+        for (const QString& output : outputs)
+            EXPECT_EQ(ReadBack(dir.filePath(output)).size(), QSize(80, 40)) << output.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList({".glyphane-*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
 } // namespace
