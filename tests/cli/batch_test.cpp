@@ -6,8 +6,11 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <locale.h>
 
 namespace {
 
@@ -51,17 +54,38 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ParseBatchOptions, RefusesWrongUsageInFrench)
+struct WrongUsageCase {
+    const char* name;
+    QStringList arguments;
+    QString message;
+};
+
+void PrintTo(const WrongUsageCase& wrongUsage, std::ostream* out) { *out << wrongUsage.name; }
+
+const WrongUsageCase kWrongUsageCases[] = {
+    {"NoList", {}, "il manque le fichier liste"},
+    {"TwoLists", {"a.txt", "b.txt"}, "un seul fichier liste est attendu"},
+    {"UnknownOption", {"-q", "l.txt"}, "option inconnue « -q »"},
+    {"ColourName", {"-c", "red", "l.txt"}, "couleur invalide « red » : attendue sous la forme #RRVVBB"},
+    {"ColourTooShort", {"-c", "#12345", "l.txt"}, "couleur invalide « #12345 » : attendue sous la forme #RRVVBB"},
+    {"ValueMissing", {"l.txt", "-x"}, "l'option « -x » attend une valeur"},
+    {"NoJobs", {"-j", "0", "l.txt"}, "nombre de tâches invalide « 0 » : attendu un entier de 1 à 1024"},
+    {"JobsInWords", {"-j", "deux", "l.txt"}, "nombre de tâches invalide « deux » : attendu un entier de 1 à 1024"},
+    {"NegativeJobs", {"--jobs", "-1", "l.txt"}, "nombre de tâches invalide « -1 » : attendu un entier de 1 à 1024"},
+    {"TooManyJobs", {"-j", "1025", "l.txt"}, "nombre de tâches invalide « 1025 » : attendu un entier de 1 à 1024"},
+};
+
+class WrongUsageTest : public ::testing::TestWithParam<WrongUsageCase> {};
+
+TEST_P(WrongUsageTest, IsRefusedWithItsFrenchMessage)
 {
-    const QStringList wrong[] = {{}, {"a.txt", "b.txt"}, {"-q", "l.txt"}, {"-c", "red", "l.txt"},
-                                 {"-c", "#12345", "l.txt"}, {"l.txt", "-x"}, {"-j", "0", "l.txt"},
-                                 {"-j", "deux", "l.txt"}, {"--jobs", "-1", "l.txt"}};
-    for (const QStringList& arguments : wrong) {
-        QString error;
-        EXPECT_FALSE(ParseBatchOptions(arguments, error)) << arguments.join(' ').toStdString();
-        EXPECT_FALSE(error.isEmpty());
-    }
+    QString error;
+    EXPECT_FALSE(ParseBatchOptions(GetParam().arguments, error));
+    EXPECT_EQ(error, GetParam().message);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, WrongUsageTest, ::testing::ValuesIn(kWrongUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Outcome {
     int exitCode;
@@ -74,8 +98,16 @@ protected:
     Outcome Batch(const QStringList& arguments)
     {
         QProcess process;
+        return Batch(process, arguments);
+    }
+
+    // Runs the program in `process`, set up beforehand with its environment or
+    // where its output goes.
+    Outcome Batch(QProcess& process, const QStringList& arguments)
+    {
         process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
@@ -155,5 +187,58 @@ TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
                                 "{\"path\": \"\xef\xbb\xbf\", \"text\": \"\", \"output\": \"\xef\xbb\xbf_txt.png\"}\n"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"list.txt"});
 }
+
+// Qt's application takes the user's locale for the whole process, and the users'
+// locale writes decimals with a comma; the fields still read as in the C locale.
+TEST_F(BatchTest, ReadsTheSizeWithAPointUnderAFrenchLocale)
+{
+    const locale_t french = ::newlocale(LC_ALL_MASK, "fr_FR.UTF-8", locale_t{});
+    ASSERT_NE(french, locale_t{}) << "no fr_FR.UTF-8 locale: install locales-all";
+    ::freelocale(french);
+    const QString image = Picture("a.png");
+    const QString list = List(image.toStdString() + " Texte\n");
+    const auto captioned = [&](const QString& size, const QString& locale) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", locale);
+        process.setProcessEnvironment(environment);
+        EXPECT_EQ(Batch(process, {"-s", size, list}).exitCode, 0);
+        return ReadBack(image + "_txt.png");
+    };
+    const QImage at12 = captioned("12", "C");
+    ASSERT_NE(captioned("12.5", "C"), at12) << "half a point must show for this test to tell anything";
+    EXPECT_EQ(captioned("12,5", "fr_FR.UTF-8"), at12);
+}
+
+struct FullOutputCase {
+    const char* name;
+    QStringList arguments;  // "LIST" stands for a list file that reads
+};
+
+void PrintTo(const FullOutputCase& fullOutput, std::ostream* out) { *out << fullOutput.name; }
+
+const FullOutputCase kFullOutputCases[] = {
+    {"Help", {"--help"}},
+    {"Version", {"--version"}},
+    {"DryRun", {"--dry-run", "LIST"}},
+};
+
+class FullStandardOutputTest : public BatchTest, public ::testing::WithParamInterface<FullOutputCase> {};
+
+// A script that reads what the program printed must not take a lost output for a
+// whole one: /dev/full refuses every write, as a full disc does.
+TEST_P(FullStandardOutputTest, ExitsWithTwoAndSaysSo)
+{
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(QRegularExpression("^LIST$"), List("/p/a.jpg Un\n/p/b.jpg Deux\n"));
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    const Outcome outcome = Batch(process, arguments);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.err, QStringLiteral("glyphane-batch : écriture impossible sur la sortie standard\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FullStandardOutputTest, ::testing::ValuesIn(kFullOutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "glyphane/list_file.h"
 
+#include "support/unprivileged_rerun.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -124,8 +125,8 @@ TEST(ReadPairList, DoesNotTrimTheName)
 
 TEST(ReadPairList, FailsWithoutReadPermission)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    if (RerunAsUnprivilegedUser())
+        return;
     QTemporaryDir dir;
     const QString path = dir.filePath("list.txt");
     QFile file(path);

@@ -1,7 +1,9 @@
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
+#include "support/unprivileged_rerun.h"
 
 #include "glyphane/overlay_run.h"
+#include "image/image_loader.h"
 #include "platform/replacing_file.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <png.h>
+
+#include <cstdio>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -171,17 +177,64 @@ QByteArray TiffClaiming(quint32 width, quint32 height)
     return tiff;
 }
 
+// A whole, valid 1-bit grey PNG of side x side pixels in vertical stripes, written a
+// row at a time with libpng. Its rows are all alike and unfiltered, so even 300
+// million pixels deflate to some tens of kilobytes and take a moment to write.
+bool WriteStripedBilevelPng(const QString& path, png_uint_32 side)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (file == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    const std::vector<png_byte> row((side + 7) / 8, 0xF0);
+    bool written = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_write_info(png, info);
+        for (png_uint_32 y = 0; y < side; ++y)
+            png_write_row(png, row.data());
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && written;
+}
+
 TEST(HugeImages, DeclaredSizesBeyondTheBoundAreSkippedUndecoded)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(WriteBytes(dir.filePath("huge.png"), PngClaiming(100000, 100000)));
     ASSERT_TRUE(WriteBytes(dir.filePath("huge.tif"), TiffClaiming(100000, 100000)));
-    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), dir.filePath("huge.png").toStdString() + " T\n"
-                                                        + dir.filePath("huge.tif").toStdString() + " T\n"));
+    // The two above could not be decoded anyway; this one could, into 1.2 GB once
+    // drawable, so only the bound on the declared size keeps it out.
+    constexpr png_uint_32 kSide = 17400;
+    static_assert(std::int64_t{kSide} * kSide > kLargestImagePixels);
+    const QString valid = dir.filePath("valid-huge.png");
+    ASSERT_TRUE(WriteStripedBilevelPng(valid, kSide));
+    QProcess pngcheck;
+    pngcheck.start("pngcheck", {"-q", valid});
+    ASSERT_TRUE(pngcheck.waitForFinished());
+    ASSERT_EQ(pngcheck.exitCode(), 0) << pngcheck.readAllStandardOutput().toStdString();
+    // The same file under the bound is captioned: the huge one is refused for its size alone.
+    const QString small = dir.filePath("valid-small.png");
+    ASSERT_TRUE(WriteStripedBilevelPng(small, 64));
+
+    std::string list;
+    for (const QString& image : {dir.filePath("huge.png"), dir.filePath("huge.tif"), valid, small})
+        list += image.toStdString() + " T\n";
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     RecordingReporter reporter;
     reporter.Keep(RunOverlay(dir.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
     EXPECT_EQ(reporter.failures, (std::vector<std::pair<std::size_t, PairFailure>>{
-                                     {1, PairFailure::kImageNotReadable}, {2, PairFailure::kImageNotReadable}}));
+                                     {1, PairFailure::kImageNotReadable},
+                                     {2, PairFailure::kImageNotReadable},
+                                     {3, PairFailure::kImageNotReadable}}));
+    EXPECT_FALSE(QFileInfo::exists(valid + "_txt.png"));
+    EXPECT_EQ(ReadBack(small + "_txt.png").size(), QSize(64, 64));
 }
 
 struct HostileSettings {
@@ -261,8 +314,8 @@ TEST(ReplacingFile, DestinationInAMissingFolderIsNotWritten)
 
 TEST(ReplacingFile, UnwritableFolderKeepsThePreviousFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into every folder";
+    if (RerunAsUnprivilegedUser())
+        return;
     QTemporaryDir dir;
     const QString destination = dir.filePath("out.png");
     ASSERT_TRUE(WriteBytes(destination, "previous"));
