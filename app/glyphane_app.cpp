@@ -1,6 +1,7 @@
 #include "app/glyphane_app.h"
 
 #include "app/glyphane_dlg.h"
+#include "app/qt_translations.h"
 
 #include <QApplication>
 
@@ -17,6 +18,8 @@ int CGlyphaneApp::InitInstance(int argc, char** argv)
     // Ties the window to the installed glyphane.desktop, whose icon and name
     // the desktop's task bar then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("glyphane"));
+    // Without them Qt's dialogs speak English, which is no reason not to start.
+    LoadQtFrenchTranslations(application);
     CGlyphaneDlg dialog;
     dialog.exec();
     return 0;

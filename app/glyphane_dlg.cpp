@@ -10,21 +10,28 @@
 #include "app/input_blocker.h"
 #include "app/list_file_chooser.h"
 #include "app/off_ui_thread.h"
+#include "app/scoped_cursor.h"
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
 #include "app/ui_thread_reporter.h"
 #include "glyphane/overlay_run.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
 
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -38,6 +45,7 @@ const QString kStepGenerateText = QStringLiteral(
     "existants remplacés le cas échéant.");
 const QString kOutOfMemoryText =
     QStringLiteral("Mémoire insuffisante : l'incrustation a été interrompue.");
+const QString kStopQuestion = QStringLiteral("Arrêter l'incrustation après les images en cours ?");
 const QColor kInitialTextColor(170, 170, 170);
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
@@ -156,6 +164,42 @@ void CGlyphaneDlg::OnInitDialog()
     m_listFile->setFocus();
 }
 
+void CGlyphaneDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!testAttribute(Qt::WA_Moved))
+        CentreOnScreen();
+}
+
+// The window system frames the window after it is shown, and tells Qt nothing of
+// it: the frame is looked for again when the window is first painted or moved.
+bool CGlyphaneDlg::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    const bool framingMayBeDone = event->type() == QEvent::Paint || event->type() == QEvent::Move;
+    if (framingMayBeDone && m_centredWithFrame && windowHandle() != nullptr
+        && windowHandle()->frameMargins() != *m_centredWithFrame)
+        CentreOnScreen();
+    return handled;
+}
+
+// QDialog places a window it centres as if its frame had a 40-pixel title bar,
+// which is wrong on most desktops and worse at higher scale factors. The frame is
+// only known once the window system has framed the window, after it is shown: the
+// window is centred on showing, then again once when its frame becomes known.
+void CGlyphaneDlg::CentreOnScreen()
+{
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    QRect outer(QPoint(), size().grownBy(frame));
+    outer.moveCenter(screen()->availableGeometry().center());
+    m_centredWithFrame = frame.isNull() ? std::optional<QMargins>(frame) : std::nullopt;
+    // The window's own rectangle: a frame position would be taken as the window's
+    // on some window systems before they have framed it.
+    setGeometry(outer.marginsRemoved(frame));
+    // Not a position the user chose: a later show centres the window again.
+    setAttribute(Qt::WA_Moved, false);
+}
+
 void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -197,15 +241,76 @@ void CGlyphaneDlg::OnBnClickedRun()
     const QString posYText = m_posY->text();
     const QString textSizeText = m_textSize->text();
     const ColorRef textColor = ToColorRef(m_textColor->Color());
+    RunStop stop;
+    m_runStop = &stop;
+    m_closeAfterRun = false;
+    std::optional<RunOutcome> outcome;
     try {
-        const InputBlocker blocker(this);
+        const ScopedCursor busy(Qt::WaitCursor);
+        const InputBlocker blocker(this, [this] { OnCloseDuringRun(); });
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
-            RunOverlay(listFilePath, posXText, posYText, textSizeText, textColor, reporter);
+            outcome = RunOverlay(listFilePath, posXText, posYText, textSizeText, textColor, reporter, 1, &stop);
         });
     } catch (const std::bad_alloc&) {
         ShowErrorBox(kOutOfMemoryText);
     }
+    m_runStop = nullptr;
+    if (m_closeAfterRun)
+        reject();
+    else if (outcome)
+        ShowRunSummary(*outcome);
+}
+
+// A box already up (the error box, or the question itself) has the user's answer
+// first. The question is asked from the event loop, not from the input filter.
+void CGlyphaneDlg::OnCloseDuringRun()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (m_stopAsked || m_closeAfterRun || (modal != nullptr && modal != this))
+        return;
+    m_stopAsked = true;
+    QTimer::singleShot(0, this, &CGlyphaneDlg::AskToStopTheRun);
+}
+
+// The run goes on while the user answers; the images under way are always
+// finished and written before the window closes, so no output is left half made.
+// A run that ended meanwhile needs no answer: the window is the user's again.
+void CGlyphaneDlg::AskToStopTheRun()
+{
+    const QScopeGuard asked([this] { m_stopAsked = false; });
+    if (m_runStop == nullptr)
+        return;
+    const ScopedCursor arrow(Qt::ArrowCursor);
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), kStopQuestion,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes && m_runStop != nullptr) {
+        m_closeAfterRun = true;
+        m_runStop->Request();
+    }
+}
+
+// The window says nothing of single pairs while a run goes on; once it is over, a
+// run that left some images without their text must not look like one that wrote
+// them all.
+void CGlyphaneDlg::ShowRunSummary(const RunOutcome& outcome)
+{
+    if (outcome.failedPairs.empty())
+        return;
+    QStringList details;
+    for (const FailedPair& failed : outcome.failedPairs)
+        details.append(DescribeFailure(failed));
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                    QStringLiteral("%1 images sur %2 n'ont pas été incrustées.")
+                        .arg(outcome.failedPairs.size())
+                        .arg(outcome.pairCount),
+                    QMessageBox::Ok, this);
+    box.setDetailedText(details.join(QLatin1Char('\n')));
+    box.exec();
 }
 
 void CGlyphaneDlg::OnBnClickedBrowse()
@@ -242,6 +347,8 @@ void CGlyphaneDlg::SetProgressPos(std::size_t position)
 
 void CGlyphaneDlg::ShowErrorBox(const QString& text)
 {
+    // During a run the busy cursor is up; the box waits for the user.
+    const ScopedCursor arrow(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                     QMessageBox::Ok, this);
     box.exec();

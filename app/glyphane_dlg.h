@@ -1,8 +1,13 @@
 #pragma once
 
+#include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
+#include "glyphane/run_stop.h"
 
 #include <QDialog>
+#include <QMargins>
+
+#include <optional>
 
 class CEditWithDAD;
 class ColorButton;
@@ -17,6 +22,10 @@ class RunProgressBar;
 //
 // Keys: Escape and the close box close the window; Enter in an edit field closes it
 // too, accepted; Enter or Space on a button presses it. No button is the default.
+//
+// During a run the window takes no input and shows the busy cursor; closing it
+// then asks whether to stop after the images under way, and ends the program once
+// they are written. A run in which some pairs failed ends with a box naming them.
 //
 // The window is the run's reporter. Its RunReporter operations act on its controls
 // at once and must be called on the UI thread.
@@ -35,6 +44,8 @@ public:
     void ShowErrorBox(const QString& text) override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -45,6 +56,10 @@ private:
     void OnAboutBox();
     void OnBnClickedRun();
     void OnBnClickedBrowse();
+    void OnCloseDuringRun();
+    void AskToStopTheRun();
+    void ShowRunSummary(const RunOutcome& outcome);
+    void CentreOnScreen();
 
     RunProgressBar* m_progress = nullptr;
     CEditWithDAD* m_listFile = nullptr;
@@ -55,4 +70,11 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_run = nullptr;
     QPushButton* m_browse = nullptr;
+
+    RunStop* m_runStop = nullptr;  // the run under way's, if one is
+    bool m_closeAfterRun = false;
+    bool m_stopAsked = false;
+    // The frame margins the window was last centred with, while it waits for the
+    // window system to frame it; none once it is centred with a known frame.
+    std::optional<QMargins> m_centredWithFrame;
 };

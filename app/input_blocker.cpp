@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -36,9 +37,18 @@ bool IsInput(QEvent::Type type)
     }
 }
 
+bool IsEscape(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+
 }  // namespace
 
-InputBlocker::InputBlocker(QWidget* window) : window_(window)
+InputBlocker::InputBlocker(QWidget* window, std::function<void()> closeRequested)
+    : window_(window), closeRequested_(std::move(closeRequested))
 {
     qApp->installEventFilter(this);
 }
@@ -65,7 +75,10 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Close) {
         // An ignored close event tells the window system that the window stays.
         event->ignore();
+        closeRequested_();
         return true;
     }
+    if (IsEscape(event))
+        closeRequested_();
     return IsInput(event->type());
 }

@@ -2,7 +2,9 @@
 #include "scoped_home.h"
 #include "window_fixture.h"
 
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -192,6 +195,20 @@ TEST_F(ListFileFieldTest, ChooserOffersTextFilesFirstAndAllFilesAsOnWindows)
         EXPECT_EQ(model->nameFilters(), QStringList{"*"});  // names without a dot too
         chooser.reject();
     });
+}
+
+// Qt's own texts in its dialogs read French, as the rest of the program does.
+TEST_F(ListFileFieldTest, QtDialogsSpeakFrench)
+{
+    Choose([&](QFileDialog& chooser) {
+        auto* buttons = chooser.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&'), "Annuler");
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text().remove('&'), "Ouvrir");
+        chooser.reject();
+    });
+    QColorDialog colours;
+    EXPECT_EQ(colours.windowTitle(), QString::fromUtf8("Sélectionner une couleur"));
 }
 
 struct ConfirmCase {

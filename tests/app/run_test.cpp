@@ -4,7 +4,9 @@
 #include "scoped_home.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -61,7 +63,6 @@ protected:
     QWidget* Status() const { return Control("IDC_STATUS"); }
     QString StatusText() const { return Status()->property("text").toString(); }
 
-private:
     QTemporaryDir dir_;
 };
 
@@ -193,6 +194,170 @@ TEST_F(WindowRunTest, UnreadableListShowsTheErrorBoxWhileTheWindowTakesNoInput)
     EXPECT_FALSE(Status()->isVisible());
     EXPECT_FALSE(Bar()->isVisible());
     EXPECT_EQ(Files(), QStringList());
+    QTest::keyClick(Control("IDC_LISTFILE"), Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+struct SummaryCase {
+    const char* name;
+    std::vector<const char*> lines;  // image names; "folder.png" has a folder at its output name
+    const char* text;                // "" for no box
+    std::vector<const char*> details;
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
+
+class SummaryTest : public WindowRunTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+// A run in which some pairs failed ends with one box, which names each failed pair
+// as glyphane-batch does, in list order; a run that wrote everything ends silent.
+TEST_P(SummaryTest, RunEndsWithOneBoxNamingTheFailedPairs)
+{
+    WriteImage("a.png", "png");
+    WriteImage("folder.png", "png");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.png_txt.png"));
+    WriteFile("pas-une-image.png", "texte");
+    QByteArray list;
+    for (const char* line : GetParam().lines)
+        list += Path(line).toUtf8() + " Texte\n";
+    WriteFile("liste.txt", list);
+    SetListFile(Path("liste.txt"));
+    QString text;
+    QString details;
+    const bool expectBox = *GetParam().text != '\0';
+    if (expectBox) {
+        WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
+            EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+            text = box->text();
+            details = box->detailedText();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    }
+    ClickRun();
+    EXPECT_EQ(text, QString::fromUtf8(GetParam().text));
+    QStringList expectedDetails;
+    for (const char* detail : GetParam().details)
+        expectedDetails << QString::fromUtf8(detail).arg(dir_.path());
+    EXPECT_EQ(details, expectedDetails.join('\n'));
+    EXPECT_EQ(StatusText(), QStringLiteral("%1 paires image/texte trouvées").arg(GetParam().lines.size()));
+    EXPECT_EQ(Bar()->value(), Bar()->maximum());
+    EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SummaryTest,
+    ::testing::Values(
+        SummaryCase{"NoneFailed", {"a.png", "a.png"}, "", {}},
+        SummaryCase{"SomeFailed", {"absente.png", "a.png", "folder.png", "pas-une-image.png"},
+                    "3 images sur 4 n'ont pas été incrustées.",
+                    {"image illisible : « %1/absente.png »", "fichier non écrit : « %1/folder.png_txt.png »",
+                     "image illisible : « %1/pas-une-image.png »"}},
+        SummaryCase{"AllFailed", {"absente.png"}, "1 images sur 1 n'ont pas été incrustées.",
+                    {"image illisible : « %1/absente.png »"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run long enough to be closed while it goes on: large images, each written
+// beside itself. The test acts when the run reports its first pair under way.
+class CloseDuringRunTest : public WindowRunTest {
+protected:
+    static constexpr int kPairs = 24;
+
+    void SetUp() override
+    {
+        WindowRunTest::SetUp();
+        QImage image(1200, 900, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+        }
+        QByteArray list;
+        for (int i = 0; i < kPairs; ++i) {
+            const QString name = QStringLiteral("grande-%1.bmp").arg(i);
+            ASSERT_TRUE(image.save(Path(name), "BMP"));
+            list += Path(name).toUtf8() + " Texte\n";
+        }
+        WriteFile("liste.txt", list);
+        SetListFile(Path("liste.txt"));
+    }
+
+    // Closes the window as its close box does, once the first pair is under way.
+    void CloseOnFirstPair(Qt::CursorShape* cursorDuringRun = nullptr)
+    {
+        QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [this, cursorDuringRun](int value) {
+            if (value != 1)
+                return;
+            if (cursorDuringRun != nullptr && QGuiApplication::overrideCursor() != nullptr)
+                *cursorDuringRun = QGuiApplication::overrideCursor()->shape();
+            Window().close();
+        });
+    }
+
+    // Every output present is a whole PNG of the image's size; no temporary file.
+    int CompleteOutputs()
+    {
+        int outputs = 0;
+        for (const QString& name : Files()) {
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+            if (!name.endsWith("_txt.png"))
+                continue;
+            ++outputs;
+            QImageReader reader(Path(name));
+            EXPECT_EQ(reader.format(), "png") << name.toStdString();
+            EXPECT_EQ(reader.read().size(), QSize(1200, 900)) << name.toStdString();
+        }
+        return outputs;
+    }
+
+    void AnswerTheQuestion(QMessageBox::StandardButton answer, bool* asked)
+    {
+        WhenWindowAppears(ActiveModal, [=](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            *asked = true;
+            EXPECT_EQ(box->text(), "Arrêter l'incrustation après les images en cours ?");
+            EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "Oui");
+            EXPECT_EQ(box->button(QMessageBox::No)->text(), "Non");
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+    }
+};
+
+TEST_F(CloseDuringRunTest, YesStopsAfterTheImagesUnderWayAndEndsTheWindow)
+{
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    bool asked = false;
+    AnswerTheQuestion(QMessageBox::Yes, &asked);
+    CloseOnFirstPair();
+    ClickRun();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(Window().isVisible());
+    const int outputs = CompleteOutputs();
+    EXPECT_GE(outputs, 1);
+    EXPECT_LT(outputs, kPairs);
+}
+
+TEST_F(CloseDuringRunTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
+{
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    bool asked = false;
+    Qt::CursorShape cursorDuringRun = Qt::BlankCursor;
+    AnswerTheQuestion(QMessageBox::No, &asked);
+    CloseOnFirstPair(&cursorDuringRun);
+    ClickRun();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(cursorDuringRun, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(CompleteOutputs(), kPairs);
     QTest::keyClick(Control("IDC_LISTFILE"), Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
 }

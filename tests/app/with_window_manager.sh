@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# with_window_manager.sh SCALE PROGRAM [ARGUMENTS...]: runs PROGRAM as a Qt program
+# at scale factor SCALE on a virtual X display of its own, managed by openbox, so
+# that its windows get a title bar and borders as on a desktop.
+set -euo pipefail
+scale=$1
+shift
+
+folder=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$folder"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 200); do [ -s "$folder/display" ] && break; sleep 0.05; done
+[ -s "$folder/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$folder/display")"
+
+HOME="$folder" openbox --sm-disable 2>/dev/null &
+pids+=($!)
+for _ in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$folder" "$@"
