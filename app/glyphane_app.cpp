@@ -2,8 +2,11 @@
 
 #include "app/glyphane_dlg.h"
 #include "app/qt_translations.h"
+#include "platform/interrupts.h"
 
 #include <QApplication>
+
+#include <atomic>
 
 CGlyphaneApp theApp;
 
@@ -21,6 +24,12 @@ int CGlyphaneApp::InitInstance(int argc, char** argv)
     // Without them Qt's dialogs speak English, which is no reason not to start.
     LoadQtFrenchTranslations(application);
     CGlyphaneDlg dialog;
+    std::atomic<int> interruptedBy = 0;
+    const InterruptWatch watch([&](int signalNumber) {
+        interruptedBy = signalNumber;
+        QMetaObject::invokeMethod(&dialog, &CGlyphaneDlg::EndWithoutAsking, Qt::QueuedConnection);
+    });
     dialog.exec();
-    return 0;
+    // As a program killed by the signal would.
+    return interruptedBy != 0 ? 128 + interruptedBy : 0;
 }

@@ -48,6 +48,10 @@ const QString kOutOfMemoryText =
 const QString kStopQuestion = QStringLiteral("Arrêter l'incrustation après les images en cours ?");
 const QColor kInitialTextColor(170, 170, 170);
 
+// How often, and how many times, the window looks for its frame after showing.
+constexpr int kFramePollMs = 25;
+constexpr int kFramePolls = 200;
+
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
                                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                          | Qt::WindowCloseButtonHint;
@@ -122,6 +126,7 @@ void CGlyphaneDlg::CreateControls()
     resize(units.ToPixels(321, 219));
     auto* digitFilter = new DigitKeyFilter(this);
 
+    m_framePoll.setInterval(kFramePollMs);
     Place(MakeLabel(kStepChooseText, this), units, {7, 17, 307, 24});
     m_listFile = Place(new CEditWithDAD(this), units, {7, 48, 256, 13}, "IDC_LISTFILE");
     Place(MakeLabel(kStepGenerateText, this), units, {7, 145, 307, 24});
@@ -148,6 +153,7 @@ void CGlyphaneDlg::ConnectHandlers()
 {
     connect(m_browse, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedBrowse);
     connect(m_run, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedRun);
+    connect(&m_framePoll, &QTimer::timeout, this, &CGlyphaneDlg::OnFramePoll);
 }
 
 void CGlyphaneDlg::OnInitDialog()
@@ -171,16 +177,24 @@ void CGlyphaneDlg::showEvent(QShowEvent* event)
         CentreOnScreen();
 }
 
-// The window system frames the window after it is shown, and tells Qt nothing of
-// it: the frame is looked for again when the window is first painted or moved.
-bool CGlyphaneDlg::event(QEvent* event)
+// The window system frames the window some time after it is shown and tells Qt
+// nothing when it has: the frame is looked for a few times a second, for a while.
+void CGlyphaneDlg::WaitForTheFrame(bool wait)
 {
-    const bool handled = QDialog::event(event);
-    const bool framingMayBeDone = event->type() == QEvent::Paint || event->type() == QEvent::Move;
-    if (framingMayBeDone && m_centredWithFrame && windowHandle() != nullptr
-        && windowHandle()->frameMargins() != *m_centredWithFrame)
+    if (!wait) {
+        m_framePoll.stop();
+        return;
+    }
+    m_framePollsLeft = kFramePolls;
+    m_framePoll.start();
+}
+
+void CGlyphaneDlg::OnFramePoll()
+{
+    if (windowHandle() != nullptr && !windowHandle()->frameMargins().isNull())
         CentreOnScreen();
-    return handled;
+    else if (--m_framePollsLeft <= 0)
+        m_framePoll.stop();
 }
 
 // QDialog places a window it centres as if its frame had a 40-pixel title bar,
@@ -192,7 +206,7 @@ void CGlyphaneDlg::CentreOnScreen()
     const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
     QRect outer(QPoint(), size().grownBy(frame));
     outer.moveCenter(screen()->availableGeometry().center());
-    m_centredWithFrame = frame.isNull() ? std::optional<QMargins>(frame) : std::nullopt;
+    WaitForTheFrame(frame.isNull());
     // The window's own rectangle: a frame position would be taken as the window's
     // on some window systems before they have framed it.
     setGeometry(outer.marginsRemoved(frame));
@@ -260,6 +274,24 @@ void CGlyphaneDlg::OnBnClickedRun()
         reject();
     else if (outcome)
         ShowRunSummary(*outcome);
+}
+
+void CGlyphaneDlg::EndWithoutAsking()
+{
+    // A box waiting for an answer would hold the run, and the end, for good.
+    for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this;
+         modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->hide();
+    }
+    if (m_runStop == nullptr) {
+        reject();
+        return;
+    }
+    m_closeAfterRun = true;
+    m_runStop->Request();
 }
 
 // A box already up (the error box, or the question itself) has the user's answer

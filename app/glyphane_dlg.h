@@ -5,9 +5,7 @@
 #include "glyphane/run_stop.h"
 
 #include <QDialog>
-#include <QMargins>
-
-#include <optional>
+#include <QTimer>
 
 class CEditWithDAD;
 class ColorButton;
@@ -43,9 +41,12 @@ public:
     // button, modal over the window; returns once it has been closed.
     void ShowErrorBox(const QString& text) override;
 
+    // Ends the window as a close does, without asking: during a run, once the
+    // images under way are written. Any box open over the window is closed first.
+    void EndWithoutAsking();
+
 protected:
     void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -60,6 +61,8 @@ private:
     void AskToStopTheRun();
     void ShowRunSummary(const RunOutcome& outcome);
     void CentreOnScreen();
+    void WaitForTheFrame(bool wait);
+    void OnFramePoll();
 
     RunProgressBar* m_progress = nullptr;
     CEditWithDAD* m_listFile = nullptr;
@@ -74,7 +77,6 @@ private:
     RunStop* m_runStop = nullptr;  // the run under way's, if one is
     bool m_closeAfterRun = false;
     bool m_stopAsked = false;
-    // The frame margins the window was last centred with, while it waits for the
-    // window system to frame it; none once it is centred with a known frame.
-    std::optional<QMargins> m_centredWithFrame;
+    QTimer m_framePoll;
+    int m_framePollsLeft = 0;
 };

@@ -1,6 +1,9 @@
 #include "app/glyphane_app.h"
 
+#include "platform/interrupts.h"
+
 int main(int argc, char** argv)
 {
+    HoldInterrupts();
     return theApp.InitInstance(argc, argv);
 }

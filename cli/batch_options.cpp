@@ -142,7 +142,8 @@ QString BatchUsage()
         "  --version    affiche la version\n"
         "\n"
         "Code de sortie : 0 si toutes les images ont été écrites, 1 si certaines ne l'ont\n"
-        "pas été, 2 en cas d'erreur d'usage ou de fichier liste illisible.\n");
+        "pas été, 2 en cas d'erreur d'usage ou de fichier liste illisible, 128 + n si le\n"
+        "signal n l'a interrompu (Ctrl+C : 130).\n");
 }
 
 QString BatchVersion()

@@ -5,16 +5,24 @@
 
 #include "glyphane/list_file.h"
 #include "glyphane/overlay_run.h"
+#include "platform/interrupts.h"
 #include "platform/terminal.h"
 
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 
 namespace {
 
-enum ExitStatus { kAllWritten = 0, kSomeFailed = 1, kUsageOrList = 2 };
+enum ExitStatus { kAllWritten = 0, kSomeFailed = 1, kUsageOrList = 2, kInterruptedBase = 128 };
+
+// What an interrupt asks of the work under way.
+struct Interruption {
+    RunStop stop;
+    std::atomic<int> signalNumber = 0;
+};
 
 void PrintError(const QString& message)
 {
@@ -44,28 +52,47 @@ void PrintFailedPairs(const RunOutcome& outcome)
         std::fprintf(stderr, "paire %zu : %s\n", failed.pairNumber, DescribeFailure(failed).toUtf8().constData());
 }
 
-int Run(const BatchOptions& options)
+// The pairs under way when an interrupt came were finished and written.
+int ReportInterruption(const RunOutcome& outcome, int signalNumber)
+{
+    const std::size_t written = outcome.pairsDone - outcome.failedPairs.size();
+    PrintError(QStringLiteral("interrompu : %1 images sur %2 incrustées").arg(written).arg(outcome.pairCount));
+    return kInterruptedBase + signalNumber;
+}
+
+int Run(const BatchOptions& options, Interruption& interruption)
 {
     TerminalReporter reporter(stdout, stderr, IsTerminal(stderr));
     const RunOutcome outcome = RunOverlay(options.listFilePath, options.posXText, options.posYText,
-                                          options.textSizeText, options.textColor, reporter, options.jobs);
+                                          options.textSizeText, options.textColor, reporter, options.jobs,
+                                          &interruption.stop);
     reporter.Finish();
     if (!outcome.listRead) {
         PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
     }
     PrintFailedPairs(outcome);
+    if (interruption.signalNumber != 0)
+        return ReportInterruption(outcome, interruption.signalNumber);
     return outcome.AllWritten() ? kAllWritten : kSomeFailed;
 }
 
 int Work(const BatchOptions& options)
 {
+    Interruption interruption;
+    const InterruptWatch watch([&](int signalNumber) {
+        interruption.signalNumber = signalNumber;
+        interruption.stop.Request();
+    });
     if (options.help || options.version) {
         std::fputs((options.help ? BatchUsage() : BatchVersion()).toUtf8().constData(), stdout);
         return kAllWritten;
     }
     try {
-        return options.dryRun ? DryRun(options) : Run(options);
+        if (!options.dryRun)
+            return Run(options, interruption);
+        const int status = DryRun(options);
+        return interruption.signalNumber != 0 ? kInterruptedBase + interruption.signalNumber : status;
     } catch (const std::bad_alloc&) {
         PrintError(QStringLiteral("mémoire insuffisante, le traitement a été interrompu"));
         return kSomeFailed;
@@ -94,6 +121,7 @@ void KeepOnlyCriticalQtMessages(QtMsgType type, const QMessageLogContext& contex
 
 int main(int argc, char** argv)
 {
+    HoldInterrupts();
     // Text is drawn with Qt's fonts, which need a GUI application, but this program
     // never shows a window and must run where there is no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,30 +1,53 @@
 #pragma once
 
-#include <QFile>
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
-// A file written under a temporary name in its destination's folder and renamed
-// over the destination only once it is complete. Until Commit succeeds, the
-// destination keeps what it held: a failed or abandoned write leaves the previous
-// file as it was and no temporary file behind. A symbolic link at the destination
-// is replaced by the new file; the file it points to is never written.
-class ReplacingFile {
+// A file that replaces its destination only once it is complete. Open it
+// (QIODevice::WriteOnly) and write to it: the file itself is only made at the first
+// write, in the destination's folder, and given the destination's name by Commit.
+// Until Commit succeeds the destination keeps what it held: a failed or abandoned
+// write leaves the previous file as it was and no temporary file behind.
+//
+// Where the file system allows it the file has no name at all until Commit, so that
+// a process killed at any moment leaves nothing in the folder; elsewhere (some
+// network and FAT file systems) it has a hidden temporary name, which
+// RemoveTemporaryFiles can remove. A symbolic link at the destination is replaced
+// by the new file; the file it points to is never written.
+class ReplacingFile : public QIODevice {
 public:
-    explicit ReplacingFile(const QString& destination);
-    ~ReplacingFile();
+    enum class Temporary {
+        kUnnamedWherePossible,
+        kNamed,  // as where the file system allows no unnamed file; for tests
+    };
+
+    explicit ReplacingFile(const QString& destination, Temporary temporary = Temporary::kUnnamedWherePossible);
+    ~ReplacingFile() override;
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // The temporary file to write to; closed if it could not be created.
-    QFile& Device() { return file_; }
-
-    // Closes the temporary file and renames it over the destination.
+    // Makes the file's data durable, names it as the destination (replacing what
+    // held that name) and makes the new name durable too, so that a success
+    // survives a power cut. False if anything failed; the destination then holds
+    // what it held before.
     bool Commit();
 
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
 private:
+    bool Create();
     void Discard();
 
     QString destination_;
-    QByteArray temporaryName_;
-    QFile file_;
+    Temporary temporary_;
+    int fd_ = -1;
+    QByteArray temporaryName_;  // empty while the file has no name
 };
+
+// Removes every temporary file of this process's ReplacingFiles that has a name,
+// and lets no further one be made: for a process about to end at once. Their
+// unnamed files go with the process.
+void RemoveTemporaryFiles();

@@ -15,7 +15,8 @@ namespace {
 bool SavePng(QImage image, const QString& fileName)
 {
     ReplacingFile file(fileName);
-    return file.Device().isOpen() && WritePng(std::move(image), file.Device()) && file.Commit();
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WritePng(std::move(image), file)
+        && file.Commit();
 }
 
 } // namespace

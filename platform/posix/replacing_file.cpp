@@ -1,10 +1,12 @@
 #include "platform/replacing_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstdio>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,24 +23,127 @@ QByteArray TemporaryNameIn(const QString& folder)
     return QFile::encodeName(folder + QStringLiteral("/.glyphane-%1.tmp").arg(tag, 16, 16, QLatin1Char('0')));
 }
 
+// The temporary names in use, so that a process ending at once can remove them.
+// Names are made, and taken away, under its lock: once RemoveAll has run, no file
+// can appear under a name it did not see.
+class TemporaryNames {
+public:
+    static TemporaryNames& Instance()
+    {
+        static TemporaryNames names;
+        return names;
+    }
+
+    // A new file under a fresh name in `folder`, opened for writing; -1 if none.
+    int CreateIn(const QString& folder, QByteArray& name)
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_)
+            return -1;
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            name = TemporaryNameIn(folder);
+            // 0666 lets the umask decide, as for any file the user creates.
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                names_.insert(name);
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        return -1;
+    }
+
+    // Gives the unnamed file `fd` a fresh name in `folder`, through /proc: rename
+    // cannot replace a file with one that has no name. False if it could not.
+    bool LinkIn(int fd, const QString& folder, QByteArray& name)
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_)
+            return false;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+            name = TemporaryNameIn(folder);
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                names_.insert(name);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    // Renames `name` to `destination`, after which it is no temporary name.
+    bool Rename(const QByteArray& name, const QByteArray& destination)
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_ || ::rename(name.constData(), destination.constData()) != 0)
+            return false;
+        names_.erase(name);
+        return true;
+    }
+
+    void Remove(const QByteArray& name)
+    {
+        const std::lock_guard lock(mutex_);
+        ::unlink(name.constData());
+        names_.erase(name);
+    }
+
+    void RemoveAll()
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        for (const QByteArray& name : names_)
+            ::unlink(name.constData());
+        names_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<QByteArray> names_;
+    bool closed_ = false;
+};
+
+// An unnamed file in `folder`, or -1 where the file system cannot make one.
+int CreateUnnamedIn(const QString& folder)
+{
+    return ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+bool WriteAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<std::size_t>(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// The folder's entries reach the disc: without it a power cut right after a
+// reported success could lose the new name. File systems that cannot sync a
+// folder (EINVAL) keep their names by other means.
+bool SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
-ReplacingFile::ReplacingFile(const QString& destination) : destination_(destination)
+ReplacingFile::ReplacingFile(const QString& destination, Temporary temporary)
+    : destination_(destination), temporary_(temporary)
 {
-    const QString folder = QFileInfo(destination).path();
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        QByteArray name = TemporaryNameIn(folder);
-        // 0666 lets the umask decide, as for any file the user creates.
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            temporaryName_ = std::move(name);
-            if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
-                ::close(fd);
-            return;
-        }
-        if (errno != EEXIST)
-            return;
-    }
 }
 
 ReplacingFile::~ReplacingFile()
@@ -46,23 +151,56 @@ ReplacingFile::~ReplacingFile()
     Discard();
 }
 
+qint64 ReplacingFile::readData(char*, qint64)
+{
+    return -1;
+}
+
+qint64 ReplacingFile::writeData(const char* data, qint64 size)
+{
+    if (fd_ < 0 && !Create())
+        return -1;
+    return WriteAll(fd_, data, size) ? size : -1;
+}
+
+bool ReplacingFile::Create()
+{
+    const QString folder = QFileInfo(destination_).path();
+    if (temporary_ == Temporary::kUnnamedWherePossible)
+        fd_ = CreateUnnamedIn(folder);
+    if (fd_ < 0)
+        fd_ = TemporaryNames::Instance().CreateIn(folder, temporaryName_);
+    return fd_ >= 0;
+}
+
 bool ReplacingFile::Commit()
 {
-    if (!file_.isOpen() || !file_.flush())
+    if (!isOpen() || fd_ < 0)
         return false;
-    const bool synced = ::fdatasync(file_.handle()) == 0;
-    file_.close();
-    if (!synced || file_.error() != QFileDevice::NoError)
+    const QString folder = QFileInfo(destination_).path();
+    if (::fdatasync(fd_) != 0)
         return false;
-    if (::rename(temporaryName_.constData(), QFile::encodeName(destination_).constData()) != 0)
+    if (temporaryName_.isEmpty() && !TemporaryNames::Instance().LinkIn(fd_, folder, temporaryName_))
+        return false;
+    if (!TemporaryNames::Instance().Rename(temporaryName_, QFile::encodeName(destination_)))
         return false;
     temporaryName_.clear();
-    return true;
+    Discard();
+    return SyncFolder(folder);
 }
 
 void ReplacingFile::Discard()
 {
-    file_.close();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     if (!temporaryName_.isEmpty())
-        ::unlink(temporaryName_.constData());
+        TemporaryNames::Instance().Remove(temporaryName_);
+    temporaryName_.clear();
+    close();
+}
+
+void RemoveTemporaryFiles()
+{
+    TemporaryNames::Instance().RemoveAll();
 }

@@ -1,5 +1,6 @@
 #include "app/color_button.h"
 #include "app/color_palette.h"
+#include "platform/interrupts.h"
 #include "modal_watch.h"
 #include "scoped_home.h"
 #include "window_fixture.h"
@@ -17,6 +18,10 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -360,6 +365,26 @@ TEST_F(CloseDuringRunTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
     EXPECT_EQ(CompleteOutputs(), kPairs);
     QTest::keyClick(Control("IDC_LISTFILE"), Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
+}
+
+// The end of a session (SIGTERM) during a run: no question, the images under way
+// are written, and the window ends.
+TEST_F(CloseDuringRunTest, TerminateSignalEndsTheWindowOnceTheImagesUnderWayAreWritten)
+{
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    const InterruptWatch watch([this](int) {
+        QMetaObject::invokeMethod(&Window(), &CGlyphaneDlg::EndWithoutAsking, Qt::QueuedConnection);
+    });
+    QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [](int value) {
+        if (value == 1)
+            ::kill(::getpid(), SIGTERM);
+    });
+    ClickRun();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(Window().isVisible());
+    const int outputs = CompleteOutputs();
+    EXPECT_GE(outputs, 1);
+    EXPECT_LT(outputs, kPairs);
 }
 
 }  // namespace

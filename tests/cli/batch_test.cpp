@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
 
 #include <locale.h>
 
@@ -240,5 +247,142 @@ TEST_P(FullStandardOutputTest, ExitsWithTwoAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FullStandardOutputTest, ::testing::ValuesIn(kFullOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A list of large images, long enough to be interrupted while pairs are under way.
+class InterruptedBatchTest : public ::testing::Test {
+protected:
+    static constexpr int kPairs = 16;
+
+    void SetUp() override
+    {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+        }
+        ASSERT_TRUE(image.save(dir_.filePath("0.bmp"), "BMP"));
+        std::string list;
+        for (int i = 0; i < kPairs; ++i) {
+            const QString name = dir_.filePath(QStringLiteral("%1.bmp").arg(i));
+            ASSERT_TRUE(i == 0 || QFile::copy(dir_.filePath("0.bmp"), name));
+            list += name.toStdString() + " Texte\n";
+        }
+        ASSERT_TRUE(WriteList(dir_.filePath("list.txt"), list));
+    }
+
+    void Start(QProcess& process)
+    {
+        process.start(QStringLiteral(GLYPHANE_BATCH), {"-j", "2", dir_.filePath("list.txt")});
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    QStringList Outputs() const { return QDir(dir_.path()).entryList({"*_txt.png"}, QDir::Files); }
+
+    // Waits, without a fixed delay, until `count` outputs are there.
+    bool WaitForOutputs(int count) const
+    {
+        QDeadlineTimer limit(60000);
+        while (Outputs().size() < count) {
+            if (limit.hasExpired())
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    // Every output is a whole PNG of the image's size, and no temporary file is left.
+    void ExpectOnlyCompleteOutputs() const
+    {
+        for (const QString& name : QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        for (const QString& output : Outputs()) {
+            QImageReader reader(dir_.filePath(output));
+            EXPECT_EQ(reader.format(), "png") << output.toStdString();
+            EXPECT_EQ(reader.read().size(), QSize(1600, 1200)) << output.toStdString();
+        }
+    }
+
+    QTemporaryDir dir_;
+};
+
+struct InterruptCase {
+    const char* name;
+    int signalNumber;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
+
+class InterruptTest : public InterruptedBatchTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+// Ctrl+C, the end of a session or a closed terminal: the pairs under way are
+// finished, no other starts, and the run says how far it went.
+TEST_P(InterruptTest, StopsAfterThePairsUnderWayAndSaysHowManyWereWritten)
+{
+    QProcess batch;
+    Start(batch);
+    ASSERT_TRUE(WaitForOutputs(1));
+    ASSERT_EQ(::kill(static_cast<pid_t>(batch.processId()), GetParam().signalNumber), 0);
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 128 + GetParam().signalNumber);
+    const int written = static_cast<int>(Outputs().size());
+    EXPECT_LT(written, kPairs);
+    EXPECT_TRUE(QString::fromUtf8(batch.readAllStandardError())
+                    .endsWith(QStringLiteral("glyphane-batch : interrompu : %1 images sur %2 incrustées\n").arg(written).arg(kPairs)));
+    ExpectOnlyCompleteOutputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
+                         ::testing::Values(InterruptCase{"Interrupt", SIGINT}, InterruptCase{"Terminate", SIGTERM},
+                                           InterruptCase{"HangUp", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InterruptedBatchTest, SecondInterruptEndsAtOnce)
+{
+    QProcess batch;
+    Start(batch);
+    ASSERT_TRUE(WaitForOutputs(1));
+    // Two different signals: two of the same kind sent at once may arrive as one.
+    const auto pid = static_cast<pid_t>(batch.processId());
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 128 + SIGTERM);
+    // Ended before it could say how far it went.
+    EXPECT_FALSE(QString::fromUtf8(batch.readAllStandardError()).contains("interrompu"));
+    ExpectOnlyCompleteOutputs();
+}
+
+// Killed at any moment, with no chance to clean up, a run leaves no temporary file.
+TEST_F(InterruptedBatchTest, KilledAtAnyMomentLeavesNoTemporaryFile)
+{
+    for (const int outputsBeforeKill : {0, 1, 5}) {
+        SCOPED_TRACE(outputsBeforeKill);
+        for (const QString& output : Outputs())
+            ASSERT_TRUE(QFile::remove(dir_.filePath(output)));
+        QProcess batch;
+        Start(batch);
+        ASSERT_TRUE(WaitForOutputs(outputsBeforeKill));
+        batch.kill();
+        ASSERT_TRUE(batch.waitForFinished(60000));
+        EXPECT_EQ(batch.exitStatus(), QProcess::CrashExit);
+        ExpectOnlyCompleteOutputs();
+    }
+}
+
+// Two runs over one list at once: every output is whole, from one run or the other.
+TEST_F(InterruptedBatchTest, TwoRunsAtOnceBothSucceed)
+{
+    QProcess first, second;
+    Start(first);
+    Start(second);
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(Outputs().size(), kPairs);
+    ExpectOnlyCompleteOutputs();
+}
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -289,30 +290,57 @@ TEST(ReadOnlySources, AreLeftByteForByte)
         EXPECT_EQ(QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256), sum) << image.toStdString();
 }
 
-TEST(ReplacingFile, AbandonedWriteLeavesThePreviousFileAndNoTemporary)
+// Both kinds of temporary file: unnamed where the file system allows it, and the
+// named one used where it does not.
+class ReplacingFileTest : public ::testing::TestWithParam<ReplacingFile::Temporary> {
+protected:
+    static constexpr auto kOpenMode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+};
+
+TEST_P(ReplacingFileTest, CommitReplacesTheDestinationWholeAndLeavesNothingElse)
+{
+    QTemporaryDir dir;
+    const QString destination = dir.filePath("out.png");
+    ASSERT_TRUE(WriteBytes(destination, "previous"));
+    ReplacingFile file(destination, GetParam());
+    ASSERT_TRUE(file.open(kOpenMode));
+    // Nothing is made in the folder before there is something to write.
+    EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
+    ASSERT_EQ(file.write("new contents"), 12);
+    EXPECT_EQ(ReadAll(destination), "previous");
+    // The folders of the tests are on file systems that make unnamed files.
+    const int temporaries = GetParam() == ReplacingFile::Temporary::kNamed ? 1 : 0;
+    EXPECT_EQ(Entries(dir.path()).size(), 1 + temporaries);
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadAll(destination), "new contents");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
+}
+
+TEST_P(ReplacingFileTest, AbandonedWriteLeavesThePreviousFileAndNoTemporary)
 {
     QTemporaryDir dir;
     const QString destination = dir.filePath("out.png");
     ASSERT_TRUE(WriteBytes(destination, "previous"));
     {
-        ReplacingFile file(destination);
-        ASSERT_TRUE(file.Device().isOpen());
-        file.Device().write("half of a new");
+        ReplacingFile file(destination, GetParam());
+        ASSERT_TRUE(file.open(kOpenMode));
+        ASSERT_EQ(file.write("half of a new"), 13);
     }
     EXPECT_EQ(ReadAll(destination), "previous");
     EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
 }
 
-TEST(ReplacingFile, DestinationInAMissingFolderIsNotWritten)
+TEST_P(ReplacingFileTest, DestinationInAMissingFolderIsNotWritten)
 {
     QTemporaryDir dir;
-    ReplacingFile file(dir.filePath("missing/out.png"));
-    EXPECT_FALSE(file.Device().isOpen());
+    ReplacingFile file(dir.filePath("missing/out.png"), GetParam());
+    ASSERT_TRUE(file.open(kOpenMode));
+    EXPECT_EQ(file.write("data"), -1);
     EXPECT_FALSE(file.Commit());
     EXPECT_TRUE(Entries(dir.path()).isEmpty());
 }
 
-TEST(ReplacingFile, UnwritableFolderKeepsThePreviousFile)
+TEST_P(ReplacingFileTest, UnwritableFolderKeepsThePreviousFile)
 {
     if (RerunAsUnprivilegedUser())
         return;
@@ -320,11 +348,42 @@ TEST(ReplacingFile, UnwritableFolderKeepsThePreviousFile)
     const QString destination = dir.filePath("out.png");
     ASSERT_TRUE(WriteBytes(destination, "previous"));
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ReplacingFile file(destination);
+    ReplacingFile file(destination, GetParam());
+    ASSERT_TRUE(file.open(kOpenMode));
+    EXPECT_EQ(file.write("data"), -1);
     EXPECT_FALSE(file.Commit());
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ReadAll(destination), "previous");
     EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, ReplacingFileTest,
+                         ::testing::Values(ReplacingFile::Temporary::kUnnamedWherePossible,
+                                           ReplacingFile::Temporary::kNamed),
+                         [](const auto& info) {
+                             return info.param == ReplacingFile::Temporary::kNamed ? "Named" : "Unnamed";
+                         });
+
+// A process about to end at once removes the named temporary files it is writing,
+// and makes no new one after. Run in a child process: no temporary file can be made
+// after it in the process that removes them.
+TEST(RemoveTemporaryFiles, LeavesNoNamedTemporaryFileBehind)
+{
+    QTemporaryDir dir;
+    const QString destination = dir.filePath("out.png");
+    const auto removeWhileWriting = [&] {
+        ReplacingFile writing(destination, ReplacingFile::Temporary::kNamed);
+        writing.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const bool temporaryMade = writing.write("data") == 4 && Entries(dir.path()).size() == 1;
+        RemoveTemporaryFiles();
+        const bool removed = Entries(dir.path()).isEmpty();
+        ReplacingFile later(destination, ReplacingFile::Temporary::kNamed);
+        later.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const bool noneMade = later.write("data") == -1 && Entries(dir.path()).isEmpty();
+        std::_Exit(temporaryMade && removed && noneMade ? 0 : 1);
+    };
+    EXPECT_EXIT(removeWhileWriting(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(Entries(dir.path()).isEmpty());
 }
 
 // A real full disk: a small tmpfs holding the image, its previous output and little else.
