@@ -50,7 +50,7 @@ const QColor kInitialTextColor(170, 170, 170);
 
 // How often, and how many times, the window looks for its frame after showing.
 constexpr int kFramePollMs = 25;
-constexpr int kFramePolls = 200;
+constexpr int kFramePolls = 120;
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
                                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -173,45 +173,42 @@ void CGlyphaneDlg::OnInitDialog()
 void CGlyphaneDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!testAttribute(Qt::WA_Moved))
-        CentreOnScreen();
-}
-
-// The window system frames the window some time after it is shown and tells Qt
-// nothing when it has: the frame is looked for a few times a second, for a while.
-void CGlyphaneDlg::WaitForTheFrame(bool wait)
-{
-    if (!wait) {
-        m_framePoll.stop();
+    // The window opens centred; where it is shown again, it stays where it was.
+    if (m_placed)
         return;
-    }
+    m_placed = true;
+    CentreOnScreen();
     m_framePollsLeft = kFramePolls;
     m_framePoll.start();
 }
 
+// The window system frames the window some time after it is shown, tells Qt
+// nothing when it has, and a busy window manager may place it by its own rules
+// after it has been asked for a position: for its first seconds, the window is
+// looked at a few times a second and centred again whenever it is framed and off.
 void CGlyphaneDlg::OnFramePoll()
 {
-    if (windowHandle() != nullptr && !windowHandle()->frameMargins().isNull())
+    const bool framed = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull();
+    const QPoint offset = frameGeometry().center() - screen()->availableGeometry().center();
+    if (framed && offset.manhattanLength() > 1)
         CentreOnScreen();
-    else if (--m_framePollsLeft <= 0)
+    if (--m_framePollsLeft <= 0)
         m_framePoll.stop();
 }
 
 // QDialog places a window it centres as if its frame had a 40-pixel title bar,
 // which is wrong on most desktops and worse at higher scale factors. The frame is
 // only known once the window system has framed the window, after it is shown: the
-// window is centred on showing, then again once when its frame becomes known.
+// window is centred on showing, then again once its frame is known.
 void CGlyphaneDlg::CentreOnScreen()
 {
     const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
     QRect outer(QPoint(), size().grownBy(frame));
     outer.moveCenter(screen()->availableGeometry().center());
-    WaitForTheFrame(frame.isNull());
     // The window's own rectangle: a frame position would be taken as the window's
-    // on some window systems before they have framed it.
+    // on some window systems before they have framed it. A position set so is one
+    // the window manager keeps, rather than placing the window where it likes.
     setGeometry(outer.marginsRemoved(frame));
-    // Not a position the user chose: a later show centres the window again.
-    setAttribute(Qt::WA_Moved, false);
 }
 
 void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)

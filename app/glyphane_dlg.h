@@ -61,7 +61,6 @@ private:
     void AskToStopTheRun();
     void ShowRunSummary(const RunOutcome& outcome);
     void CentreOnScreen();
-    void WaitForTheFrame(bool wait);
     void OnFramePoll();
 
     RunProgressBar* m_progress = nullptr;
@@ -79,4 +78,5 @@ private:
     bool m_stopAsked = false;
     QTimer m_framePoll;
     int m_framePollsLeft = 0;
+    bool m_placed = false;
 };
