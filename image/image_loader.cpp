@@ -1,6 +1,8 @@
 #include "image/image_loader.h"
 
+#include "image/bmp_channels.h"
 #include "image/page_backed_image.h"
+#include "image/png_decoder.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -65,10 +67,31 @@ QImage::Format DrawableFormat(const QImage& image)
 // not: Qt's GIF decoder, for one, paints a frame over what the image already holds.
 QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
 {
-    static const QByteArrayList kFillingDecoders = {"jpeg", "png", "bmp", "tiff"};
+    static const QByteArrayList kFillingDecoders = {"jpeg", "bmp", "tiff"};
     if (!kFillingDecoders.contains(reader.format()))
         return {};
     return PageBackedImage(declared, reader.imageFormat());
+}
+
+// Qt's decoders, for every format but PNG.
+std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
+{
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    // Some formats have their whole image decoded to learn its size: asked once.
+    const QSize declared = reader.size();
+    if (TooManyPixels(declared))
+        return std::nullopt;
+    QImage image = ImageToDecodeInto(reader, declared);
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    ExpandShortBmpChannels(fileStart, image);
+    const QImage::Format format = DrawableFormat(image);
+    if (format != image.format())
+        image.convertTo(format);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
 }
 
 } // namespace
@@ -81,20 +104,10 @@ std::optional<QImage> LoadImageToDraw(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    // Some formats have their whole image decoded to learn its size: asked once.
-    const QSize declared = reader.size();
-    if (TooManyPixels(declared))
-        return std::nullopt;
-    QImage image = ImageToDecodeInto(reader, declared);
-    if (!reader.read(&image) || image.isNull())
-        return std::nullopt;
-    SetUnrecordedResolution(image);
-    const QImage::Format format = DrawableFormat(image);
-    if (format != image.format())
-        image.convertTo(format);
-    if (image.isNull())
-        return std::nullopt;
+    const QByteArray fileStart = file.peek(kBmpHeaderBytes);
+    // PNG has no EXIF orientation that Qt applies, and libpng reads every kind right.
+    std::optional<QImage> image = IsPng(fileStart) ? DecodePng(file) : DecodeWithQt(file, fileStart);
+    if (image)
+        SetUnrecordedResolution(*image);
     return image;
 }

@@ -14,7 +14,8 @@ inline constexpr std::int64_t kLargestImagePixels = 250'000'000;
 // Decodes the image file at `path`, its format recognised from its content, ready to
 // draw on: its EXIF orientation applied, its resolution the one the file records
 // (96 dpi where it records none), its colour space kept. Pixels come in one of
-// RGB32, ARGB32 (images with alpha), RGBX64 or RGBA64 (16-bit sources).
+// RGB32, ARGB32 (images with alpha), RGBX64 or RGBA64 (16-bit sources). PNG files
+// are decoded by libpng (see png_decoder.h), every other format by Qt.
 // Returns nothing when the file cannot be decoded or is larger than kLargestImagePixels;
 // Qt's decoders and conversions report memory they could not have that way too.
 // Throws std::bad_alloc when the memory this program reserves for the pixels cannot

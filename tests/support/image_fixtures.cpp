@@ -4,6 +4,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <png.h>
+
+#include <csetjmp>
+
 QImage MakePicture(int width, int height, int dpi, QImage::Format format)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -141,4 +145,106 @@ bool WriteGif(const QImage& image, const QString& path)
     gif.append(';');
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(gif) == gif.size();
+}
+
+namespace {
+
+struct PngWriteHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriteHandles() { png_destroy_write_struct(&png, &info); }
+};
+
+void WriteToFile(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* file = static_cast<QFile*>(png_get_io_ptr(png));
+    if (file->write(reinterpret_cast<const char*>(data), static_cast<qint64>(length))
+        != static_cast<qint64>(length))
+        png_error(png, "write failed");
+}
+
+void FlushFile(png_structp) {}
+
+// libpng reports errors by longjmp: this function holds nothing that a jump past
+// it would leak; the caller owns the handles and the file.
+bool WriteWithLibpng(PngWriteHandles& handles, QFile& file, const PngSamples& samples,
+                     std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(handles.png)))
+        return false;
+    png_set_write_fn(handles.png, &file, &WriteToFile, &FlushFile);
+    png_set_IHDR(handles.png, handles.info, static_cast<png_uint_32>(samples.width),
+                 static_cast<png_uint_32>(samples.height), samples.bitDepth, samples.colourType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 transparent{};
+    if (samples.transparentColour) {
+        transparent.red = (*samples.transparentColour)[0];
+        transparent.green = (*samples.transparentColour)[1];
+        transparent.blue = (*samples.transparentColour)[2];
+        transparent.gray = (*samples.transparentColour)[0];
+        png_set_tRNS(handles.png, handles.info, nullptr, 0, &transparent);
+    }
+    png_set_rows(handles.png, handles.info, rows.data());
+    png_write_png(handles.png, handles.info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
+void PutLittle(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+bool WritePngSamples(const PngSamples& samples, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    PngWriteHandles handles;
+    handles.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (handles.png)
+        handles.info = png_create_info_struct(handles.png);
+    if (!handles.info)
+        return false;
+    std::vector<std::uint8_t> bytes = samples.bytes;
+    const std::size_t stride = bytes.size() / static_cast<std::size_t>(samples.height);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < samples.height; ++y)
+        rows.push_back(bytes.data() + stride * static_cast<std::size_t>(y));
+    return WriteWithLibpng(handles, file, samples, rows);
+}
+
+bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height, int greenBits,
+                const QString& path)
+{
+    const bool bitFields = greenBits == 6;
+    const int stride = (width * 2 + 3) / 4 * 4;
+    const int headers = 14 + 40 + (bitFields ? 12 : 0);
+    QByteArray out("BM");
+    PutLittle(out, static_cast<quint32>(headers + stride * height), 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, static_cast<quint32>(headers), 4);
+    PutLittle(out, 40, 4);
+    PutLittle(out, static_cast<quint32>(width), 4);
+    PutLittle(out, static_cast<quint32>(-height), 4); // top-down
+    PutLittle(out, 1, 2);
+    PutLittle(out, 16, 2);
+    PutLittle(out, bitFields ? 3 : 0, 4);
+    PutLittle(out, static_cast<quint32>(stride * height), 4);
+    for (int i = 0; i < 4; ++i)
+        PutLittle(out, i < 2 ? 3780 : 0, 4);
+    if (bitFields) {
+        PutLittle(out, 0xF800, 4);
+        PutLittle(out, 0x07E0, 4);
+        PutLittle(out, 0x001F, 4);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            PutLittle(out, pixels[static_cast<std::size_t>(y * width + x)], 2);
+        out.append(QByteArray(stride - width * 2, '\0'));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }

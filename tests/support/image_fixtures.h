@@ -4,6 +4,12 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 // Small real images for the run's tests, written with Qt's own encoders.
 
 constexpr int DotsPerMeter(int dpi) { return static_cast<int>(dpi / 0.0254 + 0.5); }
@@ -26,3 +32,21 @@ QRect ChangedPixels(const QImage& reference, const QImage& changed);
 // Writes `image` as a GIF, which Qt can read but not write: 8-bit palette of the
 // image's first 256 colours, LZW codes kept at 9 bits by a clear code every 254 pixels.
 bool WriteGif(const QImage& image, const QString& path);
+
+// The samples of one PNG row as they are stored: big-endian at 16 bits.
+struct PngSamples {
+    int width = 0;
+    int height = 0;
+    int colourType = 0; // PNG_COLOR_TYPE_*
+    int bitDepth = 0;
+    std::vector<std::uint8_t> bytes; // rows one after the other, unfiltered
+    std::optional<std::array<std::uint16_t, 3>> transparentColour; // tRNS of RGB or grey
+};
+
+// Writes `samples` with libpng, for the colour types and depths Qt cannot write.
+bool WritePngSamples(const PngSamples& samples, const QString& path);
+
+// Writes a 16-bit BMP of `pixels` (5-5-5 when `greenBits` is 5, 5-6-5 with bit
+// fields when it is 6), which Qt can read but not write.
+bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height, int greenBits,
+                const QString& path);

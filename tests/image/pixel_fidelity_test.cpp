@@ -1,0 +1,396 @@
+// Each kind of pixel a user's images may hold is decoded as the file stores it and
+// gets its text composited source-over: the expected values are worked out here
+// from the file's own samples and the text's coverage, never taken from Qt.
+
+#include "image/image_loader.h"
+#include "image/overlay_font.h"
+#include "image/text_drawing.h"
+#include "png/png_writer.h"
+#include "support/image_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 24;
+constexpr double kFull = 65535.0;
+
+// What a decoder must give for a file: 16-bit samples, straight alpha.
+using Truth = std::vector<QRgba64>;
+
+struct Fixture {
+    Truth truth;
+    bool deep = false; // a 16-bit source, which must stay 16-bit
+    std::function<bool(const QString& path)> write;
+};
+
+// Backgrounds vary by column, so that the text's edges fall on every alpha the
+// fixture has: transparent, opaque and in between.
+template <typename Value>
+Value Cycle(const std::vector<Value>& values, int x)
+{
+    return values[static_cast<std::size_t>(x / 3) % values.size()];
+}
+
+QImage ToImage(const Truth& truth, QImage::Format format)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGBA64);
+    for (int y = 0; y < kHeight; ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < kWidth; ++x)
+            line[x] = truth[static_cast<std::size_t>(y * kWidth + x)];
+    }
+    image.setDotsPerMeterX(DotsPerMeter(96));
+    image.setDotsPerMeterY(DotsPerMeter(96));
+    // RGBA64 to ARGB32 keeps the colour of transparent pixels: no premultiplication.
+    return image.convertToFormat(format);
+}
+
+Truth MakeTruth(const std::function<QRgba64(int x, int y)>& pixel)
+{
+    Truth truth;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            truth.push_back(pixel(x, y));
+    }
+    return truth;
+}
+
+QRgba64 Rgba8(int r, int g, int b, int a)
+{
+    return QRgba64::fromRgba(static_cast<quint8>(r), static_cast<quint8>(g), static_cast<quint8>(b),
+                             static_cast<quint8>(a));
+}
+
+Fixture QtWritten(Truth truth, QImage::Format format, const char* type, bool deep)
+{
+    const QImage image = ToImage(truth, format);
+    return {std::move(truth), deep,
+            [image, type](const QString& path) { return WriteImage(image, path, type); }};
+}
+
+Fixture Rgba8Png()
+{
+    const std::vector<int> alphas = {0, 255, 25, 128};
+    return QtWritten(MakeTruth([&](int x, int y) { return Rgba8(255, 255 - y, 255, Cycle(alphas, x)); }),
+                     QImage::Format_ARGB32, "png", false);
+}
+
+Fixture Rgba16Png()
+{
+    const std::vector<quint16> alphas = {0, 65535, 4229, 40000};
+    return QtWritten(MakeTruth([&](int x, int y) {
+                         return QRgba64::fromRgba64(65535, static_cast<quint16>(60000 - y * 7), 1234,
+                                                    Cycle(alphas, x));
+                     }),
+                     QImage::Format_RGBA64, "png", true);
+}
+
+Fixture OpaquePng()
+{
+    return QtWritten(MakeTruth([](int x, int y) { return Rgba8(20 + x, 30 + y, 40, 255); }),
+                     QImage::Format_RGB32, "png", false);
+}
+
+Fixture GreyPng()
+{
+    return QtWritten(MakeTruth([](int x, int y) { return Rgba8(x * 6, x * 6, x * 6, 255 + 0 * y); }),
+                     QImage::Format_Grayscale8, "png", false);
+}
+
+// An indexed image whose colour table has translucent entries: PNG palette + tRNS.
+Fixture PalettePng()
+{
+    const QVector<QRgb> table = {qRgba(255, 255, 255, 0), qRgba(0, 0, 255, 255), qRgba(0, 128, 0, 90)};
+    QImage image(kWidth, kHeight, QImage::Format_Indexed8);
+    image.setColorTable(table);
+    Truth truth;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int index = (x / 3) % 3;
+            image.setPixel(x, y, static_cast<uint>(index));
+            const QRgb colour = table[index];
+            truth.push_back(Rgba8(qRed(colour), qGreen(colour), qBlue(colour), qAlpha(colour)));
+        }
+    }
+    return {truth, false, [image](const QString& path) { return WriteImage(image, path, "png"); }};
+}
+
+void Put16(std::vector<std::uint8_t>& out, quint16 value)
+{
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// 16-bit RGB whose one transparent colour is a tRNS chunk: half the pixels hold it.
+Fixture Rgb16TransparentColourPng()
+{
+    PngSamples samples{kWidth, kHeight, PNG_COLOR_TYPE_RGB, 16, {}, std::array<std::uint16_t, 3>{65535, 65535, 65535}};
+    Truth truth;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool clear = (x / 3) % 2 == 0;
+            const QRgba64 pixel = clear ? QRgba64::fromRgba64(65535, 65535, 65535, 0)
+                                        : QRgba64::fromRgba64(static_cast<quint16>(x * 1000 + 7), 300,
+                                                              static_cast<quint16>(y * 2000 + 9), 65535);
+            Put16(samples.bytes, pixel.red());
+            Put16(samples.bytes, pixel.green());
+            Put16(samples.bytes, pixel.blue());
+            truth.push_back(pixel);
+        }
+    }
+    return {truth, true, [samples](const QString& path) { return WritePngSamples(samples, path); }};
+}
+
+// 16-bit grey with 16-bit alpha.
+Fixture GreyAlpha16Png()
+{
+    const std::vector<quint16> alphas = {0, 65535, 4229, 40000};
+    PngSamples samples{kWidth, kHeight, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {}, std::nullopt};
+    Truth truth;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const auto grey = static_cast<quint16>(50000 + y * 3 + x);
+            const quint16 alpha = Cycle(alphas, x);
+            Put16(samples.bytes, grey);
+            Put16(samples.bytes, alpha);
+            truth.push_back(QRgba64::fromRgba64(grey, grey, grey, alpha));
+        }
+    }
+    return {truth, true, [samples](const QString& path) { return WritePngSamples(samples, path); }};
+}
+
+// 8-bit grey whose one transparent value is a tRNS chunk: the transparent pixels
+// keep their grey.
+Fixture GreyTransparentValuePng()
+{
+    PngSamples samples{kWidth, kHeight, PNG_COLOR_TYPE_GRAY, 8, {}, std::array<std::uint16_t, 3>{200, 200, 200}};
+    Truth truth;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int grey = (x / 3) % 2 == 0 ? 200 : 10 + x + y;
+            samples.bytes.push_back(static_cast<std::uint8_t>(grey));
+            truth.push_back(Rgba8(grey, grey, grey, grey == 200 ? 0 : 255));
+        }
+    }
+    return {truth, false, [samples](const QString& path) { return WritePngSamples(samples, path); }};
+}
+
+// Filled sample by sample: Qt's conversion to Grayscale16 is not exact.
+Fixture Grey16Png()
+{
+    QImage image(kWidth, kHeight, QImage::Format_Grayscale16);
+    Truth truth;
+    for (int y = 0; y < kHeight; ++y) {
+        auto* line = reinterpret_cast<quint16*>(image.scanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            line[x] = static_cast<quint16>(x * 1500 + y * 3 + 1);
+            truth.push_back(QRgba64::fromRgba64(line[x], line[x], line[x], 65535));
+        }
+    }
+    return {truth, true, [image](const QString& path) { return WriteImage(image, path, "png"); }};
+}
+
+// The value a 5- or 6-bit BMP channel stands for: the full range spread over 0-255,
+// rounded down as Pillow does.
+int Expand(int value, int bits) { return value * 255 / ((1 << bits) - 1); }
+
+Fixture Bmp16(int greenBits)
+{
+    std::vector<std::uint16_t> pixels;
+    Truth truth;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int r = x % 32;
+            const int g = (y * 3 + x) % (1 << greenBits);
+            const int b = 31 - y;
+            pixels.push_back(static_cast<std::uint16_t>(r << (5 + greenBits) | g << 5 | b));
+            truth.push_back(Rgba8(Expand(r, 5), Expand(g, greenBits), Expand(b, 5), 255));
+        }
+    }
+    return {truth, false, [pixels, greenBits](const QString& path) {
+                return WriteBmp16(pixels, kWidth, kHeight, greenBits, path);
+            }};
+}
+
+struct Kind {
+    const char* name;
+    std::function<Fixture()> make;
+};
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+
+const Kind kKinds[] = {
+    {"Rgba8Png", Rgba8Png},
+    {"Rgba16Png", Rgba16Png},
+    {"OpaquePng", OpaquePng},
+    {"GreyPng", GreyPng},
+    {"Grey16Png", Grey16Png},
+    {"GreyWithTransparentValuePng", GreyTransparentValuePng},
+    {"PaletteWithTransparencyPng", PalettePng},
+    {"Rgb16WithTransparentColourPng", Rgb16TransparentColourPng},
+    {"GreyAlpha16Png", GreyAlpha16Png},
+    {"Bmp555", [] { return Bmp16(5); }},
+    {"Bmp565", [] { return Bmp16(6); }},
+};
+
+QImage Deep(const QImage& image) { return image.convertToFormat(QImage::Format_RGBA64); }
+
+QRgba64 PixelAt(const QImage& deep, int x, int y)
+{
+    return reinterpret_cast<const QRgba64*>(deep.constScanLine(y))[x];
+}
+
+const QColor kTextColour(255, 0, 0);
+const QPointF kTextOrigin(1, 2);
+const QString kText = QStringLiteral("Hg W");
+
+// The text's coverage of each pixel, 0 to 1: the same text drawn white on black.
+std::vector<double> Coverage(const QImage& like)
+{
+    QImage black(like.size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    black.setDotsPerMeterX(like.dotsPerMeterX());
+    black.setDotsPerMeterY(like.dotsPerMeterY());
+    DrawOverlayText(black, kText, *CreateOverlayFont(12), kTextOrigin, Qt::white);
+    std::vector<double> coverage;
+    for (int y = 0; y < black.height(); ++y) {
+        for (int x = 0; x < black.width(); ++x)
+            coverage.push_back(qGreen(black.pixel(x, y)) / 255.0);
+    }
+    return coverage;
+}
+
+// Source-over, compared premultiplied: the colour of a nearly transparent pixel
+// says little, its weight in the picture is what shows.
+void ExpectComposited(QRgba64 got, QRgba64 under, double coverage, double tolerance, QPoint where)
+{
+    const double alpha = coverage * kFull + under.alpha() * (1 - coverage);
+    const double text[3] = {kTextColour.redF() * kFull, kTextColour.greenF() * kFull, kTextColour.blueF() * kFull};
+    const double below[3] = {double(under.red()), double(under.green()), double(under.blue())};
+    const double gotColour[3] = {double(got.red()), double(got.green()), double(got.blue())};
+    EXPECT_NEAR(got.alpha(), alpha, tolerance) << "alpha at " << where.x() << "," << where.y();
+    for (int c = 0; c < 3; ++c) {
+        const double expected = text[c] * coverage + below[c] * under.alpha() / kFull * (1 - coverage);
+        EXPECT_NEAR(gotColour[c] * got.alpha() / kFull, expected, tolerance)
+            << "channel " << c << " at " << where.x() << "," << where.y();
+    }
+}
+
+class PixelFidelity : public testing::TestWithParam<Kind> {
+protected:
+    QTemporaryDir dir_;
+};
+
+TEST_P(PixelFidelity, DecodesTheFileAsStored)
+{
+    const Fixture fixture = GetParam().make();
+    const QString path = dir_.filePath("source");
+    ASSERT_TRUE(fixture.write(path));
+    const std::optional<QImage> image = LoadImageToDraw(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->depth() == 64, fixture.deep);
+    const QImage deep = Deep(*image);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgba64 want = fixture.truth[static_cast<std::size_t>(y * kWidth + x)];
+            const QRgba64 got = PixelAt(deep, x, y);
+            ASSERT_EQ(got, want) << x << "," << y << ": " << got.red() << " " << got.green() << " "
+                                 << got.blue() << " " << got.alpha() << " for " << want.red() << " "
+                                 << want.green() << " " << want.blue() << " " << want.alpha();
+        }
+    }
+}
+
+// Drawn, written as our PNG and decoded back: text edges composited source-over at
+// the source's depth, every other pixel exactly as the file stores it.
+TEST_P(PixelFidelity, CompositesTextOverEveryPixel)
+{
+    const Fixture fixture = GetParam().make();
+    const QString path = dir_.filePath("source");
+    ASSERT_TRUE(fixture.write(path));
+    std::optional<QImage> image = LoadImageToDraw(path);
+    ASSERT_TRUE(image);
+    const std::vector<double> coverage = Coverage(*image);
+    DrawOverlayText(*image, kText, *CreateOverlayFont(12), kTextOrigin, kTextColour);
+    QFile out(dir_.filePath("out.png"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WritePng(*image, out));
+    out.close();
+    const QImage back = ReadBack(out.fileName());
+    ASSERT_EQ(back.depth() == 64, fixture.deep);
+    const QImage deep = Deep(back);
+    // A 16-bit result rounds at 16 bits; an 8-bit one at 8 bits, twice (blend, unpremultiply).
+    const double tolerance = fixture.deep ? 3 * 257 : 2.5 * 257;
+    int edges = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y * kWidth + x);
+            const QRgba64 under = fixture.truth[at];
+            if (coverage[at] == 0) {
+                ASSERT_EQ(PixelAt(deep, x, y), under) << "untouched pixel " << x << "," << y;
+                continue;
+            }
+            edges += coverage[at] < 1 && under.alpha() < 65535;
+            ExpectComposited(PixelAt(deep, x, y), under, coverage[at], tolerance, {x, y});
+        }
+    }
+    // The fixture is made so that the text's edges cross its translucent pixels.
+    if (fixture.truth.front().alpha() < 65535) {
+        EXPECT_GT(edges, 10);
+    }
+}
+
+// Files cut short or damaged are refused, never decoded in part.
+struct Damage {
+    const char* name;
+    std::function<void(QByteArray&)> apply;
+};
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+
+const Damage kDamages[] = {
+    {"CutInTheImageData", [](QByteArray& png) { png.truncate(png.indexOf("IDAT") + 40); }},
+    {"WithoutItsEnd", [](QByteArray& png) { png.chop(12); }},
+    {"HeaderChecksumWrong", [](QByteArray& png) { png[29] = static_cast<char>(png[29] ^ 0x55); }},
+    {"ImageDataChecksumWrong", [](QByteArray& png) {
+         const qsizetype data = png.indexOf("IDAT");
+         png[data + 10] = static_cast<char>(png[data + 10] ^ 0x55);
+     }},
+};
+
+class DamagedPng : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedPng, IsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("damaged.png");
+    ASSERT_TRUE(WriteImage(ToImage(MakeTruth([](int x, int y) { return Rgba8(x * 5, y * 9, 7, 255); }),
+                                   QImage::Format_RGB32),
+                           path, "png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    GetParam().apply(bytes);
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+    EXPECT_FALSE(LoadImageToDraw(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedPng, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, PixelFidelity, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+} // namespace
