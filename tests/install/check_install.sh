@@ -19,7 +19,7 @@ desktop=share/applications/glyphane.desktop
 metainfo=share/metainfo/org.glyphane.glyphane.metainfo.xml
 png=share/icons/hicolor/48x48/apps/glyphane.png
 
-for file in bin/glyphane bin/glyphane-batch share/man/man1/glyphane-batch.1 \
+for file in bin/glyphane bin/glyphane-batch share/man/man1/glyphane.1 share/man/man1/glyphane-batch.1 \
             "$desktop" "$metainfo" "$png" share/icons/hicolor/scalable/apps/glyphane.svg; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done

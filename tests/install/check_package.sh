@@ -30,7 +30,8 @@ grep -q "^ Package: glyphane$" <<<"$control" || fail "the control file names no 
 grep -q "^ Version: $version$" <<<"$control" || fail "the control file has no version $version"
 members=$(dpkg-deb -c "$deb" | awk '{ print $1, $NF }')
 doc=./usr/share/doc/glyphane
-for member in "$doc/copyright" "$doc/changelog.gz" ./usr/share/man/man1/glyphane-batch.1.gz; do
+for member in "$doc/copyright" "$doc/changelog.gz" ./usr/share/man/man1/glyphane.1.gz \
+              ./usr/share/man/man1/glyphane-batch.1.gz; do
     grep -qxF -- "-rw-r--r-- $member" <<<"$members" || fail "$member is not in the package as a plain file, mode 644"
 done
 [ "$failures" -eq 0 ] || exit 1
