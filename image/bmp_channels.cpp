@@ -1,6 +1,7 @@
 #include "image/bmp_channels.h"
 
 #include <QRgb>
+#include <QtEndian>
 
 #include <array>
 #include <bit>
@@ -16,26 +17,25 @@ constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-std::uint32_t Little(const QByteArray& bytes, int offset, int size)
+// BMP stores its numbers little-endian.
+template <typename Number>
+std::uint32_t Little(const QByteArray& bytes, int offset)
 {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | static_cast<std::uint8_t>(bytes[offset + i]);
-    return value;
+    return qFromLittleEndian<Number>(bytes.constData() + offset);
 }
 
 // The red, green and blue masks of a 16-bit BMP; nothing for any other file.
 std::optional<std::array<std::uint32_t, 3>> Masks16(const QByteArray& head)
 {
-    if (head.size() < kBmpHeaderBytes || !head.startsWith("BM") || Little(head, kBitCountOffset, 2) != 16)
+    if (head.size() < kBmpHeaderBytes || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
         return std::nullopt;
-    const std::uint32_t compression = Little(head, kCompressionOffset, 4);
+    const std::uint32_t compression = Little<quint32>(head, kCompressionOffset);
     if (compression == kUncompressed)
         return std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}; // 5-5-5, the format's default
     if (compression != kBitFields && compression != kAlphaBitFields)
         return std::nullopt;
-    return std::array<std::uint32_t, 3>{Little(head, kMasksOffset, 4), Little(head, kMasksOffset + 4, 4),
-                                        Little(head, kMasksOffset + 8, 4)};
+    return std::array<std::uint32_t, 3>{Little<quint32>(head, kMasksOffset), Little<quint32>(head, kMasksOffset + 4),
+                                        Little<quint32>(head, kMasksOffset + 8)};
 }
 
 // Qt decodes a channel of n bits (1 to 7) as its value times 2^(8-n); the table gives
