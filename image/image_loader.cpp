@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QImageReader>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -22,12 +21,6 @@ void RaiseAllocationLimit()
     std::call_once(raised, [] {
         QImageReader::setAllocationLimit(static_cast<int>(kLargestImagePixels * 8 / kBytesPerMegabyte) + 1);
     });
-}
-
-// A BMP stored top-down declares a negative height; its pixels count all the same.
-bool TooManyPixels(QSize declared)
-{
-    return std::abs(std::int64_t{declared.width()} * declared.height()) > kLargestImagePixels;
 }
 
 // Qt fills an unrecorded resolution with the screen's, which would make the text
@@ -80,7 +73,7 @@ std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
     reader.setAutoTransform(true);
     // Some formats have their whole image decoded to learn its size: asked once.
     const QSize declared = reader.size();
-    if (TooManyPixels(declared))
+    if (TooManyPixels(declared.width(), declared.height()))
         return std::nullopt;
     QImage image = ImageToDecodeInto(reader, declared);
     if (!reader.read(&image) || image.isNull())

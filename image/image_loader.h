@@ -4,12 +4,20 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 // Images larger than this are skipped before they are decoded. 250 million pixels
 // hold a 200-megapixel photograph; at 8 bytes a pixel (16-bit sources) they take 2 GB,
 // which is as much as one image may claim on the machines Glyphane runs on.
 inline constexpr std::int64_t kLargestImagePixels = 250'000'000;
+
+// Whether an image declaring this size is over kLargestImagePixels. A BMP stored
+// top-down declares a negative height; its pixels count all the same.
+inline bool TooManyPixels(std::int64_t width, std::int64_t height)
+{
+    return std::abs(width * height) > kLargestImagePixels;
+}
 
 // Decodes the image file at `path`, its format recognised from its content, ready to
 // draw on: its EXIF orientation applied, its resolution the one the file records

@@ -164,7 +164,7 @@ std::optional<QImage> DecodePng(QIODevice& file)
     Layout layout;
     if (!handles.info || !ReadHeader(handles, file, layout))
         return std::nullopt;
-    if (std::int64_t{layout.width} * layout.height > kLargestImagePixels)
+    if (TooManyPixels(layout.width, layout.height))
         return std::nullopt;
     QImage image = PageBackedImage(QSize(static_cast<int>(layout.width), static_cast<int>(layout.height)),
                                    FormatFor(layout));
