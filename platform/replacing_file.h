@@ -42,6 +42,7 @@ private:
     void Discard();
 
     QString destination_;
+    QString folder_;  // the destination's, where the file is made
     Temporary temporary_;
     int fd_ = -1;
     QByteArray temporaryName_;  // empty while the file has no name

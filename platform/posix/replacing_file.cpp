@@ -142,7 +142,7 @@ bool SyncFolder(const QString& folder)
 } // namespace
 
 ReplacingFile::ReplacingFile(const QString& destination, Temporary temporary)
-    : destination_(destination), temporary_(temporary)
+    : destination_(destination), folder_(QFileInfo(destination).path()), temporary_(temporary)
 {
 }
 
@@ -165,11 +165,10 @@ qint64 ReplacingFile::writeData(const char* data, qint64 size)
 
 bool ReplacingFile::Create()
 {
-    const QString folder = QFileInfo(destination_).path();
     if (temporary_ == Temporary::kUnnamedWherePossible)
-        fd_ = CreateUnnamedIn(folder);
+        fd_ = CreateUnnamedIn(folder_);
     if (fd_ < 0)
-        fd_ = TemporaryNames::Instance().CreateIn(folder, temporaryName_);
+        fd_ = TemporaryNames::Instance().CreateIn(folder_, temporaryName_);
     return fd_ >= 0;
 }
 
@@ -177,16 +176,15 @@ bool ReplacingFile::Commit()
 {
     if (!isOpen() || fd_ < 0)
         return false;
-    const QString folder = QFileInfo(destination_).path();
     if (::fdatasync(fd_) != 0)
         return false;
-    if (temporaryName_.isEmpty() && !TemporaryNames::Instance().LinkIn(fd_, folder, temporaryName_))
+    if (temporaryName_.isEmpty() && !TemporaryNames::Instance().LinkIn(fd_, folder_, temporaryName_))
         return false;
     if (!TemporaryNames::Instance().Rename(temporaryName_, QFile::encodeName(destination_)))
         return false;
     temporaryName_.clear();
     Discard();
-    return SyncFolder(folder);
+    return SyncFolder(folder_);
 }
 
 void ReplacingFile::Discard()
