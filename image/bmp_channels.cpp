@@ -1,5 +1,8 @@
 #include "image/bmp_channels.h"
 
+#include "image/image_loader.h"
+#include "image/page_backed_image.h"
+
 #include <QRgb>
 #include <QtEndian>
 
@@ -7,12 +10,21 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace {
 
+constexpr int kPixelsOffsetOffset = 10;
+constexpr int kInfoSizeOffset = 14;
+constexpr int kWidthOffset = 18;
+constexpr int kHeightOffset = 22;
 constexpr int kBitCountOffset = 28;
 constexpr int kCompressionOffset = 30;
+constexpr int kResolutionOffset = 38;
 constexpr int kMasksOffset = 54;
+constexpr int kColourMasksEnd = kMasksOffset + 12;
+// From this size on, the info header holds the alpha mask after the colour ones.
+constexpr std::uint32_t kInfoSizeWithAlphaMask = 56;
 constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
@@ -27,7 +39,7 @@ std::uint32_t Little(const QByteArray& bytes, int offset)
 // The red, green and blue masks of a 16-bit BMP; nothing for any other file.
 std::optional<std::array<std::uint32_t, 3>> Masks16(const QByteArray& head)
 {
-    if (head.size() < kBmpHeaderBytes || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
+    if (head.size() < kColourMasksEnd || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
         return std::nullopt;
     const std::uint32_t compression = Little<quint32>(head, kCompressionOffset);
     if (compression == kUncompressed)
@@ -56,7 +68,140 @@ std::array<std::uint8_t, 256> Expansion(std::uint32_t mask)
     return table;
 }
 
+// One bit field of a pixel, widened to 8 or 16 bits.
+class BitField {
+public:
+    explicit BitField(std::uint32_t mask)
+        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)), largest_(mask >> shift_)
+    {
+    }
+
+    bool Contiguous() const { return mask_ == 0 || std::has_single_bit(std::uint64_t{largest_} + 1); }
+    int Bits() const { return std::popcount(mask_); }
+
+    // Fields of up to 8 bits are rounded down, as for 16-bit pixels above.
+    std::uint8_t To8(std::uint32_t pixel) const
+    {
+        return largest_ == 0 ? 0 : static_cast<std::uint8_t>(Value(pixel) * 255 / largest_);
+    }
+
+    std::uint16_t To16(std::uint32_t pixel) const
+    {
+        return largest_ == 0 ? 0
+                             : static_cast<std::uint16_t>((Value(pixel) * 65535 + largest_ / 2) / largest_);
+    }
+
+private:
+    std::uint64_t Value(std::uint32_t pixel) const { return (pixel & mask_) >> shift_; }
+
+    std::uint32_t mask_;
+    int shift_;
+    std::uint32_t largest_;
+};
+
+struct BitFieldLayout {
+    std::int32_t width = 0;
+    std::int32_t height = 0; // negative when rows are stored top to bottom
+    std::uint32_t pixelsOffset = 0;
+    std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
+    bool alpha = false;
+};
+
+std::optional<BitFieldLayout> ReadBitFieldLayout(const QByteArray& head)
+{
+    if (!IsBitFieldBmp32(head))
+        return std::nullopt;
+    BitFieldLayout layout;
+    layout.width = static_cast<std::int32_t>(Little<quint32>(head, kWidthOffset));
+    layout.height = static_cast<std::int32_t>(Little<quint32>(head, kHeightOffset));
+    layout.pixelsOffset = Little<quint32>(head, kPixelsOffsetOffset);
+    layout.alpha = Little<quint32>(head, kCompressionOffset) == kAlphaBitFields
+        || Little<quint32>(head, kInfoSizeOffset) >= kInfoSizeWithAlphaMask;
+    for (int channel = 0; channel < (layout.alpha ? 4 : 3); ++channel)
+        layout.masks[channel] = Little<quint32>(head, kMasksOffset + 4 * channel);
+    layout.alpha = layout.alpha && layout.masks[3] != 0;
+    if (layout.width <= 0 || layout.height == 0 || layout.height == INT32_MIN
+        || TooManyPixels(layout.width, layout.height))
+        return std::nullopt;
+    return layout;
+}
+
+QRgba64 Deep(const std::array<BitField, 4>& fields, std::uint32_t pixel, bool alpha)
+{
+    return QRgba64::fromRgba64(fields[0].To16(pixel), fields[1].To16(pixel), fields[2].To16(pixel),
+                               alpha ? fields[3].To16(pixel) : 65535);
+}
+
+QRgb Shallow(const std::array<BitField, 4>& fields, std::uint32_t pixel, bool alpha)
+{
+    return qRgba(fields[0].To8(pixel), fields[1].To8(pixel), fields[2].To8(pixel), alpha ? fields[3].To8(pixel) : 255);
+}
+
+// Reads the rows into `image`, bottom row first unless the height says otherwise.
+bool ReadBitFieldRows(QIODevice& file, const BitFieldLayout& layout, const std::array<BitField, 4>& fields,
+                      QImage& image)
+{
+    if (!file.seek(layout.pixelsOffset))
+        return false;
+    const bool deep = image.depth() == 64;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(layout.width));
+    const qint64 rowBytes = static_cast<qint64>(row.size() * sizeof(std::uint32_t));
+    for (int stored = 0; stored < image.height(); ++stored) {
+        if (file.read(reinterpret_cast<char*>(row.data()), rowBytes) != rowBytes)
+            return false;
+        const int y = layout.height < 0 ? stored : image.height() - 1 - stored;
+        uchar* line = image.scanLine(y);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const std::uint32_t pixel = qFromLittleEndian(row[x]);
+            if (deep)
+                reinterpret_cast<QRgba64*>(line)[x] = Deep(fields, pixel, layout.alpha);
+            else
+                reinterpret_cast<QRgb*>(line)[x] = Shallow(fields, pixel, layout.alpha);
+        }
+    }
+    return true;
+}
+
+QImage::Format BitFieldFormat(const std::array<BitField, 4>& fields, bool alpha)
+{
+    const bool deep = std::any_of(fields.begin(), fields.end(), [](const BitField& f) { return f.Bits() > 8; });
+    if (deep)
+        return alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
+    return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
 } // namespace
+
+bool IsBitFieldBmp32(const QByteArray& fileStart)
+{
+    if (fileStart.size() < kBmpHeaderBytes || !fileStart.startsWith("BM")
+        || Little<quint16>(fileStart, kBitCountOffset) != 32)
+        return false;
+    const std::uint32_t compression = Little<quint32>(fileStart, kCompressionOffset);
+    return compression == kBitFields || compression == kAlphaBitFields;
+}
+
+std::optional<QImage> DecodeBitFieldBmp32(const QByteArray& fileStart, QIODevice& file)
+{
+    const std::optional<BitFieldLayout> layout = ReadBitFieldLayout(fileStart);
+    if (!layout)
+        return std::nullopt;
+    const std::array<BitField, 4> fields = {BitField(layout->masks[0]), BitField(layout->masks[1]),
+                                            BitField(layout->masks[2]), BitField(layout->masks[3])};
+    if (!std::all_of(fields.begin(), fields.end(), [](const BitField& f) { return f.Contiguous(); }))
+        return std::nullopt;
+    QImage image = PageBackedImage(QSize(layout->width, std::abs(layout->height)), BitFieldFormat(fields, layout->alpha));
+    if (image.isNull() || !ReadBitFieldRows(file, *layout, fields, image))
+        return std::nullopt;
+    const auto x = static_cast<std::int32_t>(Little<quint32>(fileStart, kResolutionOffset));
+    const auto y = static_cast<std::int32_t>(Little<quint32>(fileStart, kResolutionOffset + 4));
+    // Zero is how a BMP says it records none.
+    if (x > 0 && y > 0) {
+        image.setDotsPerMeterX(x);
+        image.setDotsPerMeterY(y);
+    }
+    return image;
+}
 
 void ExpandShortBmpChannels(const QByteArray& fileStart, QImage& image)
 {

@@ -3,6 +3,7 @@
 #include "image/bmp_channels.h"
 #include "image/page_backed_image.h"
 #include "image/png_decoder.h"
+#include "image/tiff_decoder.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -87,6 +88,20 @@ std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
     return image;
 }
 
+// Each kind of file to the decoder that reads it right: libpng for every PNG (it
+// has no EXIF orientation that Qt would apply), our own readers for the BMP and
+// TIFF kinds Qt misreads, Qt for the rest.
+std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
+{
+    if (IsPng(fileStart))
+        return DecodePng(file);
+    if (IsBitFieldBmp32(fileStart))
+        return DecodeBitFieldBmp32(fileStart, file);
+    if (IsTiff(fileStart) && NeedsTiffDecoder(file))
+        return DecodeTiff(file);
+    return DecodeWithQt(file, fileStart);
+}
+
 } // namespace
 
 std::optional<QImage> LoadImageToDraw(const QString& path)
@@ -98,8 +113,7 @@ std::optional<QImage> LoadImageToDraw(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray fileStart = file.peek(kBmpHeaderBytes);
-    // PNG has no EXIF orientation that Qt applies, and libpng reads every kind right.
-    std::optional<QImage> image = IsPng(fileStart) ? DecodePng(file) : DecodeWithQt(file, fileStart);
+    std::optional<QImage> image = Decode(file, fileStart);
     if (image)
         SetUnrecordedResolution(*image);
     return image;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -222,6 +223,116 @@ Fixture Bmp16(int greenBits)
             }};
 }
 
+// A sample of n bits widened to 16 bits, rounded, so that the top value is 65535.
+quint16 Widen16(int value, int bits)
+{
+    const int largest = (1 << bits) - 1;
+    return static_cast<quint16>((value * 65535 + largest / 2) / largest);
+}
+
+// Where the pixel a turned TIFF stores at (x, y) is seen, for the orientations
+// used here; such a file stores kHeight columns and kWidth rows.
+QPoint Seen(int orientation, int x, int y)
+{
+    switch (orientation) {
+    case ORIENTATION_RIGHTTOP: // a quarter turn clockwise
+        return {kWidth - 1 - y, x};
+    case ORIENTATION_LEFTTOP: // rows and columns swapped
+        return {y, x};
+    case ORIENTATION_LEFTBOT: // a quarter turn anticlockwise
+        return {y, kHeight - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
+// 12-bit grey, which Qt refuses, as scanners write it; turned by `orientation`.
+Fixture Tiff12Grey(int orientation)
+{
+    const bool turned = orientation != ORIENTATION_TOPLEFT;
+    TiffSamples samples{turned ? kHeight : kWidth, turned ? kWidth : kHeight, 12, PHOTOMETRIC_MINISBLACK,
+                        std::nullopt, false, orientation, {}};
+    const auto grey = [](QPoint seen) { return (seen.x() * 97 + seen.y() * 31) % 4096; };
+    for (int y = 0; y < samples.height; ++y) {
+        for (int x = 0; x < samples.width; ++x)
+            samples.samples.push_back(static_cast<std::uint16_t>(grey(Seen(orientation, x, y))));
+    }
+    Truth truth = MakeTruth([&](int x, int y) {
+        const quint16 value = Widen16(grey({x, y}), 12);
+        return QRgba64::fromRgba64(value, value, value, 65535);
+    });
+    return {truth, true, [samples](const QString& path) { return WriteTiffSamples(samples, path); }};
+}
+
+// 8-bit grey whose alpha is a plane of its own, which Qt drops.
+Fixture TiffGreyAlphaPlanes()
+{
+    const std::vector<int> alphas = {0, 255, 25, 128};
+    TiffSamples samples{kWidth, kHeight, 8, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, true, ORIENTATION_TOPLEFT, {}};
+    Truth truth = MakeTruth([&](int x, int y) {
+        const int grey = 200 - y;
+        samples.samples.push_back(static_cast<std::uint16_t>(grey));
+        samples.samples.push_back(static_cast<std::uint16_t>(Cycle(alphas, x)));
+        return Rgba8(grey, grey, grey, Cycle(alphas, x));
+    });
+    return {truth, false, [samples](const QString& path) { return WriteTiffSamples(samples, path); }};
+}
+
+// 12-bit RGB stored multiplied by its alpha; the values are chosen so that the
+// division back is exact: 3 × 1365 / 4095 is 1.
+Fixture TiffPremultipliedRgb12()
+{
+    const std::vector<int> alphas = {0, 4095, 1365};
+    const std::vector<int> colours = {4095, 3, 0, 3};
+    TiffSamples samples{kWidth, kHeight, 12, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA, false, ORIENTATION_TOPLEFT, {}};
+    Truth truth = MakeTruth([&](int x, int y) {
+        const int alpha = Cycle(alphas, x);
+        const int straight[3] = {Cycle(colours, x + y), Cycle(colours, x + 3 * y + 1), Cycle(colours, y)};
+        for (const int colour : straight)
+            samples.samples.push_back(static_cast<std::uint16_t>(colour * alpha / 4095));
+        samples.samples.push_back(static_cast<std::uint16_t>(alpha));
+        const auto seen = [&](int colour) { return alpha == 0 ? quint16{0} : Widen16(colour, 12); };
+        return QRgba64::fromRgba64(seen(straight[0]), seen(straight[1]), seen(straight[2]), Widen16(alpha, 12));
+    });
+    return {truth, true, [samples](const QString& path) { return WriteTiffSamples(samples, path); }};
+}
+
+// 32-bit BMP of 11-11-10 bit fields, which Qt decodes as black.
+Fixture Bmp111110()
+{
+    std::vector<std::uint32_t> pixels;
+    Truth truth = MakeTruth([&](int x, int y) {
+        const int r = x * 50 % 2048;
+        const int g = (y * 80 + x) % 2048;
+        const int b = 1023 - (x * y * 7) % 1024;
+        pixels.push_back(static_cast<std::uint32_t>(r) << 21 | static_cast<std::uint32_t>(g) << 10
+                         | static_cast<std::uint32_t>(b));
+        return QRgba64::fromRgba64(Widen16(r, 11), Widen16(g, 11), Widen16(b, 10), 65535);
+    });
+    return {truth, true, [pixels](const QString& path) {
+                return WriteBmp32(pixels, kWidth, kHeight, {0xFFE00000, 0x001FFC00, 0x000003FF, 0}, path);
+            }};
+}
+
+// 32-bit BMP with an alpha bit field after a 40-byte header, which Qt refuses.
+Fixture BmpAlphaBitFields()
+{
+    const std::vector<int> alphas = {0, 255, 25, 128};
+    std::vector<std::uint32_t> pixels;
+    Truth truth = MakeTruth([&](int x, int y) {
+        const int alpha = Cycle(alphas, x);
+        const int r = 255 - x;
+        const int g = 3 * y;
+        const int b = 90;
+        pixels.push_back(static_cast<std::uint32_t>(alpha) << 24 | static_cast<std::uint32_t>(r) << 16
+                         | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b));
+        return Rgba8(r, g, b, alpha);
+    });
+    return {truth, false, [pixels](const QString& path) {
+                return WriteBmp32(pixels, kWidth, kHeight, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, path);
+            }};
+}
+
 struct Kind {
     const char* name;
     std::function<Fixture()> make;
@@ -241,6 +352,14 @@ const Kind kKinds[] = {
     {"GreyAlpha16Png", GreyAlpha16Png},
     {"Bmp555", [] { return Bmp16(5); }},
     {"Bmp565", [] { return Bmp16(6); }},
+    {"Bmp111110", Bmp111110},
+    {"BmpAlphaBitFields", BmpAlphaBitFields},
+    {"Tiff12BitGrey", [] { return Tiff12Grey(ORIENTATION_TOPLEFT); }},
+    {"Tiff12BitGreyTurnedClockwise", [] { return Tiff12Grey(ORIENTATION_RIGHTTOP); }},
+    {"Tiff12BitGreyTransposed", [] { return Tiff12Grey(ORIENTATION_LEFTTOP); }},
+    {"Tiff12BitGreyTurnedAnticlockwise", [] { return Tiff12Grey(ORIENTATION_LEFTBOT); }},
+    {"TiffGreyWithAlphaPlane", TiffGreyAlphaPlanes},
+    {"TiffPremultipliedRgb12", TiffPremultipliedRgb12},
 };
 
 QImage Deep(const QImage& image) { return image.convertToFormat(QImage::Format_RGBA64); }

@@ -5,8 +5,11 @@
 #include <QImageWriter>
 
 #include <png.h>
+#include <tiffio.h>
 
 #include <csetjmp>
+#include <cstring>
+#include <memory>
 
 QImage MakePicture(int width, int height, int dpi, QImage::Format format)
 {
@@ -245,6 +248,104 @@ bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
             PutLittle(out, pixels[static_cast<std::size_t>(y * width + x)], 2);
         out.append(QByteArray(stride - width * 2, '\0'));
     }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+namespace {
+
+struct TiffClose {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
+// One row of one plane (or of every sample, stored together), packed most
+// significant bit first at sizes other than 8 and 16 bits.
+int TiffSamplesPerPixel(const TiffSamples& samples)
+{
+    return (samples.photometric == PHOTOMETRIC_RGB ? 3 : 1) + (samples.extraSample ? 1 : 0);
+}
+
+std::vector<std::uint8_t> TiffRow(const TiffSamples& samples, int y, int plane)
+{
+    const int total = TiffSamplesPerPixel(samples);
+    const int perPixel = samples.planes ? 1 : total;
+    const int firstSample = samples.planes ? plane : 0;
+    std::vector<std::uint8_t> row((static_cast<std::size_t>(samples.width) * perPixel * samples.bits + 7) / 8 + 2);
+    std::size_t bit = 0;
+    for (int x = 0; x < samples.width; ++x) {
+        for (int s = firstSample; s < firstSample + perPixel; ++s) {
+            const std::uint16_t value = samples.samples[static_cast<std::size_t>((y * samples.width + x) * total + s)];
+            if (samples.bits == 16) {
+                std::memcpy(row.data() + bit / 8, &value, 2);
+                bit += 16;
+                continue;
+            }
+            for (int b = samples.bits - 1; b >= 0; --b, ++bit) {
+                if (value >> b & 1)
+                    row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+            }
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
+{
+    const std::unique_ptr<TIFF, TiffClose> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"));
+    if (!tiff)
+        return false;
+    const int total = TiffSamplesPerPixel(samples);
+    TIFF* t = tiff.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(samples.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(samples.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(samples.bits));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(total));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(samples.photometric));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, samples.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(samples.orientation));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5u);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0f);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0f);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    if (samples.extraSample) {
+        const std::uint16_t extra = static_cast<std::uint16_t>(*samples.extraSample);
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const int planes = samples.planes ? total : 1;
+    for (int plane = 0; plane < planes; ++plane) {
+        for (int y = 0; y < samples.height; ++y) {
+            std::vector<std::uint8_t> row = TiffRow(samples, y, plane);
+            if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,
+                const std::array<std::uint32_t, 4>& masks, const QString& path)
+{
+    const bool alpha = masks[3] != 0;
+    const int headers = 14 + 40 + (alpha ? 16 : 12);
+    QByteArray out("BM");
+    PutLittle(out, static_cast<quint32>(headers + 4 * width * height), 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, static_cast<quint32>(headers), 4);
+    PutLittle(out, 40, 4);
+    PutLittle(out, static_cast<quint32>(width), 4);
+    PutLittle(out, static_cast<quint32>(-height), 4); // top-down
+    PutLittle(out, 1, 2);
+    PutLittle(out, 32, 2);
+    PutLittle(out, alpha ? 6 : 3, 4);
+    PutLittle(out, static_cast<quint32>(4 * width * height), 4);
+    for (int i = 0; i < 4; ++i)
+        PutLittle(out, i < 2 ? 3780 : 0, 4);
+    for (int i = 0; i < (alpha ? 4 : 3); ++i)
+        PutLittle(out, masks[static_cast<std::size_t>(i)], 4);
+    for (const std::uint32_t pixel : pixels)
+        PutLittle(out, pixel, 4);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }

@@ -50,3 +50,24 @@ bool WritePngSamples(const PngSamples& samples, const QString& path);
 // fields when it is 6), which Qt can read but not write.
 bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height, int greenBits,
                 const QString& path);
+
+// The samples of a TIFF image, pixel by pixel, each pixel's samples in order.
+struct TiffSamples {
+    int width = 0;
+    int height = 0;
+    int bits = 8;                        // per sample, 1 to 16
+    int photometric = 1;                 // PHOTOMETRIC_MINISBLACK or _RGB
+    std::optional<int> extraSample;      // EXTRASAMPLE_* of one sample after the colours
+    bool planes = false;                 // each sample in a plane of its own
+    int orientation = 1;                 // ORIENTATION_*
+    std::vector<std::uint16_t> samples;
+};
+
+// Writes `samples` uncompressed with libtiff, for the kinds Qt cannot write.
+bool WriteTiffSamples(const TiffSamples& samples, const QString& path);
+
+// Writes a top-down 32-bit BMP of `pixels` whose channels are the bit fields
+// `masks` (red, green, blue, alpha); with an alpha mask, as BI_ALPHABITFIELDS
+// after a 40-byte header, which Qt cannot read.
+bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,
+                const std::array<std::uint32_t, 4>& masks, const QString& path);
