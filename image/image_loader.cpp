@@ -1,6 +1,7 @@
 #include "image/image_loader.h"
 
 #include "image/bmp_channels.h"
+#include "image/cut_short.h"
 #include "image/page_backed_image.h"
 #include "image/png_decoder.h"
 #include "image/tiff_decoder.h"
@@ -90,7 +91,7 @@ std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
 
 // Each kind of file to the decoder that reads it right: libpng for every PNG (it
 // has no EXIF orientation that Qt would apply), our own readers for the BMP and
-// TIFF kinds Qt misreads, Qt for the rest.
+// TIFF kinds Qt misreads, Qt for the rest, unless the file is cut short.
 std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
 {
     if (IsPng(fileStart))
@@ -99,6 +100,8 @@ std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
         return DecodeBitFieldBmp32(fileStart, file);
     if (IsTiff(fileStart) && NeedsTiffDecoder(file))
         return DecodeTiff(file);
+    if (IsCutShort(file, fileStart))
+        return std::nullopt;
     return DecodeWithQt(file, fileStart);
 }
 

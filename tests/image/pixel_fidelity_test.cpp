@@ -506,6 +506,47 @@ TEST_P(DamagedPng, IsRefused)
     EXPECT_FALSE(LoadImageToDraw(path));
 }
 
+// JPEG and BMP files cut short are refused, where Qt fills in what is missing;
+// a whole file, even with bytes after its end, is read.
+struct Ending {
+    const char* name;
+    const char* format;
+    std::function<void(QByteArray&)> apply;
+    bool readable;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+const Ending kEndings[] = {
+    {"JpegCutInItsData", "jpg", [](QByteArray& file) { file.truncate(file.size() * 2 / 3); }, false},
+    {"JpegWithoutItsEndMarker", "jpg", [](QByteArray& file) { file.chop(2); }, false},
+    {"BmpCutInItsPixels", "bmp", [](QByteArray& file) { file.chop(100); }, false},
+    {"WholeJpeg", "jpg", [](QByteArray&) {}, true},
+    {"JpegWithBytesAfterItsEnd", "jpg", [](QByteArray& file) { file.append(QByteArray(300, '\x5A')); }, true},
+    {"WholeBmp", "bmp", [](QByteArray&) {}, true},
+};
+
+class FileEnding : public testing::TestWithParam<Ending> {};
+
+TEST_P(FileEnding, OnlyWholeFilesAreRead)
+{
+    const Ending& ending = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("picture");
+    ASSERT_TRUE(WriteImage(MakePicture(120, 90, 96), path, ending.format));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    ending.apply(bytes);
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(LoadImageToDraw(path).has_value(), ending.readable);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnding, FileEnding, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedPng, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,83 @@
+#include "image/cut_short.h"
+
+#include <QtEndian>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+constexpr unsigned char kMarker = 0xFF;
+constexpr unsigned char kStartOfScan = 0xDA;
+
+// libjpeg decodes a file that ends early as if its end marker had been there, and
+// Qt passes on the warning only as a message. The end marker is looked for after
+// the headers of the first scan: the headers may hold a thumbnail, end marker and
+// all, and the compressed data cannot hold one, as a 0xFF byte there is always
+// followed by 0x00 or a restart marker.
+bool JpegEndsEarly(std::string_view bytes)
+{
+    std::size_t at = 2; // past the start-of-image marker
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) != kMarker)
+            return false; // not a layout we judge
+        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker == kMarker) {
+            ++at; // fill byte
+            continue;
+        }
+        const std::size_t length = qFromBigEndian<quint16>(bytes.data() + at + 2);
+        at += 2 + length;
+        if (marker == kStartOfScan)
+            return bytes.find("\xFF\xD9", at) == std::string_view::npos;
+    }
+    return true;
+}
+
+constexpr int kInfoHeaderSize = 40;
+constexpr int kBmpHeadersEnd = 14 + kInfoHeaderSize;
+constexpr std::uint32_t kUncompressed = 0;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kAlphaBitFields = 6;
+
+template <typename Number>
+std::int64_t Little(const QByteArray& bytes, int offset)
+{
+    return qFromLittleEndian<Number>(bytes.constData() + offset);
+}
+
+bool BmpEndsEarly(const QByteArray& head, qint64 fileSize)
+{
+    if (head.size() < kBmpHeadersEnd || Little<quint32>(head, 14) < kInfoHeaderSize)
+        return false;
+    const std::int64_t compression = Little<quint32>(head, 30);
+    if (compression != kUncompressed && compression != kBitFields && compression != kAlphaBitFields)
+        return false;
+    const std::int64_t width = Little<qint32>(head, 18);
+    const std::int64_t height = std::abs(Little<qint32>(head, 22));
+    const std::int64_t bitsPerPixel = Little<quint16>(head, 28);
+    const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    return Little<quint32>(head, 10) + rowBytes * height > fileSize;
+}
+
+struct Unmap {
+    QFile* file;
+    void operator()(uchar* bytes) const { file->unmap(bytes); }
+};
+
+} // namespace
+
+bool IsCutShort(QFile& file, const QByteArray& fileStart)
+{
+    if (fileStart.startsWith("BM"))
+        return BmpEndsEarly(fileStart, file.size());
+    if (!fileStart.startsWith("\xFF\xD8"))
+        return false;
+    const qint64 size = file.size();
+    const std::unique_ptr<uchar, Unmap> bytes(file.map(0, size), Unmap{&file});
+    if (!bytes)
+        return false;
+    return JpegEndsEarly(std::string_view(reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size)));
+}
