@@ -71,6 +71,7 @@ QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
 // Qt's decoders, for every format but PNG.
 std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
 {
+    const TiffErrorWatch tiffErrors;
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     // Some formats have their whole image decoded to learn its size: asked once.
@@ -78,7 +79,7 @@ std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
     if (TooManyPixels(declared.width(), declared.height()))
         return std::nullopt;
     QImage image = ImageToDecodeInto(reader, declared);
-    if (!reader.read(&image) || image.isNull())
+    if (!reader.read(&image) || image.isNull() || tiffErrors.ErrorSeen())
         return std::nullopt;
     ExpandShortBmpChannels(fileStart, image);
     const QImage::Format format = DrawableFormat(image);

@@ -45,29 +45,36 @@ int NoMapping(thandle_t, void**, toff_t*) { return 0; }
 
 void NoUnmapping(thandle_t, void*, toff_t) {}
 
-// libtiff's default handlers print to standard error; the engine prints nothing,
-// and a failure is known from the call that fails.
-int Silently(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// libtiff's default handlers print to standard error; the engine prints nothing.
+// Errors are counted: the handlers are the process's, the count is the thread's,
+// as each decoder runs on one thread and libtiff reports on the thread it decodes
+// on. Warnings do not spoil the image.
+thread_local unsigned tiffErrorsOnThisThread = 0;
+
+void CountError(const char*, const char*, va_list) { ++tiffErrorsOnThisThread; }
+
+void IgnoreWarning(const char*, const char*, va_list) {}
+
+// Set before anything opens a TIFF file, we or Qt's plugin, even only to learn
+// its size.
+[[maybe_unused]] const bool kTiffHandlersSet = [] {
+    TIFFSetErrorHandler(CountError);
+    TIFFSetWarningHandler(IgnoreWarning);
+    return true;
+}();
 
 struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
-struct OptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-
 Tiff OpenTiff(QIODevice& file)
 {
     if (!file.seek(0))
         return nullptr;
-    const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silently, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silently, nullptr);
     // "m": no memory mapping, which a QIODevice cannot give.
-    return Tiff(TIFFClientOpenExt("image", "rm", &file, ReadFromDevice, RefuseToWrite, SeekInDevice,
-                                  LeaveOpen, DeviceSize, NoMapping, NoUnmapping, options.get()));
+    return Tiff(TIFFClientOpen("image", "rm", &file, ReadFromDevice, RefuseToWrite, SeekInDevice, LeaveOpen,
+                               DeviceSize, NoMapping, NoUnmapping));
 }
 
 // How the first image's samples are stored, for the kinds read here.
@@ -282,6 +289,10 @@ void SetColourSpace(TIFF* tiff, QImage& image)
 }
 
 } // namespace
+
+TiffErrorWatch::TiffErrorWatch() : errorsBefore_(tiffErrorsOnThisThread) {}
+
+bool TiffErrorWatch::ErrorSeen() const { return tiffErrorsOnThisThread != errorsBefore_; }
 
 bool IsTiff(const QByteArray& fileStart)
 {

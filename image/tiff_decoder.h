@@ -27,3 +27,16 @@ bool NeedsTiffDecoder(QIODevice& file);
 // libtiff reports the file broken, or when it declares more than
 // kLargestImagePixels. Throws std::bad_alloc when the pixels' memory cannot be had.
 std::optional<QImage> DecodeTiff(QIODevice& file);
+
+// Qt's TIFF plugin decodes through the same libtiff, and when libtiff reports a
+// strip it cannot decode the plugin goes on, leaving those rows blank, and reports
+// success. Watches, from its making, for any error libtiff reports on this thread
+// (libtiff's warnings, which do not spoil the image, are silenced).
+class TiffErrorWatch {
+public:
+    TiffErrorWatch();
+    bool ErrorSeen() const;
+
+private:
+    unsigned errorsBefore_;
+};

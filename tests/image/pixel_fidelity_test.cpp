@@ -547,6 +547,27 @@ TEST_P(FileEnding, OnlyWholeFilesAreRead)
 INSTANTIATE_TEST_SUITE_P(EachEnding, FileEnding, testing::ValuesIn(kEndings),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
+// A fax-coded TIFF, which Qt's plugin reads, whose first strip libtiff cannot
+// decode: the plugin would give that strip's rows blank.
+TEST(DamagedTiff, IsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("damaged.tif");
+    TiffSamples samples{kWidth, kHeight, 1, PHOTOMETRIC_MINISBLACK, std::nullopt, false, ORIENTATION_TOPLEFT, {}, COMPRESSION_CCITTFAX4};
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        samples.samples.push_back(static_cast<std::uint16_t>(i % 3 == 0));
+    ASSERT_TRUE(WriteTiffSamples(samples, path));
+    ASSERT_TRUE(LoadImageToDraw(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    // libtiff writes the first strip right after the 8-byte header; this code word
+    // is one the fax decoder reports and goes on past.
+    ASSERT_TRUE(file.seek(8));
+    ASSERT_TRUE(file.putChar('\x02'));
+    file.close();
+    EXPECT_FALSE(LoadImageToDraw(path));
+}
+
 INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedPng, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 

@@ -306,6 +306,7 @@ bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, samples.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(samples.orientation));
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5u);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(samples.compression));
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);

@@ -61,9 +61,10 @@ struct TiffSamples {
     bool planes = false;                 // each sample in a plane of its own
     int orientation = 1;                 // ORIENTATION_*
     std::vector<std::uint16_t> samples;
+    int compression = 1;                 // COMPRESSION_*
 };
 
-// Writes `samples` uncompressed with libtiff, for the kinds Qt cannot write.
+// Writes `samples` with libtiff, for the kinds Qt cannot write.
 bool WriteTiffSamples(const TiffSamples& samples, const QString& path);
 
 // Writes a top-down 32-bit BMP of `pixels` whose channels are the bit fields
