@@ -1,9 +1,10 @@
 #include "image/cut_short.h"
 
+#include "image/bmp_file.h"
+
 #include <QtEndian>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -36,32 +37,6 @@ bool JpegEndsEarly(std::string_view bytes)
     return true;
 }
 
-constexpr int kInfoHeaderSize = 40;
-constexpr int kBmpHeadersEnd = 14 + kInfoHeaderSize;
-constexpr std::uint32_t kUncompressed = 0;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kAlphaBitFields = 6;
-
-template <typename Number>
-std::int64_t Little(const QByteArray& bytes, int offset)
-{
-    return qFromLittleEndian<Number>(bytes.constData() + offset);
-}
-
-bool BmpEndsEarly(const QByteArray& head, qint64 fileSize)
-{
-    if (head.size() < kBmpHeadersEnd || Little<quint32>(head, 14) < kInfoHeaderSize)
-        return false;
-    const std::int64_t compression = Little<quint32>(head, 30);
-    if (compression != kUncompressed && compression != kBitFields && compression != kAlphaBitFields)
-        return false;
-    const std::int64_t width = Little<qint32>(head, 18);
-    const std::int64_t height = std::abs(Little<qint32>(head, 22));
-    const std::int64_t bitsPerPixel = Little<quint16>(head, 28);
-    const std::int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    return Little<quint32>(head, 10) + rowBytes * height > fileSize;
-}
-
 struct Unmap {
     QFile* file;
     void operator()(uchar* bytes) const { file->unmap(bytes); }
@@ -72,7 +47,7 @@ struct Unmap {
 bool IsCutShort(QFile& file, const QByteArray& fileStart)
 {
     if (fileStart.startsWith("BM"))
-        return BmpEndsEarly(fileStart, file.size());
+        return BmpPixelsCutShort(fileStart, file.size());
     if (!fileStart.startsWith("\xFF\xD8"))
         return false;
     const qint64 size = file.size();

@@ -1,6 +1,6 @@
 #include "image/image_loader.h"
 
-#include "image/bmp_channels.h"
+#include "image/bmp_file.h"
 #include "image/cut_short.h"
 #include "image/page_backed_image.h"
 #include "image/png_decoder.h"

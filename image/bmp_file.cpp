@@ -1,4 +1,4 @@
-#include "image/bmp_channels.h"
+#include "image/bmp_file.h"
 
 #include "image/image_loader.h"
 #include "image/page_backed_image.h"
@@ -6,9 +6,11 @@
 #include <QRgb>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,7 @@ constexpr int kWidthOffset = 18;
 constexpr int kHeightOffset = 22;
 constexpr int kBitCountOffset = 28;
 constexpr int kCompressionOffset = 30;
+constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr int kResolutionOffset = 38;
 constexpr int kMasksOffset = 54;
 constexpr int kColourMasksEnd = kMasksOffset + 12;
@@ -218,4 +221,18 @@ void ExpandShortBmpChannels(const QByteArray& fileStart, QImage& image)
             line[x] = qRgba(red[qRed(pixel)], green[qGreen(pixel)], blue[qBlue(pixel)], qAlpha(pixel));
         }
     }
+}
+
+bool BmpPixelsCutShort(const QByteArray& fileStart, qint64 fileSize)
+{
+    if (fileStart.size() < kMasksOffset || !fileStart.startsWith("BM")
+        || Little<quint32>(fileStart, kInfoSizeOffset) < kInfoHeaderSize)
+        return false;
+    const std::uint32_t compression = Little<quint32>(fileStart, kCompressionOffset);
+    if (compression != kUncompressed && compression != kBitFields && compression != kAlphaBitFields)
+        return false;
+    const std::int64_t width = static_cast<std::int32_t>(Little<quint32>(fileStart, kWidthOffset));
+    const std::int64_t height = std::abs(std::int64_t{static_cast<std::int32_t>(Little<quint32>(fileStart, kHeightOffset))});
+    const std::int64_t rowBytes = (width * Little<quint16>(fileStart, kBitCountOffset) + 31) / 32 * 4;
+    return std::int64_t{Little<quint32>(fileStart, kPixelsOffsetOffset)} + rowBytes * height > fileSize;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// What Qt 6.4's BMP decoder gets wrong, done right.
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QImage>
@@ -25,6 +27,11 @@ bool IsBitFieldBmp32(const QByteArray& fileStart);
 // more than kLargestImagePixels. Throws std::bad_alloc when the pixels' memory
 // cannot be had.
 std::optional<QImage> DecodeBitFieldBmp32(const QByteArray& fileStart, QIODevice& file);
+
+// Whether the file of `fileSize` bytes, whose first bytes are `fileStart`, is an
+// uncompressed BMP file shorter than its headers say its pixels are; Qt's decoder
+// gives the missing rows black.
+bool BmpPixelsCutShort(const QByteArray& fileStart, qint64 fileSize);
 
 // How many of the file's first bytes these functions look at: the file header,
 // a 40-byte info header and four masks.
