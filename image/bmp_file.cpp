@@ -233,6 +233,9 @@ bool BmpPixelsCutShort(const QByteArray& fileStart, qint64 fileSize)
         return false;
     const std::int64_t width = static_cast<std::int32_t>(Little<quint32>(fileStart, kWidthOffset));
     const std::int64_t height = std::abs(std::int64_t{static_cast<std::int32_t>(Little<quint32>(fileStart, kHeightOffset))});
+    // Sizes that no decoder takes are not this check's to judge.
+    if (width <= 0 || height == 0 || TooManyPixels(width, height))
+        return false;
     const std::int64_t rowBytes = (width * Little<quint16>(fileStart, kBitCountOffset) + 31) / 32 * 4;
     return std::int64_t{Little<quint32>(fileStart, kPixelsOffsetOffset)} + rowBytes * height > fileSize;
 }

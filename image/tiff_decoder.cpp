@@ -93,6 +93,10 @@ struct TiffLayout {
     std::uint16_t Channels() const { return colours + (alpha ? 1 : 0); }
 };
 
+// Colours, alpha and a few more: a row of samples is read whole, and a file that
+// claims thousands of samples a pixel is not a picture.
+constexpr std::uint16_t kMostSamplesPerPixel = 8;
+
 std::optional<TiffLayout> ReadLayout(TIFF* tiff)
 {
     TiffLayout layout;
@@ -114,7 +118,8 @@ std::optional<TiffLayout> ReadLayout(TIFF* tiff)
         return std::nullopt;
     layout.colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
     if (format != SAMPLEFORMAT_UINT || layout.bits == 0 || layout.bits > 16 || TIFFIsTiled(tiff)
-        || layout.samplesPerPixel < layout.colours || layout.width == 0 || layout.height == 0)
+        || layout.samplesPerPixel < layout.colours || layout.samplesPerPixel > kMostSamplesPerPixel
+        || layout.width == 0 || layout.height == 0)
         return std::nullopt;
     const bool alphaFollows = extraCount > 0 && layout.samplesPerPixel > layout.colours;
     layout.alpha = alphaFollows && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
@@ -165,7 +170,10 @@ std::uint32_t SampleAt(const std::uint8_t* row, std::size_t index, std::uint16_t
 // its start when a row before the last one read is asked for.
 bool ReadPlane(TIFF* tiff, const TiffLayout& layout, std::uint16_t plane, QImage& image)
 {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)) + 2);
+    const std::uint64_t rowBytes = TIFFScanlineSize64(tiff);
+    if (rowBytes == 0)
+        return false;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes) + 2);
     const std::uint16_t perPixel = layout.planes ? 1 : layout.samplesPerPixel;
     const std::uint16_t first = layout.planes ? plane : 0;
     const std::uint16_t last = layout.planes ? plane : layout.Channels() - 1;
