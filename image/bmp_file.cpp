@@ -39,18 +39,26 @@ std::uint32_t Little(const QByteArray& bytes, int offset)
     return qFromLittleEndian<Number>(bytes.constData() + offset);
 }
 
-// The red, green and blue masks of a 16-bit BMP; nothing for any other file.
-std::optional<std::array<std::uint32_t, 3>> Masks16(const QByteArray& head)
+// The alpha mask of a file with bit fields, 0 where it has none.
+std::uint32_t AlphaMask(const QByteArray& head)
+{
+    const bool hasOne = Little<quint32>(head, kCompressionOffset) == kAlphaBitFields
+        || Little<quint32>(head, kInfoSizeOffset) >= kInfoSizeWithAlphaMask;
+    return hasOne && head.size() >= kMasksOffset + 16 ? Little<quint32>(head, kMasksOffset + 12) : 0;
+}
+
+// The red, green, blue and alpha masks of a 16-bit BMP; nothing for any other file.
+std::optional<std::array<std::uint32_t, 4>> Masks16(const QByteArray& head)
 {
     if (head.size() < kColourMasksEnd || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
         return std::nullopt;
     const std::uint32_t compression = Little<quint32>(head, kCompressionOffset);
     if (compression == kUncompressed)
-        return std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}; // 5-5-5, the format's default
+        return std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}; // 5-5-5, the format's default
     if (compression != kBitFields && compression != kAlphaBitFields)
         return std::nullopt;
-    return std::array<std::uint32_t, 3>{Little<quint32>(head, kMasksOffset), Little<quint32>(head, kMasksOffset + 4),
-                                        Little<quint32>(head, kMasksOffset + 8)};
+    return std::array<std::uint32_t, 4>{Little<quint32>(head, kMasksOffset), Little<quint32>(head, kMasksOffset + 4),
+                                        Little<quint32>(head, kMasksOffset + 8), AlphaMask(head)};
 }
 
 // Qt decodes a channel of n bits (1 to 7) as its value times 2^(8-n); the table gives
@@ -118,11 +126,10 @@ std::optional<BitFieldLayout> ReadBitFieldLayout(const QByteArray& head)
     layout.width = static_cast<std::int32_t>(Little<quint32>(head, kWidthOffset));
     layout.height = static_cast<std::int32_t>(Little<quint32>(head, kHeightOffset));
     layout.pixelsOffset = Little<quint32>(head, kPixelsOffsetOffset);
-    layout.alpha = Little<quint32>(head, kCompressionOffset) == kAlphaBitFields
-        || Little<quint32>(head, kInfoSizeOffset) >= kInfoSizeWithAlphaMask;
-    for (int channel = 0; channel < (layout.alpha ? 4 : 3); ++channel)
+    for (int channel = 0; channel < 3; ++channel)
         layout.masks[channel] = Little<quint32>(head, kMasksOffset + 4 * channel);
-    layout.alpha = layout.alpha && layout.masks[3] != 0;
+    layout.masks[3] = AlphaMask(head);
+    layout.alpha = layout.masks[3] != 0;
     if (layout.width <= 0 || layout.height == 0 || layout.height == INT32_MIN
         || TooManyPixels(layout.width, layout.height))
         return std::nullopt;
@@ -214,11 +221,12 @@ void ExpandShortBmpChannels(const QByteArray& fileStart, QImage& image)
     const auto red = Expansion((*masks)[0]);
     const auto green = Expansion((*masks)[1]);
     const auto blue = Expansion((*masks)[2]);
+    const auto alpha = Expansion((*masks)[3]);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = line[x];
-            line[x] = qRgba(red[qRed(pixel)], green[qGreen(pixel)], blue[qBlue(pixel)], qAlpha(pixel));
+            line[x] = qRgba(red[qRed(pixel)], green[qGreen(pixel)], blue[qBlue(pixel)], alpha[qAlpha(pixel)]);
         }
     }
 }

@@ -11,7 +11,8 @@
 // Qt 6.4's BMP decoder shifts the channels of 16-bit pixels into place instead of
 // scaling them: a 5-bit channel at its top, 31, comes out as 248, not 255. Given the
 // first bytes of the file (its headers) and the image Qt decoded from it, spreads
-// each such channel over the full 0-255 range. Does nothing for any other file.
+// each such channel, alpha included, over the full 0-255 range. Does nothing for
+// any other file.
 void ExpandShortBmpChannels(const QByteArray& fileStart, QImage& image);
 
 // Qt 6.4 decodes a 32-bit BMP's bit fields of more than 8 bits as zeros (an

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -201,25 +202,27 @@ Fixture Grey16Png()
     return {truth, true, [image](const QString& path) { return WriteImage(image, path, "png"); }};
 }
 
-// The value a 5- or 6-bit BMP channel stands for: the full range spread over 0-255,
-// rounded down as Pillow does.
-int Expand(int value, int bits) { return value * 255 / ((1 << bits) - 1); }
+// The value a BMP bit field of fewer than 8 bits stands for: the full range
+// spread over 0-255, rounded down as Pillow does.
+int Expand(std::uint32_t pixel, std::uint32_t mask)
+{
+    if (mask == 0)
+        return 255;
+    const std::uint32_t largest = mask >> std::countr_zero(mask);
+    return static_cast<int>(((pixel & mask) >> std::countr_zero(mask)) * 255 / largest);
+}
 
-Fixture Bmp16(int greenBits)
+Fixture Bmp16(std::array<std::uint32_t, 4> masks)
 {
     std::vector<std::uint16_t> pixels;
-    Truth truth;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const int r = x % 32;
-            const int g = (y * 3 + x) % (1 << greenBits);
-            const int b = 31 - y;
-            pixels.push_back(static_cast<std::uint16_t>(r << (5 + greenBits) | g << 5 | b));
-            truth.push_back(Rgba8(Expand(r, 5), Expand(g, greenBits), Expand(b, 5), 255));
-        }
-    }
-    return {truth, false, [pixels, greenBits](const QString& path) {
-                return WriteBmp16(pixels, kWidth, kHeight, greenBits, path);
+    Truth truth = MakeTruth([&](int x, int y) {
+        const auto pixel = static_cast<std::uint16_t>(x * 1637 + y * 4099 + 5);
+        pixels.push_back(pixel);
+        return Rgba8(Expand(pixel, masks[0]), Expand(pixel, masks[1]), Expand(pixel, masks[2]),
+                     Expand(pixel, masks[3]));
+    });
+    return {truth, false, [pixels, masks](const QString& path) {
+                return WriteBmp16(pixels, kWidth, kHeight, masks, path);
             }};
 }
 
@@ -350,8 +353,9 @@ const Kind kKinds[] = {
     {"PaletteWithTransparencyPng", PalettePng},
     {"Rgb16WithTransparentColourPng", Rgb16TransparentColourPng},
     {"GreyAlpha16Png", GreyAlpha16Png},
-    {"Bmp555", [] { return Bmp16(5); }},
-    {"Bmp565", [] { return Bmp16(6); }},
+    {"Bmp555", [] { return Bmp16(kBmp555); }},
+    {"Bmp565", [] { return Bmp16({0xF800, 0x07E0, 0x001F, 0}); }},
+    {"Bmp4444", [] { return Bmp16({0x0F00, 0x00F0, 0x000F, 0xF000}); }},
     {"Bmp111110", Bmp111110},
     {"BmpAlphaBitFields", BmpAlphaBitFields},
     {"Tiff12BitGrey", [] { return Tiff12Grey(ORIENTATION_TOPLEFT); }},

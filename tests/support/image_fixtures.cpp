@@ -219,17 +219,19 @@ bool WritePngSamples(const PngSamples& samples, const QString& path)
     return WriteWithLibpng(handles, file, samples, rows);
 }
 
-bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height, int greenBits,
-                const QString& path)
+bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
+                const std::array<std::uint32_t, 4>& masks, const QString& path)
 {
-    const bool bitFields = greenBits == 6;
+    const bool bitFields = masks != kBmp555;
+    const bool alpha = masks[3] != 0;
+    const int infoSize = alpha ? 108 : 40;
     const int stride = (width * 2 + 3) / 4 * 4;
-    const int headers = 14 + 40 + (bitFields ? 12 : 0);
+    const int headers = 14 + infoSize + (bitFields && !alpha ? 12 : 0);
     QByteArray out("BM");
     PutLittle(out, static_cast<quint32>(headers + stride * height), 4);
     PutLittle(out, 0, 4);
     PutLittle(out, static_cast<quint32>(headers), 4);
-    PutLittle(out, 40, 4);
+    PutLittle(out, static_cast<quint32>(infoSize), 4);
     PutLittle(out, static_cast<quint32>(width), 4);
     PutLittle(out, static_cast<quint32>(-height), 4); // top-down
     PutLittle(out, 1, 2);
@@ -239,10 +241,10 @@ bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
     for (int i = 0; i < 4; ++i)
         PutLittle(out, i < 2 ? 3780 : 0, 4);
     if (bitFields) {
-        PutLittle(out, 0xF800, 4);
-        PutLittle(out, 0x07E0, 4);
-        PutLittle(out, 0x001F, 4);
+        for (int i = 0; i < (alpha ? 4 : 3); ++i)
+            PutLittle(out, masks[static_cast<std::size_t>(i)], 4);
     }
+    out.append(QByteArray(headers - out.size(), '\0')); // the rest of a 108-byte header
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             PutLittle(out, pixels[static_cast<std::size_t>(y * width + x)], 2);

@@ -46,10 +46,13 @@ struct PngSamples {
 // Writes `samples` with libpng, for the colour types and depths Qt cannot write.
 bool WritePngSamples(const PngSamples& samples, const QString& path);
 
-// Writes a 16-bit BMP of `pixels` (5-5-5 when `greenBits` is 5, 5-6-5 with bit
-// fields when it is 6), which Qt can read but not write.
-bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height, int greenBits,
-                const QString& path);
+// Writes a top-down 16-bit BMP of `pixels`, which Qt can read but not write: 5-5-5
+// without bit fields when `masks` (red, green, blue, alpha) are those, bit fields
+// otherwise, in a 108-byte header when there is an alpha mask.
+bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
+                const std::array<std::uint32_t, 4>& masks, const QString& path);
+
+inline constexpr std::array<std::uint32_t, 4> kBmp555 = {0x7C00, 0x03E0, 0x001F, 0};
 
 // The samples of a TIFF image, pixel by pixel, each pixel's samples in order.
 struct TiffSamples {
