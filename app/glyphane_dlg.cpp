@@ -10,6 +10,7 @@
 #include "app/input_blocker.h"
 #include "app/list_file_chooser.h"
 #include "app/off_ui_thread.h"
+#include "app/preview_window.h"
 #include "app/scoped_cursor.h"
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
@@ -27,9 +28,11 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -111,6 +114,7 @@ ColorRef ToColorRef(const QColor& color)
 CGlyphaneDlg::CGlyphaneDlg(QWidget* parent) : QDialog(parent, kWindowFlags)
 {
     CreateControls();
+    CreatePreview();
     ConnectHandlers();
     OnInitDialog();
 }
@@ -154,6 +158,29 @@ void CGlyphaneDlg::ConnectHandlers()
     connect(m_browse, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedBrowse);
     connect(m_run, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedRun);
     connect(&m_framePoll, &QTimer::timeout, this, &CGlyphaneDlg::OnFramePoll);
+}
+
+// The preview follows every field, including the changes OnInitDialog makes.
+void CGlyphaneDlg::CreatePreview()
+{
+    m_preview = new PreviewWindow(this);
+    for (QLineEdit* field : {static_cast<QLineEdit*>(m_listFile), m_posX, m_posY, m_textSize})
+        connect(field, &QLineEdit::textChanged, this, &CGlyphaneDlg::UpdatePreview);
+    connect(m_textColor, &ColorButton::ColorChanged, this, &CGlyphaneDlg::UpdatePreview);
+    connect(m_preview, &PreviewWindow::TextPlaced, this, &CGlyphaneDlg::OnTextPlaced);
+}
+
+void CGlyphaneDlg::UpdatePreview()
+{
+    m_preview->SetSettings({m_listFile->text(), m_posX->text(), m_posY->text(), m_textSize->text(),
+                            ToColorRef(m_textColor->Color())});
+}
+
+// The text's top-left corner goes to the pixel pointed at in the preview.
+void CGlyphaneDlg::OnTextPlaced(QPoint pixel)
+{
+    m_posX->setText(QString::number(pixel.x()));
+    m_posY->setText(QString::number(pixel.y()));
 }
 
 void CGlyphaneDlg::OnInitDialog()
@@ -231,6 +258,7 @@ void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
 void CGlyphaneDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
+    menu.addAction(QStringLiteral("Aperçu..."), m_preview, &PreviewWindow::Present);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&About Glyphane..."), this, &CGlyphaneDlg::OnAboutBox);
     menu.exec(event->globalPos());
@@ -252,6 +280,9 @@ void CGlyphaneDlg::OnBnClickedRun()
     const QString posYText = m_posY->text();
     const QString textSizeText = m_textSize->text();
     const ColorRef textColor = ToColorRef(m_textColor->Color());
+    // As many pairs at a time as the machine has cores, within the default memory budget.
+    RunResources resources;
+    resources.jobs = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
     RunStop stop;
     m_runStop = &stop;
     m_closeAfterRun = false;
@@ -259,9 +290,10 @@ void CGlyphaneDlg::OnBnClickedRun()
     try {
         const ScopedCursor busy(Qt::WaitCursor);
         const InputBlocker blocker(this, [this] { OnCloseDuringRun(); });
+        const InputBlocker previewBlocker(m_preview, [] {});
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
-            outcome = RunOverlay(listFilePath, posXText, posYText, textSizeText, textColor, reporter, 1, &stop);
+            outcome = RunOverlay(listFilePath, posXText, posYText, textSizeText, textColor, reporter, resources, &stop);
         });
     } catch (const std::bad_alloc&) {
         ShowErrorBox(kOutOfMemoryText);

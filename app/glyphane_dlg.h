@@ -11,6 +11,7 @@ class CEditWithDAD;
 class ColorButton;
 class QLabel;
 class QLineEdit;
+class PreviewWindow;
 class QPushButton;
 class RunProgressBar;
 
@@ -24,6 +25,9 @@ class RunProgressBar;
 // During a run the window takes no input and shows the busy cursor; closing it
 // then asks whether to stop after the images under way, and ends the program once
 // they are written. A run in which some pairs failed ends with a box naming them.
+//
+// Its context menu opens the preview (PreviewWindow), which follows the fields as
+// they change and sets x and y where the user clicks on its picture.
 //
 // The window is the run's reporter. Its RunReporter operations act on its controls
 // at once and must be called on the UI thread.
@@ -53,6 +57,9 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
+    void CreatePreview();
+    void UpdatePreview();
+    void OnTextPlaced(QPoint pixel);
     void OnInitDialog();
     void OnAboutBox();
     void OnBnClickedRun();
@@ -72,6 +79,7 @@ private:
     QLabel* m_status = nullptr;
     QPushButton* m_run = nullptr;
     QPushButton* m_browse = nullptr;
+    PreviewWindow* m_preview = nullptr;  // hidden until asked for
 
     RunStop* m_runStop = nullptr;  // the run under way's, if one is
     bool m_closeAfterRun = false;

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <limits>
+
 // Parsed by hand rather than with QCommandLineParser, whose messages are English
 // while every message of this program is French.
 
@@ -27,6 +29,24 @@ std::optional<unsigned> ParseJobs(const QString& text)
     return jobs;
 }
 
+// A number of bytes, or of KiB, MiB or GiB with K, M or G after it ("1500M", "2G"),
+// in either case, as sort -S and ulimit read theirs; at least one byte.
+std::optional<std::uint64_t> ParseMemorySize(const QString& text)
+{
+    static const QRegularExpression kSize(QStringLiteral("^([0-9]+)([KMG]?)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = kSize.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const std::uint64_t number = match.captured(1).toULongLong(&ok);
+    const QString unit = match.captured(2).toUpper();
+    const int shift = unit.isEmpty() ? 0 : 10 * static_cast<int>(QStringLiteral("KMG").indexOf(unit) + 1);
+    if (!ok || number == 0 || number > std::numeric_limits<std::uint64_t>::max() >> shift)
+        return std::nullopt;
+    return number << shift;
+}
+
 bool SetColor(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<ColorRef> color = ParseWebColor(value);
@@ -49,6 +69,18 @@ bool SetJobs(BatchOptions& options, const QString& value, QString& error)
     return true;
 }
 
+bool SetMaxMemory(BatchOptions& options, const QString& value, QString& error)
+{
+    const std::optional<std::uint64_t> size = ParseMemorySize(value);
+    if (!size) {
+        error = QStringLiteral("taille de mémoire invalide « %1 » : attendu un nombre d'octets, "
+                               "suivi ou non de K, M ou G (par exemple 1500M ou 2G)").arg(value);
+        return false;
+    }
+    options.maxMemory = *size;
+    return true;
+}
+
 struct Option {
     const char* name;
     const char* longName;  // or nullptr
@@ -64,6 +96,7 @@ const Option kOptions[] = {
     {"-s", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.textSizeText = v; return true; }},
     {"-c", nullptr, true, SetColor},
     {"-j", "--jobs", true, SetJobs},
+    {"--max-memory", nullptr, true, SetMaxMemory},
     {"--dry-run", nullptr, false, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {"-h", "--help", false, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {"--version", nullptr, false, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
@@ -123,7 +156,8 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
 QString BatchUsage()
 {
     return QStringLiteral(
-        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [-j N] [--dry-run] FICHIER_LISTE\n"
+        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [-j N]\n"
+        "                       [--max-memory TAILLE] [--dry-run] FICHIER_LISTE\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
         "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
@@ -137,6 +171,13 @@ QString BatchUsage()
         "  -c #RRVVBB   couleur du texte, rouge en premier (défaut : #AAAAAA)\n"
         "  -j, --jobs N traite N images à la fois (défaut : le nombre de cœurs) ;\n"
         "               les fichiers écrits sont les mêmes qu'une image à la fois\n"
+        "  --max-memory TAILLE\n"
+        "               mémoire que les images en cours peuvent occuper ensemble,\n"
+        "               chacune comptée pour deux fois son image décodée (deux fois\n"
+        "               et demie avec transparence), d'après la taille qu'elle\n"
+        "               déclare ; en octets, ou suivie de K, M ou G (par exemple\n"
+        "               1500M ou 2G) ; une image qui la dépasse seule est traitée\n"
+        "               seule (défaut : les trois quarts de la mémoire disponible)\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "  -h, --help   affiche cette aide\n"
         "  --version    affiche la version\n"

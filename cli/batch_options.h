@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 // What the command line asks of glyphane-batch.
@@ -14,6 +15,7 @@ struct BatchOptions {
     QString textSizeText = QStringLiteral("8");
     ColorRef textColor = MakeColorRef(0xAA, 0xAA, 0xAA);
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
+    std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
     bool dryRun = false;
     bool help = false;
     bool version = false;

@@ -64,7 +64,8 @@ int Run(const BatchOptions& options, Interruption& interruption)
 {
     TerminalReporter reporter(stdout, stderr, IsTerminal(stderr));
     const RunOutcome outcome = RunOverlay(options.listFilePath, options.posXText, options.posYText,
-                                          options.textSizeText, options.textColor, reporter, options.jobs,
+                                          options.textSizeText, options.textColor, reporter,
+                                          RunResources{options.jobs, options.maxMemory},
                                           &interruption.stop);
     reporter.Finish();
     if (!outcome.listRead) {

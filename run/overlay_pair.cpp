@@ -31,17 +31,27 @@ QColor TextColor(ColorRef color)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools)
+std::optional<QImage> LoadPairImage(const ImageTextPair& pair)
 {
     if (pair.imagePath.empty())
-        return PairFailure::kImageNotReadable;
-    std::optional<QImage> image = LoadImageToDraw(TextFromUtf8(pair.imagePath));
-    if (!image)
-        return PairFailure::kImageNotReadable;
+        return std::nullopt;
+    return LoadImageToDraw(TextFromUtf8(pair.imagePath));
+}
+
+void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
+{
     if (tools.font) {
-        DrawOverlayText(*image, TextFromUtf8(pair.text), *tools.font,
+        DrawOverlayText(image, TextFromUtf8(text), *tools.font,
                         QPointF(tools.settings.posX, tools.settings.posY), tools.color);
     }
+}
+
+std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools)
+{
+    std::optional<QImage> image = LoadPairImage(pair);
+    if (!image)
+        return PairFailure::kImageNotReadable;
+    DrawPairText(*image, pair.text, tools);
     if (!SavePng(std::move(*image), MakeOutputName(pair.imagePath)))
         return PairFailure::kOutputNotWritten;
     return std::nullopt;

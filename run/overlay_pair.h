@@ -2,12 +2,14 @@
 
 #include "glyphane/image_text_pair.h"
 #include "glyphane/overlay_settings.h"
+#include "glyphane/pair_preview.h"
 #include "glyphane/run_outcome.h"
 
 #include <QColor>
 #include <QFont>
 
 #include <optional>
+#include <string>
 
 // What a run makes once and uses for every pair.
 struct OverlayTools {
@@ -21,6 +23,9 @@ OverlayTools MakeOverlayTools(const OverlaySettings& settings);
 
 // The text colour of a ColorRef, fully opaque.
 QColor TextColor(ColorRef color);
+
+// Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
+void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
 
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
 // output name, replacing that file only once the new one is complete. Returns the

@@ -1,8 +1,11 @@
 #include "glyphane/overlay_run.h"
 
 #include "glyphane/list_file.h"
+#include "platform/memory.h"
 #include "run/overlay_pair.h"
 #include "run/parallel_pairs.h"
+
+#include <limits>
 
 namespace {
 
@@ -34,11 +37,23 @@ void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunRep
     }
 }
 
+// Three quarters of the memory available: a pair's expected memory is a measured
+// peak, not a bound, and the rest of the machine keeps room to breathe (the desktop,
+// the page cache the outputs are written through). Unbounded where nothing tells
+// what is available.
+std::uint64_t MemoryBudget(const RunResources& resources)
+{
+    if (resources.memoryBudget)
+        return *resources.memoryBudget;
+    const std::optional<std::uint64_t> available = AvailableMemory();
+    return available ? *available / 4 * 3 : std::numeric_limits<std::uint64_t>::max();
+}
+
 } // namespace
 
 RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
                       const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
-                      unsigned jobs, const RunStop* stop)
+                      const RunResources& resources, const RunStop* stop)
 {
     const RunStop never;
     const RunStop& stopping = stop != nullptr ? *stop : never;
@@ -54,10 +69,12 @@ RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, cons
     ReportPairCount(reporter, outcome.pairCount);
     const OverlayTools tools =
         MakeOverlayTools(ParseOverlaySettings(posXText, posYText, textSizeText, textColor));
-    if (jobs > 1)
-        OverlayPairsInParallel(list->pairs, tools, jobs, reporter, stopping, outcome);
-    else
+    if (resources.jobs > 1) {
+        OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
+                               outcome);
+    } else {
         OverlayPairsInTurn(list->pairs, tools, reporter, stopping, outcome);
+    }
     list->file.Close();
     return outcome;
 }

@@ -1,5 +1,7 @@
 #include "run/parallel_pairs.h"
 
+#include "glyphane/utf8_text.h"
+#include "image/declared_size.h"
 #include "image/overlay_font.h"
 #include "run/pair_dependencies.h"
 
@@ -14,27 +16,32 @@ namespace {
 
 class PairScheduler {
 public:
-    PairScheduler(const PairList& pairs, RunReporter& reporter, const RunStop& stop)
-        : pairs_(pairs), reporter_(reporter), stop_(stop), dependencies_(PairDependencies(pairs)),
-          done_(pairs.size(), false)
+    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop)
+        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
+          dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
     {
     }
 
-    // The next pair in list order, once the pairs it waits for are done; none when
-    // every pair has been taken or the run is being stopped or abandoned.
+    // The next pair in list order, once the pairs it waits for are done and its
+    // memory is admitted; none when every pair has been taken or the run is being
+    // stopped or abandoned.
     std::optional<std::size_t> Take()
     {
         std::unique_lock lock(mutex_);
-        if (next_ == pairs_.size() || failure_ || stop_.Requested())
+        if (next_ == pairs_.size() || Stopping())
             return std::nullopt;
         const std::size_t pair = next_++;
         finished_.wait(lock, [&] { return DependenciesDone(pair); });
+        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair);
         // A stop requested while this pair waited: it has not started.
-        if (stop_.Requested()) {
+        if (Stopping()) {
             done_[pair] = true;
             finished_.notify_all();
             return std::nullopt;
         }
+        memory_[pair] = memory;
+        memoryInUse_ += memory;
+        ++pairsUnderWay_;
         return pair;
     }
 
@@ -42,7 +49,7 @@ public:
     {
         {
             const std::lock_guard lock(mutex_);
-            done_[pair] = true;
+            Release(pair);
             if (failure)
                 failedPairs_.push_back({pair + 1, pairs_[pair], *failure});
             finished_.notify_all();
@@ -55,7 +62,7 @@ public:
     void Abandon(std::size_t pair, std::exception_ptr failure)
     {
         const std::lock_guard lock(mutex_);
-        done_[pair] = true;
+        Release(pair);
         if (!failure_)
             failure_ = failure;
         finished_.notify_all();
@@ -94,6 +101,35 @@ private:
         }
     }
 
+    bool Stopping() const { return failure_ || stop_.Requested(); }
+
+    // Learns the pair's expected memory (a header read, done without the lock), then
+    // waits for the pair's turn and for that memory to fit. Returns the memory.
+    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair)
+    {
+        lock.unlock();
+        const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pairs_[pair].imagePath));
+        lock.lock();
+        const std::uint64_t turn = turnsGiven_++;
+        finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });
+        ++turnsServed_;
+        finished_.notify_all();
+        return memory;
+    }
+
+    // A pair larger than the whole budget fits once no other is under way.
+    bool Fits(std::uint64_t memory) const
+    {
+        return pairsUnderWay_ == 0 || memoryInUse_ + memory <= memoryBudget_;
+    }
+
+    void Release(std::size_t pair)
+    {
+        done_[pair] = true;
+        memoryInUse_ -= memory_[pair];
+        --pairsUnderWay_;
+    }
+
     bool DependenciesDone(std::size_t pair) const
     {
         for (const std::size_t earlier : dependencies_[pair]) {
@@ -104,6 +140,7 @@ private:
     }
 
     const PairList& pairs_;
+    const std::uint64_t memoryBudget_;
     RunReporter& reporter_;
     const RunStop& stop_;
     const std::vector<std::vector<std::size_t>> dependencies_;
@@ -111,6 +148,12 @@ private:
     std::condition_variable finished_;
     std::vector<bool> done_;
     std::size_t next_ = 0;
+    // Pairs whose dependencies are met are admitted in turn, by ticket.
+    std::uint64_t turnsGiven_ = 0;
+    std::uint64_t turnsServed_ = 0;
+    std::vector<std::uint64_t> memory_;  // each pair's expected memory while under way
+    std::uint64_t memoryInUse_ = 0;
+    std::size_t pairsUnderWay_ = 0;
     std::vector<FailedPair> failedPairs_;
     std::exception_ptr failure_;
     std::atomic<std::size_t> doneCount_ = 0;
@@ -118,7 +161,7 @@ private:
     std::atomic<std::size_t> reportedCount_ = 0;
 };
 
-void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools tools)
+void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools tools, const PairWork& work)
 {
     // A font of this thread's own: copies of a QFont share a cache that Qt fills
     // without locking when the font is first drawn with.
@@ -126,7 +169,7 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
         tools.font = CreateOverlayFont(tools.settings.textSize);
     while (const std::optional<std::size_t> pair = scheduler.Take()) {
         try {
-            scheduler.Finish(*pair, OverlayPair(pairs[*pair], tools));
+            scheduler.Finish(*pair, work(pairs[*pair], tools));
         } catch (const std::bad_alloc&) {
             scheduler.Abandon(*pair, std::current_exception());
         }
@@ -136,13 +179,14 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
 } // namespace
 
 void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,
-                            RunReporter& reporter, const RunStop& stop, RunOutcome& outcome)
+                            std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
+                            RunOutcome& outcome, const PairWork& work)
 {
-    PairScheduler scheduler(pairs, reporter, stop);
+    PairScheduler scheduler(pairs, memoryBudget, reporter, stop);
     {
         std::vector<std::jthread> workers;
         for (unsigned i = 0; i < std::max(jobs, 1u); ++i)
-            workers.emplace_back(WorkOnPairs, std::ref(scheduler), std::cref(pairs), tools);
+            workers.emplace_back(WorkOnPairs, std::ref(scheduler), std::cref(pairs), tools, std::cref(work));
     }
     scheduler.Conclude(outcome);
 }

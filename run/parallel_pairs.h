@@ -6,13 +6,26 @@
 #include "glyphane/run_stop.h"
 #include "run/overlay_pair.h"
 
+#include <cstdint>
+#include <functional>
+
+// One pair's work, done by a worker with tools of its own.
+using PairWork = std::function<std::optional<PairFailure>(const ImageTextPair& pair, const OverlayTools& tools)>;
+
 // Does every pair's work on `jobs` threads, taking pairs in list order and starting
 // each only once the earlier pairs it conflicts with are done (PairDependencies),
-// so that the files left on disk are those of a run one pair at a time. Reports
-// the number of pairs done as the progress position, rising, one call at a time,
-// the last one the pair count; a worker never waits for the reporter to report.
+// so that the files left on disk are those of a run one pair at a time.
+// Pairs are admitted in the order their dependencies are met while the memory they
+// are expected to hold (ExpectedMemoryToCaption, read once those are met, since an
+// earlier pair may write the image) fits within `memoryBudget` with that of the
+// pairs under way; a pair that needs more than the budget waits until it can run
+// alone. A pair waiting for memory holds back the pairs after it, so that a large
+// one is not passed over for good by smaller ones.
+// Reports the number of pairs done as the progress position, rising, one call at a
+// time, the last one the pair count; a worker never waits for the reporter to report.
 // Records each failed pair in `outcome`, in list order. Once `stop` is requested
 // no pair starts; those under way finish. Memory runs short: the pairs under way finish, no new one starts,
 // and std::bad_alloc is thrown once every thread has stopped.
 void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,
-                            RunReporter& reporter, const RunStop& stop, RunOutcome& outcome);
+                            std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
+                            RunOutcome& outcome, const PairWork& work = OverlayPair);

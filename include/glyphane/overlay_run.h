@@ -3,6 +3,7 @@
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
+#include "glyphane/run_resources.h"
 #include "glyphane/run_stop.h"
 
 #include <QString>
@@ -14,10 +15,11 @@
 // with its error box; images that cannot be read or written are skipped, and named
 // in the outcome.
 //
-// With `jobs` above 1, pairs are worked on side by side on that many threads; the
-// files left on disk are the same, and the progress position counts pairs done
-// instead of naming the pair under way; it rises to the pair count, but may skip
-// counts that were passed while the reporter was busy.
+// With `resources.jobs` above 1, pairs are worked on side by side on that many
+// threads, as many at a time as the memory budget admits, in list order; the files
+// left on disk are the same, and the progress position counts pairs done instead of
+// naming the pair under way; it rises to the pair count, but may skip counts that
+// were passed while the reporter was busy.
 //
 // Once `stop` is requested no further pair starts; the run returns when the pairs
 // under way are written, with pairsDone short of pairCount.
@@ -28,4 +30,4 @@
 // pair fail instead, as Qt reports it with an empty image, not an exception.
 RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
                       const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
-                      unsigned jobs = 1, const RunStop* stop = nullptr);
+                      const RunResources& resources = {}, const RunStop* stop = nullptr);

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLineEdit>
@@ -19,7 +20,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <utility>
 
 #include <unistd.h>
 
@@ -115,7 +118,16 @@ TEST_F(WindowRunTest, ClickOnRunWritesEveryImageWithItsText)
     Control<QLineEdit>("IDC_POSY")->setText("7");
     Control<QLineEdit>("IDC_TEXTSIZE")->setText("20");
     PickRedFromThePalette(Control<ColorButton>("IDC_TEXTCOLOR"));
-    QSignalSpy positions(Bar(), &QProgressBar::valueChanged);
+    // The window runs pairs side by side: each position counts pairs done, so as many
+    // outputs are already written when it is shown.
+    QList<int> steps;
+    QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [&](int value) {
+        steps << value;
+        const auto written = std::count_if(images.begin(), images.end(), [&](const QString& image) {
+            return QFileInfo::exists(Path(image + "_txt.png"));
+        });
+        EXPECT_GE(written, value);
+    });
     const ScopedHome home;
     ClickRun();
 
@@ -124,10 +136,10 @@ TEST_F(WindowRunTest, ClickOnRunWritesEveryImageWithItsText)
     EXPECT_TRUE(Bar()->isVisible());
     EXPECT_EQ(Bar()->maximum(), 3);
     EXPECT_EQ(Bar()->value(), 3);
-    QList<int> steps;
-    for (const QList<QVariant>& signal : positions)
-        steps << signal.at(0).toInt();
-    EXPECT_EQ(steps, (QList<int>{1, 2, 3}));
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(std::adjacent_find(steps.begin(), steps.end()), steps.end());
+    EXPECT_EQ(steps.back(), 3);
 
     for (const QString& image : images) {
         QImageReader output(Path(image + "_txt.png"));
@@ -266,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run long enough to be closed while it goes on: large images, each written
-// beside itself. The test acts when the run reports its first pair under way.
+// beside itself. The test acts when the run reports its first pair done.
 class CloseDuringRunTest : public WindowRunTest {
 protected:
     static constexpr int kPairs = 24;
@@ -289,16 +301,18 @@ protected:
         SetListFile(Path("liste.txt"));
     }
 
-    // Closes the window as its close box does, once the first pair is under way.
+    // Closes the window as its close box does, once the first pair is done.
     void CloseOnFirstPair(Qt::CursorShape* cursorDuringRun = nullptr)
     {
-        QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [this, cursorDuringRun](int value) {
-            if (value != 1)
+        // Positions count pairs done and may skip one: the first above 0 is the one.
+        const auto closeOnce = [this, cursorDuringRun, closed = false](int value) mutable {
+            if (value < 1 || std::exchange(closed, true))
                 return;
             if (cursorDuringRun != nullptr && QGuiApplication::overrideCursor() != nullptr)
                 *cursorDuringRun = QGuiApplication::overrideCursor()->shape();
             Window().close();
-        });
+        };
+        QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), closeOnce);
     }
 
     // Every output present is a whole PNG of the image's size; no temporary file.
@@ -375,8 +389,8 @@ TEST_F(CloseDuringRunTest, TerminateSignalEndsTheWindowOnceTheImagesUnderWayAreW
     const InterruptWatch watch([this](int) {
         QMetaObject::invokeMethod(&Window(), &CGlyphaneDlg::EndWithoutAsking, Qt::QueuedConnection);
     });
-    QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [](int value) {
-        if (value == 1)
+    QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [signalled = false](int value) mutable {
+        if (value >= 1 && !std::exchange(signalled, true))
             ::kill(::getpid(), SIGTERM);
     });
     ClickRun();

@@ -16,6 +16,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdint>
+#include <optional>
 
 #include <locale.h>
 
@@ -28,6 +30,7 @@ struct OptionsCase {
     ColorRef color;
     bool dryRun;
     unsigned jobs = 0;  // 0: as many as the machine has cores
+    std::optional<std::uint64_t> maxMemory = std::nullopt;
 };
 
 void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
@@ -40,6 +43,12 @@ const OptionsCase kOptionsCases[] = {
     {"DashDashEndsOptions", {"--", "-l.txt"}, "10", "10", "8", 0xAAAAAA, false},
     {"Jobs", {"-j", "3", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 3},
     {"JobsLong", {"l.txt", "--jobs", "1"}, "10", "10", "8", 0xAAAAAA, false, 1},
+    {"MaxMemoryInBytes", {"--max-memory", "123456789", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, 123456789},
+    {"MaxMemoryInK", {"--max-memory", "64K", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, 64 << 10},
+    {"MaxMemoryInM", {"--max-memory", "1500M", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, 1500ull << 20},
+    {"MaxMemoryInLowerCaseG", {"l.txt", "--max-memory", "2g"}, "10", "10", "8", 0xAAAAAA, false, 0, 2ull << 30},
+    {"MaxMemoryLargest", {"--max-memory", "17179869183G", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0,
+     17179869183ull << 30},
 };
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -55,6 +64,7 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     EXPECT_EQ(options->textColor, GetParam().color);
     EXPECT_EQ(options->dryRun, GetParam().dryRun);
     EXPECT_EQ(options->jobs, GetParam().jobs ? GetParam().jobs : unsigned(QThread::idealThreadCount()));
+    EXPECT_EQ(options->maxMemory, GetParam().maxMemory);
     EXPECT_TRUE(options->listFilePath.endsWith("l.txt"));
 }
 
@@ -69,6 +79,12 @@ struct WrongUsageCase {
 
 void PrintTo(const WrongUsageCase& wrongUsage, std::ostream* out) { *out << wrongUsage.name; }
 
+QString MemoryError(const char* value)
+{
+    return QStringLiteral("taille de mémoire invalide « %1 » : attendu un nombre d'octets, "
+                          "suivi ou non de K, M ou G (par exemple 1500M ou 2G)").arg(value);
+}
+
 const WrongUsageCase kWrongUsageCases[] = {
     {"NoList", {}, "il manque le fichier liste"},
     {"TwoLists", {"a.txt", "b.txt"}, "un seul fichier liste est attendu"},
@@ -80,6 +96,14 @@ const WrongUsageCase kWrongUsageCases[] = {
     {"JobsInWords", {"-j", "deux", "l.txt"}, "nombre de tâches invalide « deux » : attendu un entier de 1 à 1024"},
     {"NegativeJobs", {"--jobs", "-1", "l.txt"}, "nombre de tâches invalide « -1 » : attendu un entier de 1 à 1024"},
     {"TooManyJobs", {"-j", "1025", "l.txt"}, "nombre de tâches invalide « 1025 » : attendu un entier de 1 à 1024"},
+    {"NoMemory", {"--max-memory", "0", "l.txt"}, MemoryError("0")},
+    {"MemoryWithAPoint", {"--max-memory", "1.5G", "l.txt"}, MemoryError("1.5G")},
+    {"MemoryInTerabytes", {"--max-memory", "2T", "l.txt"}, MemoryError("2T")},
+    {"MemoryUnitAlone", {"--max-memory", "M", "l.txt"}, MemoryError("M")},
+    {"NegativeMemory", {"--max-memory", "-1M", "l.txt"}, MemoryError("-1M")},
+    {"MemoryWithASpace", {"--max-memory", "700 M", "l.txt"}, MemoryError("700 M")},
+    {"MemoryOverTheLargest", {"--max-memory", "17179869184G", "l.txt"}, MemoryError("17179869184G")},
+    {"MemoryOverSixtyFourBits", {"--max-memory", "18446744073709551616", "l.txt"}, MemoryError("18446744073709551616")},
 };
 
 class WrongUsageTest : public ::testing::TestWithParam<WrongUsageCase> {};
@@ -176,6 +200,7 @@ TEST_F(BatchTest, WrongUsageExitsWithTwoAndHelpIsFrench)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage : glyphane-batch")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("à côté de l'image")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--max-memory TAILLE")));
     const Outcome version = Batch({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "glyphane-batch 1.0.0.1\n");

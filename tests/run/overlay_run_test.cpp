@@ -358,7 +358,7 @@ TEST_F(RunTest, OutcomeNamesEachFailedPairInListOrder)
     for (const unsigned jobs : {1u, 3u}) {
         SCOPED_TRACE(jobs);
         RecordingReporter reporter;
-        const RunOutcome outcome = RunOverlay(Path("list.txt"), "10", "10", "8", 0, reporter, jobs);
+        const RunOutcome outcome = RunOverlay(Path("list.txt"), "10", "10", "8", 0, reporter, {jobs});
         EXPECT_TRUE(outcome.listRead);
         EXPECT_EQ(outcome.pairCount, 4u);
         EXPECT_EQ(outcome.pairsDone, 4u);

@@ -74,9 +74,12 @@ std::map<std::string, std::string> ImagesIn(const QString& folder)
 // two copies of one folder: every file left must be the same, byte for byte.
 TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
 {
-    QTemporaryDir one, four;
-    std::map<unsigned, RecordingReporter> reporters;
-    for (auto [jobs, dir] : {std::pair{1u, &one}, std::pair{4u, &four}}) {
+    QTemporaryDir one, four, tight;
+    std::map<QTemporaryDir*, RecordingReporter> reporters;
+    // The tight budget holds two of these pictures' pairs at most.
+    const std::pair<RunResources, QTemporaryDir*> runs[] = {
+        {{1}, &one}, {{4}, &four}, {{4, 2 * 2 * 167 * 90 * 4}, &tight}};
+    for (const auto& [resources, dir] : runs) {
         for (int i = 0; i < 8; ++i)
             ASSERT_TRUE(WriteImage(MakePicture(160 + i, 90, 96), dir->filePath(QStringLiteral("p%1.png").arg(i)), "png"));
         const auto line = [&](const QString& name, const std::string& text) {
@@ -89,12 +92,16 @@ TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
                 list += line(QStringLiteral("p%1.png").arg(i), "Tour " + std::to_string(round));
         }
         ASSERT_TRUE(WriteList(dir->filePath("list.txt"), list));
-        reporters[jobs].Keep(RunOverlay(dir->filePath("list.txt"), "4", "4", "14", 0x00FFFF, reporters[jobs], jobs));
+        reporters[dir].Keep(
+            RunOverlay(dir->filePath("list.txt"), "4", "4", "14", 0x00FFFF, reporters[dir], resources));
     }
     EXPECT_EQ(ImagesIn(one.path()), ImagesIn(four.path()));
+    EXPECT_EQ(ImagesIn(one.path()), ImagesIn(tight.path()));
     EXPECT_EQ(ImagesIn(four.path()).size(), 8u + 9u);  // 8 sources; p1.png_txt.png is read before it exists
-    EXPECT_EQ(reporters[1].failures, reporters[4].failures);
-    EXPECT_EQ(reporters[4].calls.back(), "SetProgressPos(24)");
+    EXPECT_EQ(reporters[&one].failures, reporters[&four].failures);
+    EXPECT_EQ(reporters[&one].failures, reporters[&tight].failures);
+    EXPECT_EQ(reporters[&four].calls.back(), "SetProgressPos(24)");
+    EXPECT_EQ(reporters[&tight].calls.back(), "SetProgressPos(24)");
 }
 
 // Reports the first position by waiting, up to a limit, for every output of the
@@ -140,7 +147,7 @@ TEST(ParallelRun, WorkersGoOnWhileTheReporterIsBusy)
     }
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     WaitingReporter reporter(outputs);
-    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, 2);
+    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, {2});
     EXPECT_TRUE(reporter.othersWentOn);
     EXPECT_TRUE(outcome.AllWritten());
     EXPECT_EQ(reporter.calls.back(), "SetProgressPos(3)");
@@ -158,7 +165,7 @@ TEST(ParallelRun, PositionsRiseToThePairCount)
     }
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     RecordingReporter reporter;
-    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, 3);
+    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, {3});
     std::vector<std::size_t> positions;
     for (const std::string& call : reporter.calls) {
         if (call.starts_with("SetProgressPos("))
@@ -189,10 +196,11 @@ private:
 };
 
 // A stop starts no further pair and leaves every output it wrote whole, one pair at
-// a time as side by side.
+// a time as side by side, and with pairs waiting for memory.
 TEST(StoppedRun, FinishesThePairsUnderWayAndStartsNoOther)
 {
-    for (const unsigned jobs : {1u, 2u}) {
+    for (const RunResources resources : {RunResources{1}, RunResources{2}, RunResources{4, 1}}) {
+        const unsigned jobs = resources.jobs;
         SCOPED_TRACE(jobs);
         QTemporaryDir dir;
         std::string list;
@@ -204,7 +212,7 @@ TEST(StoppedRun, FinishesThePairsUnderWayAndStartsNoOther)
         ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
         RunStop stop;
         StoppingReporter reporter(stop, 2);
-        const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, jobs, &stop);
+        const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, resources, &stop);
         EXPECT_TRUE(outcome.listRead);
         EXPECT_EQ(outcome.pairCount, 10u);
         EXPECT_GE(outcome.pairsDone, 2u);

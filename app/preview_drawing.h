@@ -1,0 +1,32 @@
+#pragma once
+
+#include "glyphane/overlay_settings.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <string>
+
+// The main window's fields as they stand, as the preview reads them.
+struct PreviewSettings {
+    QString listFilePath;
+    QString posXText;
+    QString posYText;
+    QString textSizeText;
+    ColorRef textColor = 0;
+};
+
+// A picture of the preview, and the canvas it was drawn on, kept for the next one.
+struct PreviewDrawing {
+    QImage shown;
+    QImage canvas;
+};
+
+// The pair's decoded `image` captioned with `text` as the run would caption it
+// (CaptionPairImage), then scaled to fit `box` (ScaleToFit). The text is drawn on
+// `canvas` when it matches `image` in layout, on a copy of `image` otherwise: a
+// fresh copy of a photograph costs its memory's first use, several times what
+// copying over pixels already in use costs. Safe on any thread.
+PreviewDrawing DrawPreview(const QImage& image, QImage canvas, const std::string& text,
+                           const PreviewSettings& settings, QSize box);

@@ -1,0 +1,108 @@
+#include "app/preview_picture.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kCheckerSquare = 8;
+
+QBrush CheckerBrush()
+{
+    QPixmap tile(2 * kCheckerSquare, 2 * kCheckerSquare);
+    tile.fill(QColor(204, 204, 204));
+    QPainter painter(&tile);
+    painter.fillRect(0, 0, kCheckerSquare, kCheckerSquare, Qt::white);
+    painter.fillRect(kCheckerSquare, kCheckerSquare, kCheckerSquare, kCheckerSquare, Qt::white);
+    return QBrush(tile);
+}
+
+// The pixel whose square holds `offset` of `shown` pixels from the picture's corner,
+// along one axis, kept within the image.
+int PixelAlong(qreal offset, int shown, int image)
+{
+    const qreal pixel = std::floor(offset * image / shown);
+    return static_cast<int>(std::clamp<qreal>(pixel, 0, image - 1));
+}
+
+}  // namespace
+
+QRect FittedRect(QSize imageSize, QSize boxSize)
+{
+    if (imageSize.isEmpty() || boxSize.isEmpty())
+        return {};
+    QRect fitted(QPoint(), imageSize.scaled(boxSize, Qt::KeepAspectRatio));
+    fitted.moveCenter(QRect(QPoint(), boxSize).center());
+    return fitted;
+}
+
+QImage ScaleToFit(const QImage& image, QSize boxSize)
+{
+    const QSize size = FittedRect(image.size(), boxSize).size();
+    if (size.isEmpty())
+        return {};
+    // Scaled before it is converted: the conversion then has few pixels to do.
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+PreviewPicture::PreviewPicture(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(160, 120);
+    setCursor(Qt::CrossCursor);
+}
+
+void PreviewPicture::SetPicture(QImage shown, QSize imageSize)
+{
+    shown_ = std::move(shown);
+    imageSize_ = imageSize;
+    update();
+}
+
+void PreviewPicture::Clear()
+{
+    SetPicture(QImage(), QSize());
+}
+
+// Until the picture made for a new size arrives, the old one is stretched to it.
+void PreviewPicture::paintEvent(QPaintEvent*)
+{
+    const QRect fitted = FittedRect(imageSize_, size());
+    if (shown_.isNull() || fitted.isEmpty())
+        return;
+    QPainter painter(this);
+    if (shown_.hasAlphaChannel())
+        painter.fillRect(fitted, CheckerBrush());
+    painter.drawImage(fitted, shown_);
+}
+
+void PreviewPicture::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit Resized();
+}
+
+void PreviewPicture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        PointAt(event->position());
+}
+
+void PreviewPicture::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        PointAt(event->position());
+}
+
+void PreviewPicture::PointAt(QPointF position)
+{
+    const QRect fitted = FittedRect(imageSize_, size());
+    if (shown_.isNull() || fitted.isEmpty())
+        return;
+    emit PixelPointed({PixelAlong(position.x() - fitted.x(), fitted.width(), imageSize_.width()),
+                       PixelAlong(position.y() - fitted.y(), fitted.height(), imageSize_.height())});
+}

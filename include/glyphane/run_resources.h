@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// What a run may take of the machine.
+struct RunResources {
+    // How many pairs are worked on side by side, each on a thread of its own.
+    unsigned jobs = 1;
+    // The memory, in bytes, that the pairs under way may hold together, each pair
+    // counted from the size its image declares before it is decoded (twice the
+    // decoded image, two and a half times with alpha). A pair that needs more than
+    // the whole budget still runs, alone. None: three quarters of the memory
+    // available to the program when the run starts (the system's, or its control
+    // group's where that is less).
+    std::optional<std::uint64_t> memoryBudget = std::nullopt;
+};

@@ -1,0 +1,377 @@
+#include "app/color_button.h"
+#include "app/preview_picture.h"
+#include "app/preview_window.h"
+#include "modal_watch.h"
+#include "support/caption_cases.h"
+#include "support/image_fixtures.h"
+#include "window_fixture.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+// How long a preview may take to settle before a test gives up on it.
+constexpr int kSettleMs = 10000;
+
+QLabel* LineOf(const PreviewWindow& preview)
+{
+    return preview.findChild<QLabel*>("PreviewLine");
+}
+
+PreviewPicture* PictureOf(const PreviewWindow& preview)
+{
+    return preview.findChild<PreviewPicture*>();
+}
+
+QPushButton* ButtonOf(const PreviewWindow& preview, const QString& text)
+{
+    for (QPushButton* button : preview.findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+bool LineBecomes(const PreviewWindow& preview, const QString& text)
+{
+    return QTest::qWaitFor([&] { return LineOf(preview)->text() == text; }, kSettleMs);
+}
+
+bool PictureBecomes(const PreviewWindow& preview, const QImage& expected)
+{
+    return QTest::qWaitFor([&] { return PictureOf(preview)->Shown() == expected; }, kSettleMs);
+}
+
+// The main window with a folder of real images; the preview opened from its menu.
+class PreviewTest : public WindowTest {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    void WriteListOf(const std::string& lines)
+    {
+        ASSERT_TRUE(WriteList(Path("liste.txt"), lines));
+        Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
+    }
+
+    std::string Line(const QString& image, const std::string& text = "Texte") const
+    {
+        return Path(image).toStdString() + " " + text + "\n";
+    }
+
+    // Chooses the menu's first item, after checking the menu's order.
+    PreviewWindow& OpenFromMenu()
+    {
+        WhenWindowAppears(ActivePopup, [](QWidget* popup) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            ASSERT_NE(menu, nullptr);
+            const QList<QAction*> actions = menu->actions();
+            ASSERT_EQ(actions.size(), 3);
+            EXPECT_EQ(actions[0]->text(), "Aperçu...");
+            EXPECT_TRUE(actions[1]->isSeparator());
+            EXPECT_EQ(actions[2]->text(), "&About Glyphane...");
+            menu->setActiveAction(actions[0]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  Window().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&Window(), &request);
+        auto* preview = Window().findChild<PreviewWindow*>();
+        EXPECT_NE(preview, nullptr);
+        return *preview;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(PreviewTest, OpensFromTheMenuBesideTheWindowOnceAndWithoutModality)
+{
+    PreviewWindow& preview = OpenFromMenu();
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_TRUE(preview.isWindow());
+    EXPECT_EQ(preview.windowTitle(), "Aperçu - Glyphane");
+    EXPECT_EQ(preview.windowModality(), Qt::NonModal);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&preview));
+
+    Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    OpenFromMenu();
+    EXPECT_EQ(Window().findChildren<PreviewWindow*>().size(), 1);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&preview));
+    EXPECT_TRUE(Window().isVisible());
+}
+
+class PreviewPixelsTest : public PreviewTest, public ::testing::WithParamInterface<CaptionCase> {};
+
+// What the preview shows is the run's output, scaled as the preview scales.
+TEST_P(PreviewPixelsTest, AreThoseOfTheOutputScaled)
+{
+    const QString image = Path(GetParam().fileName);
+    ASSERT_TRUE(GetParam().write(image));
+    WriteListOf(Line(GetParam().fileName, "Été à Sète"));
+    PreviewWindow& preview = OpenFromMenu();
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1").arg(image)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PictureOf(preview)->Shown().isNull(); }, kSettleMs));
+    // Pictures after the first are drawn again on the same canvas.
+    Control<QLineEdit>("IDC_POSX")->setText("30");
+    Control<QLineEdit>("IDC_POSY")->setText("12,5");
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("14");
+    Control<ColorButton>("IDC_TEXTCOLOR")->SetColor(QColor(255, 0, 0));
+    const QStringList unwritten = Files();
+
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    const QImage expected = ScaleToFit(ReadBack(image + "_txt.png"), PictureOf(preview)->size());
+
+    EXPECT_TRUE(PictureBecomes(preview, expected));
+    QStringList expectedFiles = {"liste.txt", GetParam().fileName};
+    expectedFiles.sort();
+    EXPECT_EQ(unwritten, expectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PreviewPixelsTest, ::testing::ValuesIn(kCaptionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The picture is 240 × 120 pixels, shown larger than that at either window size.
+TEST_F(PreviewTest, PressAndDragSetTheFieldsToThePixelUnderThePointer)
+{
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("photo.jpg")));
+    WriteListOf(Line("photo.jpg"));
+    PreviewWindow& preview = OpenFromMenu();
+    for (const QSize size : {QSize(400, 300), QSize(900, 500)}) {
+        SCOPED_TRACE(size.width());
+        preview.resize(size);
+        PreviewPicture* picture = PictureOf(preview);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+        const QRect shown = FittedRect(QSize(240, 120), picture->size());
+        auto fields = [&] {
+            return std::pair(Control<QLineEdit>("IDC_POSX")->text(), Control<QLineEdit>("IDC_POSY")->text());
+        };
+
+        // Seven tenths into the first pixel, shown larger than the image holds it.
+        const QPointF first = QPointF(shown.topLeft()) + QPointF(0.7, 0.7) * shown.width() / 240.0;
+        QMouseEvent press(QEvent::MouseButtonPress, first, picture->mapToGlobal(first), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QApplication::sendEvent(picture, &press);
+        EXPECT_EQ(fields(), std::pair(QString("0"), QString("0")));
+        // A quarter pixel past the middle: the middle itself is a pixel's edge.
+        const QPointF middle(shown.x() + shown.width() / 2.0 + 0.25, shown.y() + shown.height() / 2.0 + 0.25);
+        QMouseEvent drag(QEvent::MouseMove, middle, picture->mapToGlobal(middle), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(picture, &drag);
+        EXPECT_EQ(fields(), std::pair(QString("120"), QString("60")));
+        QTest::mouseRelease(picture, Qt::LeftButton, {}, shown.center());
+        QTest::mouseClick(picture, Qt::LeftButton, {}, shown.bottomRight());
+        EXPECT_EQ(fields(), std::pair(QString("239"), QString("119")));
+    }
+}
+
+TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
+{
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("photo.jpg")));
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("autre.jpg")));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("photo.jpg") + Line("autre.jpg")));
+    std::atomic<int> decodes = 0;
+    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) {
+        ++decodes;
+        return LoadPairImage(pair);
+    });
+    PreviewSettings settings{Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)};
+    preview.SetSettings(settings);
+    preview.Present();
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    EXPECT_EQ(decodes, 1);
+
+    for (QString PreviewSettings::*field :
+         {&PreviewSettings::posXText, &PreviewSettings::posYText, &PreviewSettings::textSizeText}) {
+        const QImage before = picture->Shown();
+        settings.*field = "40";
+        preview.SetSettings(settings);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
+    }
+    const QImage before = picture->Shown();
+    settings.textColor = MakeColorRef(0, 0, 255);
+    preview.SetSettings(settings);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
+    EXPECT_EQ(decodes, 1);
+
+    QTest::keyClick(&preview, Qt::Key_Right);
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("2 / 2 : %1").arg(Path("autre.jpg"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return decodes == 2; }, kSettleMs));
+}
+
+// Pair 2's decode is held up: its picture waits, the line already names it, and once
+// the user has stepped back to pair 1 its late result is dropped.
+TEST_F(PreviewTest, SlowDecodeKeepsThePreviousPictureAndALateOneIsDropped)
+{
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("a.jpg")));
+    ASSERT_TRUE(Write300DpiPng(Path("b.png")));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("a.jpg") + Line("b.png")));
+    QSemaphore slowDecode;
+    std::atomic<int> decoded = 0;
+    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) {
+        if (pair.imagePath == Path("b.png").toStdString())
+            slowDecode.acquire();
+        std::optional<QImage> image = LoadPairImage(pair);
+        ++decoded;
+        return image;
+    });
+    const auto release = qScopeGuard([&] { slowDecode.release(); });
+    PreviewSettings settings{Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)};
+    preview.SetSettings(settings);
+    preview.Present();
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    const QImage first = picture->Shown();
+
+    QTest::keyClick(&preview, Qt::Key_Right);
+    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("2 / 2 : %1").arg(Path("b.png")));
+    EXPECT_EQ(picture->Shown(), first);
+    QTest::keyClick(&preview, Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded == 2; }, kSettleMs));
+    slowDecode.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded == 3; }, kSettleMs));
+
+    // Results reach the window in the order they end: the late one before this.
+    settings.posXText = "50";
+    preview.SetSettings(settings);
+    const QImage expected = ScaleToFit(
+        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}), "Texte\n", "50", "10", "12",
+                         settings.textColor),
+        picture->size());
+    EXPECT_TRUE(PictureBecomes(preview, expected));
+    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 2 : %1").arg(Path("a.jpg")));
+}
+
+// Pairs 2 and 4 cannot be read: the preview opens on pair 3, the first it can show.
+TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
+{
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("a.jpg")));
+    ASSERT_TRUE(Write300DpiPng(Path("c.png")));
+    ASSERT_TRUE(WriteList(Path("pas-une-image.png"), "texte"));
+    WriteListOf(Line("absente.jpg") + Line("pas-une-image.png") + Line("c.png") + Line("a.jpg"));
+    PreviewWindow& preview = OpenFromMenu();
+    PreviewPicture* picture = PictureOf(preview);
+    QPushButton* previous = ButtonOf(preview, "Précédent");
+    QPushButton* next = ButtonOf(preview, "Suivant");
+    ASSERT_NE(previous, nullptr);
+    ASSERT_NE(next, nullptr);
+
+    struct Step {
+        std::function<void()> act;
+        QString line;
+        bool picture;
+    };
+    const auto unreadable = [&](int number, const QString& name) {
+        return QStringLiteral("%1 / 4 : image illisible : « %2 »").arg(number).arg(Path(name));
+    };
+    const auto named = [&](int number, const QString& name) {
+        return QStringLiteral("%1 / 4 : %2").arg(number).arg(Path(name));
+    };
+    const Step steps[] = {
+        {[] {}, named(3, "c.png"), true},
+        {[&] { QTest::mouseClick(next, Qt::LeftButton); }, named(4, "a.jpg"), true},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, named(3, "c.png"), true},
+        {[&] { QTest::mouseClick(previous, Qt::LeftButton); }, unreadable(2, "pas-une-image.png"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, unreadable(2, "pas-une-image.png"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, named(3, "c.png"), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line.toStdString());
+        step.act();
+        ASSERT_TRUE(LineBecomes(preview, step.line));
+        if (step.picture)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+        else
+            EXPECT_TRUE(picture->Shown().isNull());
+    }
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    QTest::keyClick(&preview, Qt::Key_Right);
+    EXPECT_FALSE(next->isEnabled());
+    QTest::keyClick(&preview, Qt::Key_Left);
+    QTest::keyClick(&preview, Qt::Key_Left);
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_FALSE(previous->isEnabled());
+}
+
+// A list the preview cannot show is said in its line, never in a box.
+TEST_F(PreviewTest, SaysWhatItCannotShowInItsOwnLine)
+{
+    ASSERT_TRUE(WriteList(Path("vide.txt"), ""));
+    ASSERT_TRUE(WriteList(Path("illisible.txt"), Line("absente.png")));
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("photo.jpg")));
+    ASSERT_TRUE(WriteList(Path("bonne.txt"), Line("photo.jpg")));
+    const struct {
+        QString list;
+        QString line;
+    } cases[] = {
+        {Path("bonne.txt"), QStringLiteral("1 / 1 : %1").arg(Path("photo.jpg"))},
+        {Path("absente.txt"), "Erreur à l'ouverture du fichier"},
+        {dir_.path(), "Erreur à l'ouverture du fichier"},
+        {Path("vide.txt"), "Aucune image dans la liste"},
+        {Path("illisible.txt"), QStringLiteral("1 / 1 : image illisible : « %1 »").arg(Path("absente.png"))},
+    };
+    PreviewWindow& preview = OpenFromMenu();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        Control<QLineEdit>("IDC_LISTFILE")->setText(c.list);
+        EXPECT_TRUE(LineBecomes(preview, c.line));
+        if (c.list == Path("bonne.txt"))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !PictureOf(preview)->Shown().isNull(); }, kSettleMs));
+        else
+            EXPECT_TRUE(PictureOf(preview)->Shown().isNull());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// While the run holds the window, the preview shows on but a press, a key or a
+// close request changes nothing.
+TEST_F(PreviewTest, TakesNoInputDuringARun)
+{
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("a.jpg")));
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("b.jpg")));
+    WriteListOf(Line("a.jpg") + Line("b.jpg"));
+    PreviewWindow& preview = OpenFromMenu();
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    const QString firstLine = LineOf(preview)->text();
+    bool tried = false;
+    auto* bar = Control<QProgressBar>("IDC_PROGRESS");
+    QObject::connect(bar, &QProgressBar::valueChanged, &preview, [&](int value) {
+        if (value < 1 || std::exchange(tried, true))
+            return;
+        QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+        QTest::keyClick(&preview, Qt::Key_Right);
+        QTest::mouseClick(ButtonOf(preview, "Suivant"), Qt::LeftButton);
+        preview.close();
+    });
+
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_EQ(LineOf(preview)->text(), firstLine);
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "10");
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSY")->text(), "10");
+    QTest::keyClick(&preview, Qt::Key_Right);
+    EXPECT_NE(LineOf(preview)->text(), firstLine);
+}
+
+}  // namespace
