@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <new>
+
 namespace {
 
 // The peak over the decoded image, in halves, measured with glyphane-batch -j 1
@@ -32,9 +34,7 @@ std::uint64_t BytesPerDecodedPixel(QImage::Format declared)
     }
 }
 
-} // namespace
-
-std::uint64_t ExpectedMemoryToCaption(const QString& path)
+std::uint64_t ExpectedMemoryFromHeader(const QString& path)
 {
     // Opened here, as the loader does, so that Qt tries no other name.
     QFile file(path);
@@ -50,4 +50,17 @@ std::uint64_t ExpectedMemoryToCaption(const QString& path)
     const QImage::Format format = reader.imageFormat();
     const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
     return pixels * BytesPerDecodedPixel(format) * (alpha ? kAlphaPeakInHalves : kOpaquePeakInHalves) / 2;
+}
+
+} // namespace
+
+std::uint64_t ExpectedMemoryToCaption(const QString& path)
+{
+    // Learnt on a worker thread outside any pair's work, where an exception would
+    // end the program: memory short already shows when the pair is decoded.
+    try {
+        return ExpectedMemoryFromHeader(path);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }

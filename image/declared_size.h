@@ -9,5 +9,7 @@
 // twice the image as decoded to draw on (4 bytes a pixel, 8 for 16-bit sources),
 // two and a half times for an image with alpha.
 // 0 for a file that declares no size, cannot be read or is larger than
-// kLargestImagePixels: such a file is refused before its pixels are decoded.
+// kLargestImagePixels (such a file is refused before its pixels are decoded), and
+// when memory runs short while the header is read (the pair's decoding meets the
+// shortage as a run expects it).
 std::uint64_t ExpectedMemoryToCaption(const QString& path);
