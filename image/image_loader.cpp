@@ -1,6 +1,7 @@
 #include "image/image_loader.h"
 
 #include "image/bmp_file.h"
+#include "image/cmyk_jpeg.h"
 #include "image/cut_short.h"
 #include "image/page_backed_image.h"
 #include "image/png_decoder.h"
@@ -103,6 +104,8 @@ std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
         return DecodeTiff(file);
     if (IsCutShort(file, fileStart))
         return std::nullopt;
+    if (IsCmykJpeg(file, fileStart))
+        return DecodeCmykJpeg(file);
     return DecodeWithQt(file, fileStart);
 }
 

@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <bit>
@@ -571,6 +572,83 @@ TEST(DamagedTiff, IsRefused)
     file.close();
     EXPECT_FALSE(LoadImageToDraw(path));
 }
+
+// CMYK JPEG, whose colours Qt rounds down: each channel must be what its ink leaves
+// of the light the black ink lets through, rounded to nearest (as Pillow and
+// ImageMagick give it), with Qt's orientation and resolution.
+struct CmykCase {
+    const char* name;
+    bool adobe;
+    int orientation;
+    int dpi;
+};
+
+void PrintTo(const CmykCase& cmyk, std::ostream* out) { *out << cmyk.name; }
+
+const CmykCase kCmykCases[] = {
+    {"Adobe", true, 1, 0},
+    {"WithoutAdobeMarker", false, 1, 0},
+    {"Adobe300Dpi", true, 1, 300},
+    {"AdobeTurnedClockwise", true, 6, 0},
+};
+
+QRgb RgbOfInks(const std::uint8_t* stored, bool inverted)
+{
+    const auto ink = [&](int index) { return inverted ? 255 - stored[index] : int{stored[index]}; };
+    const int light = 255 - ink(3);
+    const auto channel = [&](int index) { return light - static_cast<int>(std::lround(ink(index) * light / 255.0)); };
+    return qRgb(channel(0), channel(1), channel(2));
+}
+
+class CmykJpegFile : public testing::TestWithParam<CmykCase> {};
+
+TEST_P(CmykJpegFile, ColoursRoundedAsReferenceDecoders)
+{
+    const CmykCase& cmyk = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cmyk.jpg");
+    CmykJpeg jpeg{kWidth, kHeight, cmyk.adobe, cmyk.orientation, cmyk.dpi, {}};
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        for (const int ink : {i * 7, i * 3 + 40, 255 - i % 256, (i / kWidth) * 9})
+            jpeg.samples.push_back(static_cast<std::uint8_t>(ink % 256));
+    }
+    ASSERT_TRUE(WriteCmykJpeg(jpeg, path));
+    const std::optional<QImage> image = LoadImageToDraw(path);
+    ASSERT_TRUE(image);
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage qt = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image->size(), qt.size());
+    if (cmyk.dpi > 0) {
+        EXPECT_EQ(image->dotsPerMeterX(), DotsPerMeter(cmyk.dpi));
+        EXPECT_EQ(image->dotsPerMeterY(), qt.dotsPerMeterY());
+    }
+    if (cmyk.adobe) {
+        // Qt reads Adobe files inverted too: one level apart at most, wherever turned.
+        for (int y = 0; y < qt.height(); ++y) {
+            for (int x = 0; x < qt.width(); ++x) {
+                const QRgb got = image->pixel(x, y);
+                const QRgb want = qt.pixel(x, y);
+                ASSERT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want))
+                              + std::abs(qBlue(got) - qBlue(want)), 3)
+                    << x << "," << y;
+            }
+        }
+    }
+    if (cmyk.orientation != 1)
+        return;
+    const std::vector<std::uint8_t> stored = ReadCmykSamples(path);
+    ASSERT_EQ(stored.size(), jpeg.samples.size());
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb want = RgbOfInks(stored.data() + 4 * (y * kWidth + x), cmyk.adobe);
+            ASSERT_EQ(image->pixel(x, y), want) << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCmykKind, CmykJpegFile, testing::ValuesIn(kCmykCases),
+                         [](const testing::TestParamInfo<CmykCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedPng, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });

@@ -7,6 +7,9 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -351,4 +354,84 @@ bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,
         PutLittle(out, pixel, 4);
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+namespace {
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// An EXIF block holding only the orientation, little-endian.
+QByteArray ExifOrientation(int orientation)
+{
+    QByteArray exif("Exif\0\0II*\0", 10);
+    PutLittle(exif, 8, 4);
+    PutLittle(exif, 1, 2);
+    PutLittle(exif, 0x0112, 2);
+    PutLittle(exif, 3, 2);
+    PutLittle(exif, 1, 4);
+    PutLittle(exif, static_cast<quint32>(orientation), 4);
+    PutLittle(exif, 0, 4);
+    return exif;
+}
+
+} // namespace
+
+bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path)
+{
+    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(QFile::encodeName(path).constData(), "wb"));
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file.get());
+    info.image_width = static_cast<JDIMENSION>(jpeg.width);
+    info.image_height = static_cast<JDIMENSION>(jpeg.height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    info.write_Adobe_marker = jpeg.adobe;
+    info.write_JFIF_header = jpeg.dpi > 0;
+    info.density_unit = 1;
+    info.X_density = info.Y_density = static_cast<UINT16>(jpeg.dpi);
+    jpeg_start_compress(&info, TRUE);
+    if (jpeg.orientation != 1) {
+        const QByteArray exif = ExifOrientation(jpeg.orientation);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
+                          static_cast<unsigned>(exif.size()));
+    }
+    for (int y = 0; y < jpeg.height; ++y) {
+        auto* row = const_cast<JSAMPLE*>(jpeg.samples.data() + static_cast<std::size_t>(y * jpeg.width * 4));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+std::vector<std::uint8_t> ReadCmykSamples(const QString& path)
+{
+    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    if (!file)
+        return {};
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file.get());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_CMYK;
+    jpeg_start_decompress(&info);
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(info.output_width) * info.output_height * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + static_cast<std::size_t>(info.output_scanline) * info.output_width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return samples;
 }

@@ -75,3 +75,22 @@ bool WriteTiffSamples(const TiffSamples& samples, const QString& path);
 // after a 40-byte header, which Qt cannot read.
 bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,
                 const std::array<std::uint32_t, 4>& masks, const QString& path);
+
+// A CMYK JPEG's settings: with an Adobe marker its samples are read inverted, as
+// Photoshop writes them; an EXIF orientation (1 for none) and a JFIF resolution (0
+// for none).
+struct CmykJpeg {
+    int width = 0;
+    int height = 0;
+    bool adobe = true;
+    int orientation = 1;
+    int dpi = 0;
+    std::vector<std::uint8_t> samples; // C, M, Y, K a pixel, as stored
+};
+
+// Writes `jpeg` with libjpeg, which Qt cannot.
+bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path);
+
+// The CMYK samples of a JPEG file, decoded by libjpeg, 4 bytes a pixel; empty if
+// it cannot be read.
+std::vector<std::uint8_t> ReadCmykSamples(const QString& path);
