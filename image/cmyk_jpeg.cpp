@@ -1,6 +1,7 @@
 #include "image/cmyk_jpeg.h"
 
 #include "image/image_loader.h"
+#include "image/mapped_file.h"
 #include "image/page_backed_image.h"
 
 #include <QImageIOHandler>
@@ -9,7 +10,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -42,12 +42,6 @@ struct JpegReader {
     }
     ~JpegReader() { jpeg_destroy_decompress(&info); }
 };
-
-struct Unmap {
-    QFile* file;
-    void operator()(uchar* bytes) const { file->unmap(bytes); }
-};
-using MappedFile = std::unique_ptr<uchar, Unmap>;
 
 // libjpeg reports errors by longjmp: the functions that call it hold nothing a
 // jump past them would leak; the reader, the image and the row are the caller's.
@@ -149,14 +143,14 @@ bool IsCmykJpeg(QFile& file, const QByteArray& fileStart)
 {
     if (!fileStart.startsWith("\xFF\xD8"))
         return false;
-    const MappedFile bytes(file.map(0, file.size()), Unmap{&file});
+    const MappedFile bytes = MapWholeFile(file);
     JpegReader reader;
     return bytes && ReadHeader(reader, bytes.get(), file.size()) && IsCmyk(reader.info);
 }
 
 std::optional<QImage> DecodeCmykJpeg(QFile& file)
 {
-    const MappedFile bytes(file.map(0, file.size()), Unmap{&file});
+    const MappedFile bytes = MapWholeFile(file);
     JpegReader reader;
     if (!bytes || !ReadHeader(reader, bytes.get(), file.size()) || !IsCmyk(reader.info)
         || TooManyPixels(reader.info.image_width, reader.info.image_height) || !StartDecoding(reader))

@@ -1,11 +1,11 @@
 #include "image/cut_short.h"
 
 #include "image/bmp_file.h"
+#include "image/mapped_file.h"
 
 #include <QtEndian>
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace {
@@ -37,11 +37,6 @@ bool JpegEndsEarly(std::string_view bytes)
     return true;
 }
 
-struct Unmap {
-    QFile* file;
-    void operator()(uchar* bytes) const { file->unmap(bytes); }
-};
-
 } // namespace
 
 bool IsCutShort(QFile& file, const QByteArray& fileStart)
@@ -51,7 +46,7 @@ bool IsCutShort(QFile& file, const QByteArray& fileStart)
     if (!fileStart.startsWith("\xFF\xD8"))
         return false;
     const qint64 size = file.size();
-    const std::unique_ptr<uchar, Unmap> bytes(file.map(0, size), Unmap{&file});
+    const MappedFile bytes = MapWholeFile(file);
     if (!bytes)
         return false;
     return JpegEndsEarly(std::string_view(reinterpret_cast<const char*>(bytes.get()), static_cast<std::size_t>(size)));

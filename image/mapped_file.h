@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFile>
+
+#include <memory>
+
+// The whole of an open file mapped into memory, unmapped when dropped; null where
+// the file cannot be mapped (a pipe, a device). The JPEG checks read whole files
+// through it without copying them.
+struct Unmap {
+    QFile* file;
+    void operator()(uchar* bytes) const { file->unmap(bytes); }
+};
+using MappedFile = std::unique_ptr<uchar, Unmap>;
+
+inline MappedFile MapWholeFile(QFile& file)
+{
+    return MappedFile(file.map(0, file.size()), Unmap{&file});
+}
