@@ -2,11 +2,11 @@
 
 #include "image/image_loader.h"
 #include "image/mapped_file.h"
+#include "image/orientation.h"
 #include "image/page_backed_image.h"
 
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QTransform>
 
 #include <csetjmp>
 #include <cstdio>
@@ -116,18 +116,6 @@ void SetResolution(const jpeg_decompress_struct& info, QImage& image)
         image.setDotsPerMeterX(int(100. * info.X_density));
         image.setDotsPerMeterY(int(100. * info.Y_density));
     }
-}
-
-// As Qt applies an EXIF orientation: mirrored first, then turned.
-QImage Oriented(const QImage& image, QImageIOHandler::Transformations turn)
-{
-    if (turn == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    QImage oriented = image.mirrored(turn & QImageIOHandler::TransformationMirror,
-                                     turn & QImageIOHandler::TransformationFlip);
-    if (turn & QImageIOHandler::TransformationRotate90)
-        oriented = oriented.transformed(QTransform().rotate(90));
-    return oriented;
 }
 
 QImageIOHandler::Transformations ExifOrientation(QFile& file)

@@ -1,10 +1,10 @@
 #include "image/tiff_decoder.h"
 
 #include "image/image_loader.h"
+#include "image/orientation.h"
 #include "image/page_backed_image.h"
 
 #include <QColorSpace>
-#include <QTransform>
 
 #include <tiffio.h>
 
@@ -246,27 +246,26 @@ QImage InDrawableFormat(QImage image, const TiffLayout& layout)
     return image.convertToFormat(layout.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-// Turns the stored image the way the file says it is to be seen.
-QImage Oriented(const QImage& image, std::uint16_t orientation)
+// The TIFF orientation tag as Qt's readers name an orientation.
+QImageIOHandler::Transformations Turn(std::uint16_t orientation)
 {
-    const QTransform quarterTurn = QTransform().rotate(90);
     switch (orientation) {
     case ORIENTATION_TOPRIGHT:
-        return image.mirrored(true, false);
+        return QImageIOHandler::TransformationMirror;
     case ORIENTATION_BOTRIGHT:
-        return image.mirrored(true, true);
+        return QImageIOHandler::TransformationRotate180;
     case ORIENTATION_BOTLEFT:
-        return image.mirrored(false, true);
-    case ORIENTATION_LEFTTOP:
-        return image.transformed(quarterTurn).mirrored(true, false);
+        return QImageIOHandler::TransformationFlip;
+    case ORIENTATION_LEFTTOP: // rows and columns swapped: flipped, then turned
+        return QImageIOHandler::TransformationFlipAndRotate90;
     case ORIENTATION_RIGHTTOP:
-        return image.transformed(quarterTurn);
-    case ORIENTATION_RIGHTBOT:
-        return image.transformed(quarterTurn).mirrored(false, true);
+        return QImageIOHandler::TransformationRotate90;
+    case ORIENTATION_RIGHTBOT: // swapped the other way: mirrored, then turned
+        return QImageIOHandler::TransformationMirrorAndRotate90;
     case ORIENTATION_LEFTBOT:
-        return image.transformed(QTransform().rotate(270));
+        return QImageIOHandler::TransformationRotate270;
     default:
-        return image;
+        return QImageIOHandler::TransformationNone;
     }
 }
 
@@ -331,7 +330,7 @@ std::optional<QImage> DecodeTiff(QIODevice& file)
     std::optional<QImage> stored = ReadPixels(tiff.get(), *layout);
     if (!stored)
         return std::nullopt;
-    QImage image = Oriented(InDrawableFormat(std::move(*stored), *layout), layout->orientation);
+    QImage image = Oriented(InDrawableFormat(std::move(*stored), *layout), Turn(layout->orientation));
     if (image.isNull())
         return std::nullopt;
     SetResolution(tiff.get(), image);

@@ -590,6 +590,7 @@ const CmykCase kCmykCases[] = {
     {"WithoutAdobeMarker", false, 1, 0},
     {"Adobe300Dpi", true, 1, 300},
     {"AdobeTurnedClockwise", true, 6, 0},
+    {"AdobeTransposed", true, 5, 0},
 };
 
 QRgb RgbOfInks(const std::uint8_t* stored, bool inverted)
