@@ -3,6 +3,7 @@
 #include "platform/pages.h"
 #include "png/png_chunks.h"
 #include "png/png_rows.h"
+#include "png/sliced_deflate.h"
 
 #include <QColorSpace>
 #include <QtNumeric>
@@ -20,14 +21,10 @@
 
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
-
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-// Image data is cut into IDAT chunks of this size: far below PNG's chunk limit,
-// and small enough that the tests' images cover the cut.
-constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 20;
-static_assert(kIdatChunkBytes <= kPngMaxChunkData);
+// Each slice of the compressed image data is one IDAT chunk.
+static_assert(2 * kZlibSliceBytes <= kPngMaxChunkData);
 
 constexpr char kIccProfileName[] = "ICC profile";
 
@@ -38,26 +35,6 @@ struct CompressorFree {
     }
 };
 using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
-
-struct Compressed {
-    PageBuffer buffer;
-    std::size_t size;
-
-    Bytes bytes() const { return {buffer.data(), size}; }
-};
-
-// The zlib stream of the image data, or nothing if libdeflate fails. The buffer is
-// sized for the worst case, a little over the input, but only the pages libdeflate
-// writes are committed: it costs what the compressed data takes.
-std::optional<Compressed> CompressImageData(libdeflate_compressor* compressor, Bytes input)
-{
-    PageBuffer buffer(libdeflate_zlib_compress_bound(compressor, input.size()));
-    const std::size_t size = libdeflate_zlib_compress(compressor, input.data(), input.size(),
-                                                      buffer.data(), buffer.size());
-    if (size == 0)
-        return std::nullopt;
-    return Compressed{std::move(buffer), size};
-}
 
 // The filtered image data: one filter-type byte per row, then the row's samples.
 struct FilteredSize {
@@ -82,8 +59,9 @@ std::optional<FilteredSize> FilteredSizeOf(const QImage& image, std::size_t byte
 // bytes a pixel), so the rows are written over the image's own pixels when nothing
 // else holds them: each row is read before it is written over, and its filtered
 // form ends before the next row begins. Any other image gets a buffer of its own,
-// height × (1 + rowBytes) bytes. libdeflate compresses whole buffers only, so one
-// of the two must hold the whole filtered image.
+// height × (1 + rowBytes) bytes. The slices are compressed from one buffer, each
+// as a whole (libdeflate takes whole buffers only), so one of the two must hold the
+// whole filtered image.
 class FilteredImage {
 public:
     FilteredImage(QImage& image, FilteredSize size)
@@ -168,16 +146,13 @@ bool WriteColourProfile(QIODevice& out, const QImage& image, libdeflate_compress
     return WritePngChunk(out, "iCCP", chunk);
 }
 
-bool WriteImageData(QIODevice& out, Bytes data)
+bool WriteImageData(QIODevice& out, const std::vector<ZlibPiece>& data)
 {
-    for (std::size_t at = 0; at < data.size(); at += kIdatChunkBytes) {
-        if (!WritePngChunk(out, "IDAT", data.subspan(at, std::min(kIdatChunkBytes, data.size() - at))))
-            return false;
-    }
-    return true;
+    return std::all_of(data.begin(), data.end(),
+                       [&](const ZlibPiece& piece) { return WritePngChunk(out, "IDAT", piece.view()); });
 }
 
-bool Encode(QImage image, QIODevice& out, PngEncoding encoding)
+bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads)
 {
     const PngPixelLayout layout = PngLayoutFor(image);
     // Nothing to do when the image is already in the format rows are read in.
@@ -193,11 +168,11 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding)
 
     // Peak memory is here: the image, or the filtered rows written over it, and the
     // compressed stream.
-    std::optional<Compressed> compressed;
+    std::optional<std::vector<ZlibPiece>> compressed;
     {
         const FilteredImage filtered(image, *size);
         FilterImage(image, layout, encoding.filter, *size, filtered.rows());
-        compressed = CompressImageData(compressor.get(), {filtered.rows(), size->total});
+        compressed = CompressInSlices({filtered.rows(), size->total}, encoding.level, threads);
     }
     if (!compressed)
         return false;
@@ -205,15 +180,15 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding)
     // Only the image's size, resolution and colour space are read from here on.
     return WriteHeader(out, image, layout) && WriteResolution(out, image)
         && WriteColourProfile(out, image, compressor.get())
-        && WriteImageData(out, compressed->bytes())
+        && WriteImageData(out, *compressed)
         && WritePngChunk(out, "IEND", {});
 }
 
 } // namespace
 
-bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding)
+bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads)
 {
     if (image.isNull())
         return false;
-    return Encode(std::move(image), out, encoding);
+    return Encode(std::move(image), out, encoding, threads);
 }

@@ -12,5 +12,6 @@ struct PngEncoding {
 };
 
 // WritePng with a chosen encoding, so that bench/ can compare encodings; the
-// application writes through WritePng. Same output layout, same failures.
-bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding);
+// application writes through WritePng. Same output layout, same threads, same
+// failures.
+bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads = 1);

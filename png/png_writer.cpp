@@ -12,7 +12,7 @@ constexpr PngEncoding kEncoding{PngFilter::Up, 5};
 
 } // namespace
 
-bool WritePng(QImage image, QIODevice& out)
+bool WritePng(QImage image, QIODevice& out, unsigned threads)
 {
-    return EncodePng(std::move(image), out, kEncoding);
+    return EncodePng(std::move(image), out, kEncoding, threads);
 }

@@ -1,5 +1,6 @@
 #include "png/png_encoder.h"
 #include "png/png_writer.h"
+#include "png/sliced_deflate.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -240,15 +241,16 @@ class PngFile : public ::testing::Test {
 protected:
     // Writes `image` with `write` to a new file and returns its path, or "".
     QString Write(const QImage& image,
-                  const std::function<bool(const QImage&, QIODevice&)>& write = WritePng)
+                  const std::function<bool(const QImage&, QIODevice&)>& write =
+                      [](const QImage& source, QIODevice& out) { return WritePng(source, out); })
     {
         return WriteTo([&](QIODevice& out) { return write(image, out); });
     }
 
     // Writes `image` as the application does, handing it over to be written over.
-    QString WriteHandingOver(QImage image)
+    QString WriteHandingOver(QImage image, unsigned threads = 1)
     {
-        return WriteTo([&](QIODevice& out) { return WritePng(std::move(image), out); });
+        return WriteTo([&](QIODevice& out) { return WritePng(std::move(image), out, threads); });
     }
 
 private:
@@ -352,6 +354,64 @@ TEST_F(PngFile, ImageDataBeyondOneChunkIsSplitAcrossIdatChunks)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_GE(CountChunks(file.readAll(), "IDAT"), 2);
 }
+
+// ---- Threads -------------------------------------------------------------------
+
+struct ThreadsCase {
+    const char* name;
+    std::function<QImage()> make;
+};
+
+void PrintTo(const ThreadsCase& threadsCase, std::ostream* out) { *out << threadsCase.name; }
+
+// 341 pixels of 3 bytes and the filter byte make rows of 1024 bytes: 1024 rows
+// fill one slice exactly.
+constexpr int kSliceWidth = 341;
+constexpr int kRowsPerSlice = static_cast<int>(kZlibSliceBytes / (1 + 3 * kSliceWidth));
+static_assert(kRowsPerSlice * (1 + 3 * kSliceWidth) == kZlibSliceBytes);
+
+const ThreadsCase kThreadsCases[] = {
+    {"PhotoOverSeveralSlices", [] { return PhotoLike(1000, 1200); }},
+    {"NoiseOverSeveralSlices", [] { return Noise(1500, 800); }},
+    {"ExactlyOneSlice", [] { return PhotoLike(kSliceWidth, kRowsPerSlice); }},
+    {"OneRowMoreThanOneSlice", [] { return PhotoLike(kSliceWidth, kRowsPerSlice + 1); }},
+    {"ExactlyTwoSlices", [] { return PhotoLike(kSliceWidth, 2 * kRowsPerSlice); }},
+    {"SingleRow", [] { return PhotoLike(20000, 1); }},
+    {"Rgba64OverSeveralSlices", [] { return Deep(600, 500, QImage::Format_RGBA64); }},
+};
+
+class PngThreads : public PngFile, public ::testing::WithParamInterface<ThreadsCase> {};
+
+// The file may not depend on how many threads wrote it, and each decodes, with
+// its zlib checksum checked, to the source's pixels.
+TEST_P(PngThreads, GiveTheSameBytesThatDecodeToTheSource)
+{
+    const QImage source = GetParam().make();
+    QByteArray oneThread;
+    for (const unsigned threads : {1u, 2u, 7u}) {
+        SCOPED_TRACE(threads);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WritePng(source, out, threads));
+        if (threads == 1)
+            oneThread = out.buffer();
+        EXPECT_TRUE(out.buffer() == oneThread);
+
+        const QString path = WriteHandingOver(source.copy(), threads);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(Pngcheck(path), "");
+        const auto reading = ReadWithLibpng(path);
+        ASSERT_TRUE(reading->ok);
+        const QImage::Format decodedAs =
+            source.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGB32;
+        EXPECT_TRUE(reading->samples
+                    == SamplesOf(source.convertToFormat(decodedAs), reading->bitDepth,
+                                 reading->colourType == kRgba));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PngThreads, ::testing::ValuesIn(kThreadsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Filters -----------------------------------------------------------------
 

@@ -1,0 +1,174 @@
+#include "png/sliced_deflate.h"
+
+#include "png/deflate_blocks.h"
+
+#include <QtEndian>
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const
+    {
+        libdeflate_free_compressor(compressor);
+    }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+constexpr std::size_t kZlibHeaderBytes = 2;
+constexpr std::size_t kAdlerBytes = 4;
+// What ends an open slice: an empty stored block, whose header is three zero
+// bits, then zero bits up to the byte boundary, then its length and the length's
+// complement. The bits after a slice's end-of-block code are zeros up to the byte
+// boundary, so the header takes three of them, or a byte of its own where fewer
+// are left.
+constexpr std::size_t kStoredHeaderBits = 3;
+constexpr std::array<std::uint8_t, 4> kEmptyStoredBlock = {0x00, 0x00, 0xff, 0xff};
+constexpr std::array<std::uint8_t, 5> kEmptyStoredBlockOnNewByte = {0x00, 0x00, 0x00, 0xff, 0xff};
+// Where the last slice's Adler-32 goes, once it is known.
+constexpr std::array<std::uint8_t, kAdlerBytes> kAdlerPlace = {};
+
+// The header libdeflate_zlib_compress writes: deflate with a 32 KiB window, the
+// level's class (fastest, fast, default, slowest) and the check bits.
+std::array<std::uint8_t, kZlibHeaderBytes> ZlibHeader(int level)
+{
+    constexpr unsigned kMethodAndWindow = 0x78;
+    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned flags = levelClass << 6;
+    flags += (31 - (kMethodAndWindow * 256 + flags) % 31) % 31;
+    return {static_cast<std::uint8_t>(kMethodAndWindow), static_cast<std::uint8_t>(flags)};
+}
+
+// Leaves the deflate stream `stream` open: clears its final block's BFINAL bit
+// and gives the bytes to append that end it on a byte boundary. Nothing if the
+// stream cannot be walked.
+std::optional<Bytes> LeaveOpen(std::span<std::uint8_t> stream)
+{
+    const std::optional<DeflateFinalBlock> final = FindFinalBlock(stream);
+    if (!final || (final->endBit + 7) / 8 != stream.size())
+        return std::nullopt;
+    stream[final->headerBit / 8] &= static_cast<std::uint8_t>(~(1u << final->headerBit % 8));
+    if (8 * stream.size() - final->endBit < kStoredHeaderBits)
+        return kEmptyStoredBlockOnNewByte;
+    return kEmptyStoredBlock;
+}
+
+// The slices of one input, compressed by whichever threads call Work.
+class SliceCompression {
+public:
+    SliceCompression(Bytes input, int level)
+        : input_(input), level_(level),
+          pieces_(std::max<std::size_t>(1, (input.size() + kZlibSliceBytes - 1) / kZlibSliceBytes))
+    {
+    }
+
+    std::size_t sliceCount() const { return pieces_.size(); }
+
+    // Compresses slices until none is left or one has failed.
+    void Work()
+    {
+        try {
+            const Compressor compressor(libdeflate_alloc_compressor(level_));
+            if (!compressor)
+                throw std::bad_alloc();
+            const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), kZlibSliceBytes);
+            const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+            for (std::size_t slice = next_++; slice < pieces_.size() && !failed_; slice = next_++) {
+                if (!Compress(slice, compressor.get(), {scratch.get(), bound}))
+                    failed_ = true;
+            }
+        } catch (...) {
+            const std::scoped_lock lock(errorMutex_);
+            if (!error_)
+                error_ = std::current_exception();
+            failed_ = true;
+        }
+    }
+
+    // The pieces, with the Adler-32 `adler` of the input at the end, once every
+    // thread has stopped working.
+    std::optional<std::vector<ZlibPiece>> Finish(std::uint32_t adler)
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+        if (failed_)
+            return std::nullopt;
+        ZlibPiece& last = pieces_.back();
+        qToBigEndian(adler, last.bytes.get() + last.size - kAdlerBytes);
+        return std::move(pieces_);
+    }
+
+private:
+    bool Compress(std::size_t slice, libdeflate_compressor* compressor, std::span<std::uint8_t> scratch)
+    {
+        const std::size_t begin = slice * kZlibSliceBytes;
+        const Bytes input = input_.subspan(begin, std::min(kZlibSliceBytes, input_.size() - begin));
+        const std::size_t size =
+            libdeflate_deflate_compress(compressor, input.data(), input.size(), scratch.data(), scratch.size());
+        if (size == 0)
+            return false;
+        const std::span<std::uint8_t> stream = scratch.first(size);
+        const bool first = slice == 0;
+        const bool last = slice + 1 == pieces_.size();
+        const std::optional<Bytes> closing = last ? kAdlerPlace : LeaveOpen(stream);
+        if (!closing)
+            return false;
+        const std::size_t head = first ? kZlibHeaderBytes : 0;
+        ZlibPiece& piece = pieces_[slice];
+        piece.size = head + size + closing->size();
+        piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(piece.size);
+        if (first) {
+            const auto header = ZlibHeader(level_);
+            std::copy(header.begin(), header.end(), piece.bytes.get());
+        }
+        std::copy(closing->begin(), closing->end(),
+                  std::copy(stream.begin(), stream.end(), piece.bytes.get() + head));
+        return true;
+    }
+
+    Bytes input_;
+    int level_;
+    std::vector<ZlibPiece> pieces_;
+    std::atomic<std::size_t> next_ = 0;
+    std::atomic<bool> failed_ = false;
+    std::mutex errorMutex_;
+    std::exception_ptr error_;
+};
+
+} // namespace
+
+std::optional<std::vector<ZlibPiece>> CompressInSlices(Bytes input, int level, unsigned threads)
+{
+    SliceCompression compression(input, level);
+    std::uint32_t adler = 1;
+    {
+        const std::size_t helperCount =
+            std::min<std::size_t>(std::max(threads, 1u), compression.sliceCount()) - 1;
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 0; i < helperCount; ++i) {
+            // Fewer threads give the same bytes, only later.
+            try {
+                helpers.emplace_back([&compression] { compression.Work(); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        // One pass over the whole input, while the helpers start: Adler-32 runs
+        // at memory speed, a small share of the compression's time.
+        if (!input.empty())
+            adler = libdeflate_adler32(adler, input.data(), input.size());
+        compression.Work();
+    }
+    return compression.Finish(adler);
+}
