@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 
 // Written by hand: libdeflate neither leaves a stream open nor tells where its
 // blocks begin, and zlib's inflate, which can stop at each block (Z_BLOCK), also
-// writes out every byte it decodes: 20 % of libdeflate's compression time on a
-// photograph, against 17 % for this walk (bench/README.md). Only the codes are
-// read here; nothing is decoded into bytes.
+// writes out every byte it decodes. Here only the codes are read, and nothing is
+// decoded into bytes. libdeflate ends a block every 14 KB or so of a photograph's
+// rows, so building a block's tables must cost little beside reading its codes:
+// each table is indexed by a few bits, and the rare longer codes are read one bit
+// at a time.
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr int kMaxCodeLength = 15;
 constexpr int kLitLenSymbols = 288;
 constexpr int kDistanceSymbols = 32;
 constexpr int kEndOfBlock = 256;
+constexpr int kFirstLength = 257;
 
 // Extra bits after length symbols 257 to 287 and after distance symbols 0 to 31;
 // the last two of each never occur in a well-formed stream.
@@ -94,55 +96,99 @@ private:
     int available_ = 0;
 };
 
-// A canonical Huffman code as one table indexed by the next `bits` bits of the
-// stream: each entry holds the symbol and its code's length, zero where no code
-// leads (a code that is not complete).
+// What a code stands for, as far as walking past it goes.
+enum class CodeKind : std::uint8_t {
+    Slow,       // longer than the table's index, or leading nowhere: read bit by bit
+    Plain,      // a literal, or a distance
+    Length,     // a distance code follows
+    EndOfBlock,
+};
+
+// One table entry: the code's kind and the bits it takes, its extra bits included.
+struct CodeEntry {
+    CodeKind kind;
+    std::uint8_t bits;
+};
+
+// A canonical Huffman code, with the kind and extra bits of each of its symbols.
+// Codes of up to kTableBits bits are found in one look-up; longer ones by
+// counting codes length by length, as RFC 1951's own decoder does.
 class HuffmanTable {
 public:
-    // False if the lengths over-subscribe the code.
-    bool Build(std::span<const std::uint8_t> lengths)
+    static constexpr int kTableBits = 10;
+
+    // False if the lengths over-subscribe the code. `kindOf` and `extraBitsOf`
+    // give a symbol's kind and extra bits.
+    template <typename KindOf, typename ExtraBitsOf>
+    bool Build(std::span<const std::uint8_t> lengths, KindOf kindOf, ExtraBitsOf extraBitsOf)
     {
-        std::array<int, kMaxCodeLength + 1> count{};
+        count_.fill(0);
         for (const std::uint8_t length : lengths)
-            ++count[length];
-        count[0] = 0;
-        bits_ = 1;
-        for (int length = 1; length <= kMaxCodeLength; ++length)
-            if (count[length] != 0)
-                bits_ = length;
-        std::array<unsigned, kMaxCodeLength + 1> next{};
-        unsigned code = 0;
+            ++count_[length];
+        count_[0] = 0;
+        int left = 1;
         for (int length = 1; length <= kMaxCodeLength; ++length) {
-            code = (code + count[length - 1]) << 1;
-            next[length] = code;
-            if (code + count[length] > (1u << length))
+            left = 2 * left - count_[length];
+            if (left < 0)
                 return false;
         }
-        const std::size_t size = std::size_t{1} << bits_;
-        std::fill_n(entries_.begin(), size, 0);
-        for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
-            const int length = lengths[symbol];
-            if (length == 0)
-                continue;
-            // Deflate sends a code's bits from its highest; the table is indexed by
-            // them as read, lowest first.
-            const unsigned reversed = Reverse(next[length]++, length);
-            const auto entry = static_cast<std::uint16_t>(symbol << 4 | static_cast<unsigned>(length));
-            for (std::size_t at = reversed; at < size; at += std::size_t{1} << length)
-                entries_[at] = entry;
+        std::array<std::uint16_t, kMaxCodeLength + 2> offset{};
+        for (int length = 1; length <= kMaxCodeLength; ++length)
+            offset[length + 1] = static_cast<std::uint16_t>(offset[length] + count_[length]);
+        for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol)
+            if (lengths[symbol] != 0)
+                symbols_[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+
+        entries_.fill(CodeEntry{CodeKind::Slow, 0});
+        unsigned code = 0;
+        std::size_t sorted = 0;
+        for (int length = 1; length <= kTableBits; ++length) {
+            for (int i = 0; i < count_[length]; ++i, ++code) {
+                const int symbol = symbols_[sorted++];
+                const CodeKind kind = kindOf(symbol);
+                if (kind == CodeKind::Slow)
+                    continue;
+                const CodeEntry entry{kind, static_cast<std::uint8_t>(length + extraBitsOf(symbol))};
+                // Deflate sends a code's bits from its highest; the table is
+                // indexed by them as read, lowest first.
+                for (std::size_t at = Reverse(code, length); at < entries_.size(); at += std::size_t{1} << length)
+                    entries_[at] = entry;
+            }
+            code <<= 1;
         }
         return true;
     }
 
-    // The next symbol, or -1 where no code leads. The reader holds at least 15 bits.
+    // The next code's entry, its bits skipped; Slow with no bits skipped where
+    // the code is longer than the table's index or leads nowhere. The reader
+    // holds at least 15 bits.
+    CodeEntry Next(BitReader& reader) const
+    {
+        const CodeEntry entry = entries_[reader.Peek() & (entries_.size() - 1)];
+        reader.Skip(entry.bits);
+        return entry;
+    }
+
+    // The next code's symbol, or -1 where no code leads; its bits skipped, not
+    // its extra bits. The reader holds at least 15 bits.
     int Decode(BitReader& reader) const
     {
-        const std::uint16_t entry = entries_[reader.Peek() & ((std::uint64_t{1} << bits_) - 1)];
-        const int length = entry & 15;
-        if (length == 0)
-            return -1;
-        reader.Skip(length);
-        return entry >> 4;
+        std::uint64_t bits = reader.Peek();
+        int code = 0;
+        int first = 0;
+        int index = 0;
+        for (int length = 1; length <= kMaxCodeLength; ++length, bits >>= 1) {
+            code |= static_cast<int>(bits & 1);
+            const int count = count_[length];
+            if (code - first < count) {
+                reader.Skip(length);
+                return symbols_[static_cast<std::size_t>(index + code - first)];
+            }
+            index += count;
+            first = (first + count) << 1;
+            code <<= 1;
+        }
+        return -1;
     }
 
 private:
@@ -154,13 +200,42 @@ private:
         return reversed;
     }
 
-    std::array<std::uint16_t, std::size_t{1} << kMaxCodeLength> entries_;
-    int bits_ = 1;
+    std::array<CodeEntry, std::size_t{1} << kTableBits> entries_;
+    std::array<std::uint16_t, kMaxCodeLength + 1> count_;
+    std::array<std::uint16_t, kLitLenSymbols> symbols_;
 };
+
+CodeKind LitLenKind(int symbol)
+{
+    if (symbol < kEndOfBlock)
+        return CodeKind::Plain;
+    if (symbol == kEndOfBlock)
+        return CodeKind::EndOfBlock;
+    // 286 and 287 have codes in the fixed code but never occur.
+    return symbol < kLitLenSymbols - 2 ? CodeKind::Length : CodeKind::Slow;
+}
+
+int LitLenExtraBits(int symbol)
+{
+    return symbol < kFirstLength ? 0 : kLengthExtraBits[static_cast<std::size_t>(symbol - kFirstLength)];
+}
+
+CodeKind DistanceKind(int symbol)
+{
+    return symbol < kDistanceSymbols - 2 ? CodeKind::Plain : CodeKind::Slow;
+}
+
+int DistanceExtraBits(int symbol) { return kDistanceExtraBits[static_cast<std::size_t>(symbol)]; }
 
 struct BlockCodes {
     HuffmanTable litLen;
     HuffmanTable distance;
+
+    bool Build(std::span<const std::uint8_t> litLenLengths, std::span<const std::uint8_t> distanceLengths)
+    {
+        return litLen.Build(litLenLengths, LitLenKind, LitLenExtraBits)
+            && distance.Build(distanceLengths, DistanceKind, DistanceExtraBits);
+    }
 };
 
 bool BuildFixedCodes(BlockCodes& codes)
@@ -172,8 +247,13 @@ bool BuildFixedCodes(BlockCodes& codes)
     std::fill(litLen.begin() + 280, litLen.end(), 8);
     std::array<std::uint8_t, kDistanceSymbols> distance;
     distance.fill(5);
-    return codes.litLen.Build(litLen) && codes.distance.Build(distance);
+    return codes.Build(litLen, distance);
 }
+
+// The code-length code is read bit by bit (HuffmanTable::Decode), a few dozen
+// codes a block: its table's entries are never looked at.
+CodeKind CodeLengthKind(int) { return CodeKind::Plain; }
+int NoExtraBits(int) { return 0; }
 
 bool ReadDynamicCodes(BitReader& reader, BlockCodes& codes)
 {
@@ -184,7 +264,7 @@ bool ReadDynamicCodes(BitReader& reader, BlockCodes& codes)
     for (unsigned i = 0; i < codeLengthCount; ++i)
         codeLengthLengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(reader.Read(3));
     HuffmanTable codeLengthCode;
-    if (!codeLengthCode.Build(codeLengthLengths))
+    if (!codeLengthCode.Build(codeLengthLengths, CodeLengthKind, NoExtraBits))
         return false;
 
     // Literal/length and distance lengths form one sequence: a run may cross from
@@ -216,28 +296,51 @@ bool ReadDynamicCodes(BitReader& reader, BlockCodes& codes)
         at += run;
     }
     const std::span<const std::uint8_t> all(lengths.data(), total);
-    return codes.litLen.Build(all.first(litLenCount)) && codes.distance.Build(all.subspan(litLenCount));
+    return codes.Build(all.first(litLenCount), all.subspan(litLenCount));
+}
+
+// The kind of the code whose entry is `entry`, its bits and extra bits skipped,
+// read bit by bit where the table's look-up could not tell it. The reader holds
+// at least 20 bits.
+CodeKind Finish(BitReader& reader, CodeEntry entry, const HuffmanTable& table, CodeKind (*kindOf)(int),
+                int (*extraBitsOf)(int))
+{
+    if (entry.kind != CodeKind::Slow)
+        return entry.kind;
+    const int symbol = table.Decode(reader);
+    if (symbol < 0)
+        return CodeKind::Slow;
+    reader.Skip(extraBitsOf(symbol));
+    return kindOf(symbol);
 }
 
 // Reads codes up to the end-of-block code. False at a code that leads nowhere.
 bool SkipCodes(BitReader& reader, const BlockCodes& codes)
 {
+    // Literals come in long runs and the table reads one in at most kTableBits
+    // bits: five of them fit in one refill of 56 bits.
+    constexpr int kLiteralsPerRefill = 5;
+    static_assert(kLiteralsPerRefill * HuffmanTable::kTableBits <= 56);
     while (!reader.Overran()) {
+        reader.Refill();
+        CodeEntry entry = codes.litLen.Next(reader);
+        for (int i = 1; i < kLiteralsPerRefill && entry.kind == CodeKind::Plain; ++i)
+            entry = codes.litLen.Next(reader);
+        if (entry.kind == CodeKind::Plain)
+            continue;
         // Enough for the longest length code, its extra bits, a distance code and
         // its extra bits: 15 + 5 + 15 + 13.
         reader.Refill();
-        const int symbol = codes.litLen.Decode(reader);
-        if (symbol < 0)
-            return false;
-        if (symbol < kEndOfBlock)
-            continue;
-        if (symbol == kEndOfBlock)
-            return true;
-        reader.Skip(kLengthExtraBits[static_cast<std::size_t>(symbol - 257)]);
-        const int distance = codes.distance.Decode(reader);
-        if (distance < 0)
-            return false;
-        reader.Skip(kDistanceExtraBits[static_cast<std::size_t>(distance)]);
+        switch (Finish(reader, entry, codes.litLen, LitLenKind, LitLenExtraBits)) {
+        case CodeKind::Plain: break;
+        case CodeKind::EndOfBlock: return true;
+        case CodeKind::Slow: return false;
+        case CodeKind::Length:
+            if (Finish(reader, codes.distance.Next(reader), codes.distance, DistanceKind, DistanceExtraBits)
+                != CodeKind::Plain)
+                return false;
+            break;
+        }
     }
     return false;
 }
@@ -257,16 +360,15 @@ bool SkipStored(BitReader& reader)
 std::optional<DeflateFinalBlock> FindFinalBlock(std::span<const std::uint8_t> stream)
 {
     BitReader reader(stream);
-    // Two tables of 32 K entries each: too large for the stack of every thread.
-    const auto codes = std::make_unique<BlockCodes>();
+    BlockCodes codes;
     for (;;) {
         const std::size_t headerBit = reader.bit();
         const bool final = reader.Read(1) != 0;
         bool ok = false;
         switch (reader.Read(2)) {
         case 0: ok = SkipStored(reader); break;
-        case 1: ok = BuildFixedCodes(*codes) && SkipCodes(reader, *codes); break;
-        case 2: ok = ReadDynamicCodes(reader, *codes) && SkipCodes(reader, *codes); break;
+        case 1: ok = BuildFixedCodes(codes) && SkipCodes(reader, codes); break;
+        case 2: ok = ReadDynamicCodes(reader, codes) && SkipCodes(reader, codes); break;
         default: break;
         }
         if (!ok || reader.Overran())

@@ -23,8 +23,12 @@ namespace {
 
 constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-// Each slice of the compressed image data is one IDAT chunk.
-static_assert(2 * kZlibSliceBytes <= kPngMaxChunkData);
+// Image data is cut into IDAT chunks of at most this size: far below PNG's chunk
+// limit, and small enough that the tests' images cover the cut. A slice's piece,
+// a little over the slice only where its data would not compress, takes one.
+constexpr std::size_t kIdatChunkBytes = std::size_t{1} << 20;
+static_assert(kIdatChunkBytes <= kPngMaxChunkData);
+static_assert(kZlibSliceBytes <= kIdatChunkBytes);
 
 constexpr char kIccProfileName[] = "ICC profile";
 
@@ -59,9 +63,9 @@ std::optional<FilteredSize> FilteredSizeOf(const QImage& image, std::size_t byte
 // bytes a pixel), so the rows are written over the image's own pixels when nothing
 // else holds them: each row is read before it is written over, and its filtered
 // form ends before the next row begins. Any other image gets a buffer of its own,
-// height × (1 + rowBytes) bytes. The slices are compressed from one buffer, each
-// as a whole (libdeflate takes whole buffers only), so one of the two must hold the
-// whole filtered image.
+// height × (1 + rowBytes) bytes. libdeflate compresses whole buffers only, and
+// slices are cut from one buffer, so one of the two must hold the whole filtered
+// image.
 class FilteredImage {
 public:
     FilteredImage(QImage& image, FilteredSize size)
@@ -148,8 +152,23 @@ bool WriteColourProfile(QIODevice& out, const QImage& image, libdeflate_compress
 
 bool WriteImageData(QIODevice& out, const std::vector<ZlibPiece>& data)
 {
-    return std::all_of(data.begin(), data.end(),
-                       [&](const ZlibPiece& piece) { return WritePngChunk(out, "IDAT", piece.view()); });
+    for (const ZlibPiece& piece : data) {
+        const std::span<const std::uint8_t> bytes = piece.view();
+        for (std::size_t at = 0; at < bytes.size(); at += kIdatChunkBytes) {
+            if (!WritePngChunk(out, "IDAT", bytes.subspan(at, std::min(kIdatChunkBytes, bytes.size() - at))))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The zlib stream of the filtered rows, as the encoding's size bound says.
+std::optional<std::vector<ZlibPiece>> CompressImageData(std::span<const std::uint8_t> rows,
+                                                        PngEncoding encoding, unsigned threads)
+{
+    if (rows.size() <= encoding.slicedAbove)
+        return CompressWhole(rows, encoding.level);
+    return CompressInSlices(rows, encoding.level, threads);
 }
 
 bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads)
@@ -172,7 +191,7 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads
     {
         const FilteredImage filtered(image, *size);
         FilterImage(image, layout, encoding.filter, *size, filtered.rows());
-        compressed = CompressInSlices({filtered.rows(), size->total}, encoding.level, threads);
+        compressed = CompressImageData({filtered.rows(), size->total}, encoding, threads);
     }
     if (!compressed)
         return false;

@@ -5,10 +5,22 @@
 #include <QIODevice>
 #include <QImage>
 
-// How image data is compressed: the row filter and the libdeflate level (0 to 12).
+#include <cstddef>
+
+// Filtered image data up to this size is compressed in one libdeflate call on the
+// calling thread; beyond it, in slices spread over the threads given
+// (CompressInSlices). Slices cost a walk through each one's codes, about a sixth
+// of the compression's processor time, which pays only where threads would be
+// idle otherwise: a batch of photographs keeps every core busy with pairs of its
+// own. 256 MiB is an RGB image of about 89 megapixels, beyond what cameras give.
+inline constexpr std::size_t kSlicedAboveBytes = std::size_t{256} << 20;
+
+// How image data is compressed: the row filter, the libdeflate level (0 to 12) and
+// the size beyond which the filtered data is compressed in slices.
 struct PngEncoding {
     PngFilter filter;
     int level;
+    std::size_t slicedAbove = kSlicedAboveBytes;
 };
 
 // WritePng with a chosen encoding, so that bench/ can compare encodings; the

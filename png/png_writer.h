@@ -13,10 +13,11 @@
 // has them overwritten while it is encoded, which saves a copy of the image; a
 // copy shared with the caller is left as it was.
 //
-// The compression, most of the time taken, runs on the calling thread and up to
-// `threads` - 1 more, which WritePng starts and joins before it returns. The file
-// is the same byte for byte whatever `threads`: a thread count only changes how
-// soon it is written.
+// The compression, most of the time taken, runs on the calling thread; for an
+// image beyond kSlicedAboveBytes of filtered data (png_encoder.h), on up to
+// `threads` - 1 more too, which WritePng starts and joins before it returns. The
+// file is the same byte for byte whatever `threads`: a thread count only changes
+// how soon it is written.
 //
 // Returns false if the image is null, Qt cannot convert it (it gives a null image
 // when its own memory runs short) or `out` refuses a write; what was written to

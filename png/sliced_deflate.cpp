@@ -104,9 +104,13 @@ public:
             std::rethrow_exception(error_);
         if (failed_)
             return std::nullopt;
-        ZlibPiece& last = pieces_.back();
-        qToBigEndian(adler, last.bytes.get() + last.size - kAdlerBytes);
-        return std::move(pieces_);
+        std::vector<ZlibPiece> pieces;
+        pieces.reserve(pieces_.size());
+        for (std::optional<ZlibPiece>& piece : pieces_)
+            pieces.push_back(std::move(*piece));
+        ZlibPiece& last = pieces.back();
+        qToBigEndian(adler, last.bytes.data() + last.size - kAdlerBytes);
+        return pieces;
     }
 
 private:
@@ -125,21 +129,20 @@ private:
         if (!closing)
             return false;
         const std::size_t head = first ? kZlibHeaderBytes : 0;
-        ZlibPiece& piece = pieces_[slice];
-        piece.size = head + size + closing->size();
-        piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(piece.size);
+        const std::size_t pieceSize = head + size + closing->size();
+        ZlibPiece& piece = pieces_[slice].emplace(ZlibPiece{PageBuffer(pieceSize), pieceSize});
         if (first) {
             const auto header = ZlibHeader(level_);
-            std::copy(header.begin(), header.end(), piece.bytes.get());
+            std::copy(header.begin(), header.end(), piece.bytes.data());
         }
         std::copy(closing->begin(), closing->end(),
-                  std::copy(stream.begin(), stream.end(), piece.bytes.get() + head));
+                  std::copy(stream.begin(), stream.end(), piece.bytes.data() + head));
         return true;
     }
 
     Bytes input_;
     int level_;
-    std::vector<ZlibPiece> pieces_;
+    std::vector<std::optional<ZlibPiece>> pieces_; // each filled by the thread that compressed it
     std::atomic<std::size_t> next_ = 0;
     std::atomic<bool> failed_ = false;
     std::mutex errorMutex_;
@@ -147,6 +150,23 @@ private:
 };
 
 } // namespace
+
+std::optional<std::vector<ZlibPiece>> CompressWhole(Bytes input, int level)
+{
+    const Compressor compressor(libdeflate_alloc_compressor(level));
+    if (!compressor)
+        return std::nullopt;
+    // Sized for the worst case, a little over the input, but only the pages
+    // libdeflate writes are committed: it costs what the compressed data takes.
+    PageBuffer buffer(libdeflate_zlib_compress_bound(compressor.get(), input.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor.get(), input.data(), input.size(), buffer.data(), buffer.size());
+    if (size == 0)
+        return std::nullopt;
+    std::vector<ZlibPiece> pieces;
+    pieces.push_back({std::move(buffer), size});
+    return pieces;
+}
 
 std::optional<std::vector<ZlibPiece>> CompressInSlices(Bytes input, int level, unsigned threads)
 {

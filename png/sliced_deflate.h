@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,13 +26,17 @@
 // size and leave threads idle on mid-size images.
 inline constexpr std::size_t kZlibSliceBytes = std::size_t{1} << 20;
 
-// One slice's share of the stream, in stream order.
+// A share of the stream, in stream order.
 struct ZlibPiece {
-    std::unique_ptr<std::uint8_t[]> bytes;
+    PageBuffer bytes;
     std::size_t size;
 
-    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
+    std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
 };
+
+// The zlib stream of `input` at libdeflate `level`, in one libdeflate call: one
+// piece. Nothing if libdeflate fails. Throws std::bad_alloc when memory runs short.
+std::optional<std::vector<ZlibPiece>> CompressWhole(std::span<const std::uint8_t> input, int level);
 
 // The zlib stream of `input` at libdeflate `level`, compressed on the calling
 // thread and up to `threads` - 1 more; the same bytes for any `threads`. Nothing

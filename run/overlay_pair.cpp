@@ -12,11 +12,11 @@
 
 namespace {
 
-bool SavePng(QImage image, const QString& fileName)
+bool SavePng(QImage image, const QString& fileName, unsigned threads)
 {
     ReplacingFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && WritePng(std::move(image), file)
-        && file.Commit();
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && WritePng(std::move(image), file, threads) && file.Commit();
 }
 
 } // namespace
@@ -46,13 +46,14 @@ void DrawPairText(QImage& image, const std::string& text, const OverlayTools& to
     }
 }
 
-std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools)
+std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
+                                       const SaveThreads& threads)
 {
     std::optional<QImage> image = LoadPairImage(pair);
     if (!image)
         return PairFailure::kImageNotReadable;
     DrawPairText(*image, pair.text, tools);
-    if (!SavePng(std::move(*image), MakeOutputName(pair.imagePath)))
+    if (!SavePng(std::move(*image), MakeOutputName(pair.imagePath), threads()))
         return PairFailure::kOutputNotWritten;
     return std::nullopt;
 }

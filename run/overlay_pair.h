@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,15 @@ QColor TextColor(ColorRef color);
 // Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
 void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
 
+// How many threads a pair's PNG may be compressed on, asked once its text is
+// drawn: its own, and those the run leaves idle by then.
+using SaveThreads = std::function<unsigned()>;
+
+inline unsigned OwnThreadOnly() { return 1; }
+
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
 // output name, replacing that file only once the new one is complete. Returns the
 // failure that stopped it, if any; a missing font or empty text is no failure.
 // Throws std::bad_alloc as RunOverlay does.
-std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools);
+std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
+                                       const SaveThreads& threads = OwnThreadOnly);

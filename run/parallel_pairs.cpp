@@ -16,34 +16,27 @@ namespace {
 
 class PairScheduler {
 public:
-    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop)
-        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
-          dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
+    PairScheduler(const PairList& pairs, unsigned workers, std::uint64_t memoryBudget, RunReporter& reporter,
+                  const RunStop& stop)
+        : pairs_(pairs), workers_(workers), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
+          dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0),
+          workersLeft_(workers)
     {
     }
 
     // The next pair in list order, once the pairs it waits for are done and its
     // memory is admitted; none when every pair has been taken or the run is being
-    // stopped or abandoned.
+    // stopped or abandoned, and the calling worker is then done.
     std::optional<std::size_t> Take()
     {
-        std::unique_lock lock(mutex_);
-        if (next_ == pairs_.size() || Stopping())
-            return std::nullopt;
-        const std::size_t pair = next_++;
-        finished_.wait(lock, [&] { return DependenciesDone(pair); });
-        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair);
-        // A stop requested while this pair waited: it has not started.
-        if (Stopping()) {
-            done_[pair] = true;
-            finished_.notify_all();
-            return std::nullopt;
-        }
-        memory_[pair] = memory;
-        memoryInUse_ += memory;
-        ++pairsUnderWay_;
+        std::optional<std::size_t> pair = TakeNext();
+        if (!pair)
+            --workersLeft_;
         return pair;
     }
+
+    // A pair's own thread, and those of the workers that are done.
+    unsigned SaveThreads() const { return 1 + workers_ - workersLeft_; }
 
     void Finish(std::size_t pair, std::optional<PairFailure> failure)
     {
@@ -103,6 +96,26 @@ private:
 
     bool Stopping() const { return failure_ || stop_.Requested(); }
 
+    std::optional<std::size_t> TakeNext()
+    {
+        std::unique_lock lock(mutex_);
+        if (next_ == pairs_.size() || Stopping())
+            return std::nullopt;
+        const std::size_t pair = next_++;
+        finished_.wait(lock, [&] { return DependenciesDone(pair); });
+        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair);
+        // A stop requested while this pair waited: it has not started.
+        if (Stopping()) {
+            done_[pair] = true;
+            finished_.notify_all();
+            return std::nullopt;
+        }
+        memory_[pair] = memory;
+        memoryInUse_ += memory;
+        ++pairsUnderWay_;
+        return pair;
+    }
+
     // Learns the pair's expected memory (a header read, done without the lock), then
     // waits for the pair's turn and for that memory to fit. Returns the memory.
     std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair)
@@ -140,6 +153,7 @@ private:
     }
 
     const PairList& pairs_;
+    const unsigned workers_;
     const std::uint64_t memoryBudget_;
     RunReporter& reporter_;
     const RunStop& stop_;
@@ -159,6 +173,7 @@ private:
     std::atomic<std::size_t> doneCount_ = 0;
     std::mutex reportMutex_;
     std::atomic<std::size_t> reportedCount_ = 0;
+    std::atomic<unsigned> workersLeft_;
 };
 
 void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools tools, const PairWork& work)
@@ -169,7 +184,7 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
         tools.font = CreateOverlayFont(tools.settings.textSize);
     while (const std::optional<std::size_t> pair = scheduler.Take()) {
         try {
-            scheduler.Finish(*pair, work(pairs[*pair], tools));
+            scheduler.Finish(*pair, work(pairs[*pair], tools, [&scheduler] { return scheduler.SaveThreads(); }));
         } catch (const std::bad_alloc&) {
             scheduler.Abandon(*pair, std::current_exception());
         }
@@ -182,10 +197,11 @@ void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, un
                             std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
                             RunOutcome& outcome, const PairWork& work)
 {
-    PairScheduler scheduler(pairs, memoryBudget, reporter, stop);
+    const unsigned workerCount = std::max(jobs, 1u);
+    PairScheduler scheduler(pairs, workerCount, memoryBudget, reporter, stop);
     {
         std::vector<std::jthread> workers;
-        for (unsigned i = 0; i < std::max(jobs, 1u); ++i)
+        for (unsigned i = 0; i < workerCount; ++i)
             workers.emplace_back(WorkOnPairs, std::ref(scheduler), std::cref(pairs), tools, std::cref(work));
     }
     scheduler.Conclude(outcome);

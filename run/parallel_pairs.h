@@ -10,7 +10,8 @@
 #include <functional>
 
 // One pair's work, done by a worker with tools of its own.
-using PairWork = std::function<std::optional<PairFailure>(const ImageTextPair& pair, const OverlayTools& tools)>;
+using PairWork = std::function<std::optional<PairFailure>(const ImageTextPair& pair, const OverlayTools& tools,
+                                                          const SaveThreads& threads)>;
 
 // Does every pair's work on `jobs` threads, taking pairs in list order and starting
 // each only once the earlier pairs it conflicts with are done (PairDependencies),
@@ -23,7 +24,9 @@ using PairWork = std::function<std::optional<PairFailure>(const ImageTextPair& p
 // one is not passed over for good by smaller ones.
 // Reports the number of pairs done as the progress position, rising, one call at a
 // time, the last one the pair count; a worker never waits for the reporter to report.
-// Records each failed pair in `outcome`, in list order. Once `stop` is requested
+// A pair's save may use the threads of the workers that have found no pair left
+// to take (SaveThreads), so that the last pairs, or a single one, still use every
+// core. Records each failed pair in `outcome`, in list order. Once `stop` is requested
 // no pair starts; those under way finish. Memory runs short: the pairs under way finish, no new one starts,
 // and std::bad_alloc is thrown once every thread has stopped.
 void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,

@@ -248,9 +248,15 @@ protected:
     }
 
     // Writes `image` as the application does, handing it over to be written over.
-    QString WriteHandingOver(QImage image, unsigned threads = 1)
+    QString WriteHandingOver(QImage image)
     {
-        return WriteTo([&](QIODevice& out) { return WritePng(std::move(image), out, threads); });
+        return WriteTo([&](QIODevice& out) { return WritePng(std::move(image), out); });
+    }
+
+    // The same with `encoding` on `threads`.
+    QString WriteHandingOver(QImage image, PngEncoding encoding, unsigned threads)
+    {
+        return WriteTo([&](QIODevice& out) { return EncodePng(std::move(image), out, encoding, threads); });
     }
 
 private:
@@ -382,6 +388,9 @@ const ThreadsCase kThreadsCases[] = {
 
 class PngThreads : public PngFile, public ::testing::WithParamInterface<ThreadsCase> {};
 
+// The application's encoding, but every image cut into slices.
+constexpr PngEncoding kAlwaysSliced{PngFilter::Up, 5, 0};
+
 // The file may not depend on how many threads wrote it, and each decodes, with
 // its zlib checksum checked, to the source's pixels.
 TEST_P(PngThreads, GiveTheSameBytesThatDecodeToTheSource)
@@ -392,12 +401,12 @@ TEST_P(PngThreads, GiveTheSameBytesThatDecodeToTheSource)
         SCOPED_TRACE(threads);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(WritePng(source, out, threads));
+        ASSERT_TRUE(EncodePng(source, out, kAlwaysSliced, threads));
         if (threads == 1)
             oneThread = out.buffer();
         EXPECT_TRUE(out.buffer() == oneThread);
 
-        const QString path = WriteHandingOver(source.copy(), threads);
+        const QString path = WriteHandingOver(source.copy(), kAlwaysSliced, threads);
         ASSERT_FALSE(path.isEmpty());
         EXPECT_EQ(Pngcheck(path), "");
         const auto reading = ReadWithLibpng(path);
@@ -412,6 +421,20 @@ TEST_P(PngThreads, GiveTheSameBytesThatDecodeToTheSource)
 
 INSTANTIATE_TEST_SUITE_P(Images, PngThreads, ::testing::ValuesIn(kThreadsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A photograph far below the size at which the application slices is compressed
+// in one call, whatever the threads: slices would have cost their walk for nothing.
+TEST(PngSlicing, IsLeftToImagesBeyondItsSize)
+{
+    const QImage source = PhotoLike(1000, 1200);
+    QBuffer application;
+    application.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WritePng(source, application, 7));
+    QBuffer sliced;
+    sliced.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(EncodePng(source, sliced, kAlwaysSliced, 7));
+    EXPECT_FALSE(application.buffer() == sliced.buffer());
+}
 
 // ---- Filters -----------------------------------------------------------------
 

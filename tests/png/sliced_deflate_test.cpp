@@ -59,6 +59,31 @@ ByteVector Matches(std::size_t size)
     return bytes;
 }
 
+// Byte values and match distances each far more frequent than the next: the
+// rarest get codes longer than a decoder's first table look-up reads.
+ByteVector Skewed(std::size_t size)
+{
+    ByteVector bytes(size);
+    QRandomGenerator random(7);
+    const auto geometric = [&](int limit) {
+        int value = 0;
+        while (value + 1 < limit && random.bounded(3) != 0)
+            ++value;
+        return value;
+    };
+    for (std::size_t at = 0; at < size;) {
+        const std::size_t distance = std::size_t{1} << geometric(16);
+        if (random.bounded(4) != 0 || distance > at) {
+            bytes[at++] = static_cast<std::uint8_t>(geometric(256));
+            continue;
+        }
+        const std::size_t length = 3 + random.bounded(20u);
+        for (std::size_t i = 0; i < length && at < size; ++i, ++at)
+            bytes[at] = bytes[at - distance];
+    }
+    return bytes;
+}
+
 ByteVector Joined(const std::vector<ZlibPiece>& pieces)
 {
     ByteVector stream;
@@ -99,7 +124,7 @@ struct InputCase {
 void PrintTo(const InputCase& inputCase, std::ostream* out) { *out << inputCase.name; }
 
 const InputCase kInputs[] = {
-    {"Zeros", Zeros}, {"Random", Random}, {"PhotoRows", PhotoRows}, {"Matches", Matches}};
+    {"Zeros", Zeros}, {"Random", Random}, {"PhotoRows", PhotoRows}, {"Matches", Matches}, {"Skewed", Skewed}};
 
 // ---- One stream from slices ---------------------------------------------------
 
@@ -186,6 +211,7 @@ const StreamCase kStreams[] = {
     {"DynamicLiterals", PhotoRows, 300000, 6},
     {"DynamicMatches", Matches, 300000, 9},
     {"ManyDynamicBlocks", PhotoRows, 2000000, 1},
+    {"LongCodes", Skewed, 300000, 9},
 };
 
 class FinalBlock : public ::testing::TestWithParam<StreamCase> {};

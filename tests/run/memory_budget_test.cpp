@@ -71,10 +71,10 @@ public:
 
     PairWork Work()
     {
-        return [this](const ImageTextPair& pair, const OverlayTools& tools) {
+        return [this](const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads) {
             const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pair.imagePath));
             Start(memory);
-            std::optional<PairFailure> failure = OverlayPair(pair, tools);
+            std::optional<PairFailure> failure = OverlayPair(pair, tools, threads);
             End(memory);
             return failure;
         };

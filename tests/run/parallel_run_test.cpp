@@ -3,6 +3,7 @@
 
 #include "glyphane/overlay_run.h"
 #include "run/pair_dependencies.h"
+#include "run/parallel_pairs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <map>
 
 namespace {
@@ -224,6 +227,46 @@ TEST(StoppedRun, FinishesThePairsUnderWayAndStartsNoOther)
             EXPECT_EQ(ReadBack(dir.filePath(output)).size(), QSize(80, 40)) << output.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList({".glyphane-*"}, QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+// The threads each pair may save on, as asked once every pair of the list has
+// started and once `awaited` are given (at most 10 s), and before any ends.
+std::vector<unsigned> SaveThreadsSeen(std::size_t pairCount, unsigned jobs, unsigned awaited)
+{
+    QTemporaryDir dir;
+    PairList pairs;
+    for (std::size_t i = 0; i < pairCount; ++i)
+        pairs.push_back({dir.filePath(QStringLiteral("p%1.png").arg(i)).toStdString(), "T\n"});
+    std::vector<unsigned> seen(pairCount, 0);
+    std::atomic<std::size_t> started = 0;
+    std::atomic<std::size_t> asked = 0;
+    const PairWork work = [&](const ImageTextPair& pair, const OverlayTools&, const SaveThreads& threads) {
+        ++started;
+        const QDeadlineTimer deadline(10000);
+        while ((started < pairCount || threads() < awaited) && !deadline.hasExpired())
+            QThread::msleep(1);
+        const std::size_t index = &pair - pairs.data();
+        seen[index] = threads();
+        ++asked;
+        while (asked < pairCount && !deadline.hasExpired())
+            QThread::msleep(1);
+        return std::optional<PairFailure>();
+    };
+    RecordingReporter reporter;
+    const RunStop stop;
+    RunOutcome outcome;
+    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings("1", "1", "8", 0)), jobs,
+                           std::numeric_limits<std::uint64_t>::max(), reporter, stop, outcome, work);
+    return seen;
+}
+
+// A pair saves on its own thread while every worker has a pair, and on the
+// threads of the workers that found none left too: a list of one uses every core.
+TEST(ParallelRun, SavesOnTheThreadsOfWorkersLeftWithoutAPair)
+{
+    EXPECT_EQ(SaveThreadsSeen(1, 4, 4), std::vector<unsigned>{4});
+    EXPECT_EQ(SaveThreadsSeen(2, 2, 1), (std::vector<unsigned>{1, 1}));
+    EXPECT_EQ(SaveThreadsSeen(3, 4, 2), (std::vector<unsigned>{2, 2, 2}));
 }
 
 } // namespace
