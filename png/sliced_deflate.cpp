@@ -173,8 +173,12 @@ std::optional<std::vector<ZlibPiece>> CompressInSlices(Bytes input, int level, u
     SliceCompression compression(input, level);
     std::uint32_t adler = 1;
     {
+        // More threads than cores only take turns, each with its compressor's
+        // tables to bring back into the cache: 7 threads on 2 cores took 12 %
+        // longer than 2 (bench/README.md).
+        const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
         const std::size_t helperCount =
-            std::min<std::size_t>(std::max(threads, 1u), compression.sliceCount()) - 1;
+            std::min<std::size_t>({std::max(threads, 1u), cores, compression.sliceCount()}) - 1;
         std::vector<std::jthread> helpers;
         for (std::size_t i = 0; i < helperCount; ++i) {
             // Fewer threads give the same bytes, only later.
