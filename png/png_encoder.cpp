@@ -1,6 +1,7 @@
 #include "png/png_encoder.h"
 
 #include "platform/pages.h"
+#include "png/libdeflate_compressor.h"
 #include "png/png_chunks.h"
 #include "png/png_rows.h"
 #include "png/sliced_deflate.h"
@@ -31,14 +32,6 @@ static_assert(kIdatChunkBytes <= kPngMaxChunkData);
 static_assert(kZlibSliceBytes <= kIdatChunkBytes);
 
 constexpr char kIccProfileName[] = "ICC profile";
-
-struct CompressorFree {
-    void operator()(libdeflate_compressor* compressor) const
-    {
-        libdeflate_free_compressor(compressor);
-    }
-};
-using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
 // The filtered image data: one filter-type byte per row, then the row's samples.
 struct FilteredSize {

@@ -1,6 +1,7 @@
 #include "png/sliced_deflate.h"
 
 #include "png/deflate_blocks.h"
+#include "png/libdeflate_compressor.h"
 
 #include <QtEndian>
 
@@ -17,14 +18,6 @@
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-struct CompressorFree {
-    void operator()(libdeflate_compressor* compressor) const
-    {
-        libdeflate_free_compressor(compressor);
-    }
-};
-using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
 constexpr std::size_t kZlibHeaderBytes = 2;
 constexpr std::size_t kAdlerBytes = 4;
