@@ -225,16 +225,23 @@ std::string Pngcheck(const QString& path)
     return "";
 }
 
-int CountChunks(const QByteArray& png, const char* type)
+// The data sizes of the chunks of `type` in `png`, in order.
+std::vector<qsizetype> ChunkSizes(const QByteArray& png, const char* type)
 {
-    int count = 0;
+    std::vector<qsizetype> sizes;
     for (qsizetype at = 8; at + 8 <= png.size();) {
         const auto* head = reinterpret_cast<const uchar*>(png.constData() + at);
         const qsizetype length = (head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
-        count += png.mid(at + 4, 4) == type;
+        if (png.mid(at + 4, 4) == type)
+            sizes.push_back(length);
         at += 12 + length;
     }
-    return count;
+    return sizes;
+}
+
+int CountChunks(const QByteArray& png, const char* type)
+{
+    return static_cast<int>(ChunkSizes(png, type).size());
 }
 
 class PngFile : public ::testing::Test {
@@ -424,16 +431,23 @@ INSTANTIATE_TEST_SUITE_P(Images, PngThreads, ::testing::ValuesIn(kThreadsCases),
 
 // A photograph far below the size at which the application slices is compressed
 // in one call, whatever the threads: slices would have cost their walk for nothing.
+// One stream fills IDAT chunks of 1 MiB but the last; slices take one each.
 TEST(PngSlicing, IsLeftToImagesBeyondItsSize)
 {
     const QImage source = PhotoLike(1000, 1200);
+    constexpr qsizetype kSlices = (1200 * (1 + 3 * 1000) + kZlibSliceBytes - 1) / kZlibSliceBytes;
     QBuffer application;
     application.open(QIODevice::WriteOnly);
     ASSERT_TRUE(WritePng(source, application, 7));
+    const std::vector<qsizetype> whole = ChunkSizes(application.buffer(), "IDAT");
+    ASSERT_FALSE(whole.empty());
+    EXPECT_TRUE(std::all_of(whole.begin(), whole.end() - 1, [](qsizetype size) { return size == 1 << 20; }));
+    EXPECT_LT(whole.back(), qsizetype{1} << 20);
+
     QBuffer sliced;
     sliced.open(QIODevice::WriteOnly);
     ASSERT_TRUE(EncodePng(source, sliced, kAlwaysSliced, 7));
-    EXPECT_FALSE(application.buffer() == sliced.buffer());
+    EXPECT_EQ(ChunkSizes(sliced.buffer(), "IDAT").size(), static_cast<std::size_t>(kSlices));
 }
 
 // ---- Filters -----------------------------------------------------------------
