@@ -110,17 +110,12 @@ struct CodeEntry {
     std::uint8_t bits;
 };
 
-// A canonical Huffman code, with the kind and extra bits of each of its symbols.
-// Codes of up to kTableBits bits are found in one look-up; longer ones by
-// counting codes length by length, as RFC 1951's own decoder does.
-class HuffmanTable {
+// A canonical Huffman code, read bit by bit by counting codes length by length,
+// as RFC 1951's own decoder does.
+class CanonicalCode {
 public:
-    static constexpr int kTableBits = 10;
-
-    // False if the lengths over-subscribe the code. `kindOf` and `extraBitsOf`
-    // give a symbol's kind and extra bits.
-    template <typename KindOf, typename ExtraBitsOf>
-    bool Build(std::span<const std::uint8_t> lengths, KindOf kindOf, ExtraBitsOf extraBitsOf)
+    // False if the lengths over-subscribe the code.
+    bool Build(std::span<const std::uint8_t> lengths)
     {
         count_.fill(0);
         for (const std::uint8_t length : lengths)
@@ -138,35 +133,7 @@ public:
         for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol)
             if (lengths[symbol] != 0)
                 symbols_[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
-
-        entries_.fill(CodeEntry{CodeKind::Slow, 0});
-        unsigned code = 0;
-        std::size_t sorted = 0;
-        for (int length = 1; length <= kTableBits; ++length) {
-            for (int i = 0; i < count_[length]; ++i, ++code) {
-                const int symbol = symbols_[sorted++];
-                const CodeKind kind = kindOf(symbol);
-                if (kind == CodeKind::Slow)
-                    continue;
-                const CodeEntry entry{kind, static_cast<std::uint8_t>(length + extraBitsOf(symbol))};
-                // Deflate sends a code's bits from its highest; the table is
-                // indexed by them as read, lowest first.
-                for (std::size_t at = Reverse(code, length); at < entries_.size(); at += std::size_t{1} << length)
-                    entries_[at] = entry;
-            }
-            code <<= 1;
-        }
         return true;
-    }
-
-    // The next code's entry, its bits skipped; Slow with no bits skipped where
-    // the code is longer than the table's index or leads nowhere. The reader
-    // holds at least 15 bits.
-    CodeEntry Next(BitReader& reader) const
-    {
-        const CodeEntry entry = entries_[reader.Peek() & (entries_.size() - 1)];
-        reader.Skip(entry.bits);
-        return entry;
     }
 
     // The next code's symbol, or -1 where no code leads; its bits skipped, not
@@ -191,6 +158,77 @@ public:
         return -1;
     }
 
+    // Calls visit(symbol, code, length) for each code of up to `maxLength` bits.
+    template <typename Visit>
+    void ForEachCode(int maxLength, Visit visit) const
+    {
+        unsigned code = 0;
+        std::size_t sorted = 0;
+        for (int length = 1; length <= maxLength; ++length, code <<= 1) {
+            for (int i = 0; i < count_[length]; ++i, ++code)
+                visit(symbols_[sorted++], code, length);
+        }
+    }
+
+private:
+    std::array<std::uint16_t, kMaxCodeLength + 1> count_;
+    std::array<std::uint16_t, kLitLenSymbols> symbols_;
+};
+
+using KindOf = CodeKind (*)(int symbol);
+using ExtraBitsOf = int (*)(int symbol);
+
+// A code whose symbols have kinds and extra bits: codes of up to kTableBits bits
+// are read in one look-up, longer ones bit by bit.
+class CodeTable {
+public:
+    static constexpr int kTableBits = 10;
+
+    CodeTable(KindOf kindOf, ExtraBitsOf extraBitsOf) : kindOf_(kindOf), extraBitsOf_(extraBitsOf) {}
+
+    // False if the lengths over-subscribe the code.
+    bool Build(std::span<const std::uint8_t> lengths)
+    {
+        if (!code_.Build(lengths))
+            return false;
+        entries_.fill(CodeEntry{CodeKind::Slow, 0});
+        code_.ForEachCode(kTableBits, [this](int symbol, unsigned code, int length) {
+            const CodeKind kind = kindOf_(symbol);
+            if (kind == CodeKind::Slow)
+                return;
+            const CodeEntry entry{kind, static_cast<std::uint8_t>(length + extraBitsOf_(symbol))};
+            // Deflate sends a code's bits from its highest; the table is indexed
+            // by them as read, lowest first.
+            for (std::size_t at = Reverse(code, length); at < entries_.size(); at += std::size_t{1} << length)
+                entries_[at] = entry;
+        });
+        return true;
+    }
+
+    // The next code's entry, its bits skipped; Slow with no bits skipped where
+    // the code is longer than the table's index or leads nowhere. The reader
+    // holds at least 15 bits.
+    CodeEntry Next(BitReader& reader) const
+    {
+        const CodeEntry entry = entries_[reader.Peek() & (entries_.size() - 1)];
+        reader.Skip(entry.bits);
+        return entry;
+    }
+
+    // The kind of the code whose entry Next gave, its bits and extra bits
+    // skipped, read bit by bit where the look-up could not tell it. The reader
+    // holds at least 20 bits.
+    CodeKind Finish(BitReader& reader, CodeEntry entry) const
+    {
+        if (entry.kind != CodeKind::Slow)
+            return entry.kind;
+        const int symbol = code_.Decode(reader);
+        if (symbol < 0)
+            return CodeKind::Slow;
+        reader.Skip(extraBitsOf_(symbol));
+        return kindOf_(symbol);
+    }
+
 private:
     static unsigned Reverse(unsigned code, int length)
     {
@@ -200,9 +238,10 @@ private:
         return reversed;
     }
 
+    KindOf kindOf_;
+    ExtraBitsOf extraBitsOf_;
+    CanonicalCode code_;
     std::array<CodeEntry, std::size_t{1} << kTableBits> entries_;
-    std::array<std::uint16_t, kMaxCodeLength + 1> count_;
-    std::array<std::uint16_t, kLitLenSymbols> symbols_;
 };
 
 CodeKind LitLenKind(int symbol)
@@ -228,13 +267,12 @@ CodeKind DistanceKind(int symbol)
 int DistanceExtraBits(int symbol) { return kDistanceExtraBits[static_cast<std::size_t>(symbol)]; }
 
 struct BlockCodes {
-    HuffmanTable litLen;
-    HuffmanTable distance;
+    CodeTable litLen{LitLenKind, LitLenExtraBits};
+    CodeTable distance{DistanceKind, DistanceExtraBits};
 
     bool Build(std::span<const std::uint8_t> litLenLengths, std::span<const std::uint8_t> distanceLengths)
     {
-        return litLen.Build(litLenLengths, LitLenKind, LitLenExtraBits)
-            && distance.Build(distanceLengths, DistanceKind, DistanceExtraBits);
+        return litLen.Build(litLenLengths) && distance.Build(distanceLengths);
     }
 };
 
@@ -250,11 +288,6 @@ bool BuildFixedCodes(BlockCodes& codes)
     return codes.Build(litLen, distance);
 }
 
-// The code-length code is read bit by bit (HuffmanTable::Decode), a few dozen
-// codes a block: its table's entries are never looked at.
-CodeKind CodeLengthKind(int) { return CodeKind::Plain; }
-int NoExtraBits(int) { return 0; }
-
 bool ReadDynamicCodes(BitReader& reader, BlockCodes& codes)
 {
     const unsigned litLenCount = reader.Read(5) + 257;
@@ -263,8 +296,9 @@ bool ReadDynamicCodes(BitReader& reader, BlockCodes& codes)
     std::array<std::uint8_t, 19> codeLengthLengths{};
     for (unsigned i = 0; i < codeLengthCount; ++i)
         codeLengthLengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(reader.Read(3));
-    HuffmanTable codeLengthCode;
-    if (!codeLengthCode.Build(codeLengthLengths, CodeLengthKind, NoExtraBits))
+    // A few dozen codes a block: read bit by bit, with no table to fill.
+    CanonicalCode codeLengthCode;
+    if (!codeLengthCode.Build(codeLengthLengths))
         return false;
 
     // Literal/length and distance lengths form one sequence: a run may cross from
@@ -299,28 +333,13 @@ bool ReadDynamicCodes(BitReader& reader, BlockCodes& codes)
     return codes.Build(all.first(litLenCount), all.subspan(litLenCount));
 }
 
-// The kind of the code whose entry is `entry`, its bits and extra bits skipped,
-// read bit by bit where the table's look-up could not tell it. The reader holds
-// at least 20 bits.
-CodeKind Finish(BitReader& reader, CodeEntry entry, const HuffmanTable& table, CodeKind (*kindOf)(int),
-                int (*extraBitsOf)(int))
-{
-    if (entry.kind != CodeKind::Slow)
-        return entry.kind;
-    const int symbol = table.Decode(reader);
-    if (symbol < 0)
-        return CodeKind::Slow;
-    reader.Skip(extraBitsOf(symbol));
-    return kindOf(symbol);
-}
-
 // Reads codes up to the end-of-block code. False at a code that leads nowhere.
 bool SkipCodes(BitReader& reader, const BlockCodes& codes)
 {
     // Literals come in long runs and the table reads one in at most kTableBits
     // bits: five of them fit in one refill of 56 bits.
     constexpr int kLiteralsPerRefill = 5;
-    static_assert(kLiteralsPerRefill * HuffmanTable::kTableBits <= 56);
+    static_assert(kLiteralsPerRefill * CodeTable::kTableBits <= 56);
     while (!reader.Overran()) {
         reader.Refill();
         CodeEntry entry = codes.litLen.Next(reader);
@@ -331,13 +350,12 @@ bool SkipCodes(BitReader& reader, const BlockCodes& codes)
         // Enough for the longest length code, its extra bits, a distance code and
         // its extra bits: 15 + 5 + 15 + 13.
         reader.Refill();
-        switch (Finish(reader, entry, codes.litLen, LitLenKind, LitLenExtraBits)) {
+        switch (codes.litLen.Finish(reader, entry)) {
         case CodeKind::Plain: break;
         case CodeKind::EndOfBlock: return true;
         case CodeKind::Slow: return false;
         case CodeKind::Length:
-            if (Finish(reader, codes.distance.Next(reader), codes.distance, DistanceKind, DistanceExtraBits)
-                != CodeKind::Plain)
+            if (codes.distance.Finish(reader, codes.distance.Next(reader)) != CodeKind::Plain)
                 return false;
             break;
         }

@@ -155,12 +155,14 @@ bool WriteImageData(QIODevice& out, const std::vector<ZlibPiece>& data)
     return true;
 }
 
-// The zlib stream of the filtered rows, as the encoding's size bound says.
-std::optional<std::vector<ZlibPiece>> CompressImageData(std::span<const std::uint8_t> rows,
+// The zlib stream of the filtered rows, as the encoding's size bound says;
+// `compressor` is at the encoding's level.
+std::optional<std::vector<ZlibPiece>> CompressImageData(libdeflate_compressor* compressor,
+                                                        std::span<const std::uint8_t> rows,
                                                         PngEncoding encoding, unsigned threads)
 {
     if (rows.size() <= encoding.slicedAbove)
-        return CompressWhole(rows, encoding.level);
+        return CompressWhole(compressor, rows);
     return CompressInSlices(rows, encoding.level, threads);
 }
 
@@ -184,7 +186,7 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads
     {
         const FilteredImage filtered(image, *size);
         FilterImage(image, layout, encoding.filter, *size, filtered.rows());
-        compressed = CompressImageData({filtered.rows(), size->total}, encoding, threads);
+        compressed = CompressImageData(compressor.get(), {filtered.rows(), size->total}, encoding, threads);
     }
     if (!compressed)
         return false;

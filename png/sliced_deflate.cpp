@@ -32,17 +32,6 @@ constexpr std::array<std::uint8_t, 5> kEmptyStoredBlockOnNewByte = {0x00, 0x00, 
 // Where the last slice's Adler-32 goes, once it is known.
 constexpr std::array<std::uint8_t, kAdlerBytes> kAdlerPlace = {};
 
-// The header libdeflate_zlib_compress writes: deflate with a 32 KiB window, the
-// level's class (fastest, fast, default, slowest) and the check bits.
-std::array<std::uint8_t, kZlibHeaderBytes> ZlibHeader(int level)
-{
-    constexpr unsigned kMethodAndWindow = 0x78;
-    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
-    unsigned flags = levelClass << 6;
-    flags += (31 - (kMethodAndWindow * 256 + flags) % 31) % 31;
-    return {static_cast<std::uint8_t>(kMethodAndWindow), static_cast<std::uint8_t>(flags)};
-}
-
 // Leaves the deflate stream `stream` open: clears its final block's BFINAL bit
 // and gives the bytes to append that end it on a byte boundary. Nothing if the
 // stream cannot be walked.
@@ -75,10 +64,8 @@ public:
             const Compressor compressor(libdeflate_alloc_compressor(level_));
             if (!compressor)
                 throw std::bad_alloc();
-            const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), kZlibSliceBytes);
-            const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
             for (std::size_t slice = next_++; slice < pieces_.size() && !failed_; slice = next_++) {
-                if (!Compress(slice, compressor.get(), {scratch.get(), bound}))
+                if (!Compress(slice, compressor.get()))
                     failed_ = true;
             }
         } catch (...) {
@@ -107,29 +94,27 @@ public:
     }
 
 private:
-    bool Compress(std::size_t slice, libdeflate_compressor* compressor, std::span<std::uint8_t> scratch)
+    bool Compress(std::size_t slice, libdeflate_compressor* compressor)
     {
         const std::size_t begin = slice * kZlibSliceBytes;
         const Bytes input = input_.subspan(begin, std::min(kZlibSliceBytes, input_.size() - begin));
-        const std::size_t size =
-            libdeflate_deflate_compress(compressor, input.data(), input.size(), scratch.data(), scratch.size());
-        if (size == 0)
-            return false;
-        const std::span<std::uint8_t> stream = scratch.first(size);
+        // Sized for the worst case; only the pages written are committed.
+        PageBuffer bytes(libdeflate_zlib_compress_bound(compressor, input.size()) + kEmptyStoredBlockOnNewByte.size());
+        // The first slice is compressed as a zlib stream, for libdeflate's header;
+        // the closing bytes are written over its Adler-32, that of the slice alone.
         const bool first = slice == 0;
-        const bool last = slice + 1 == pieces_.size();
-        const std::optional<Bytes> closing = last ? kAdlerPlace : LeaveOpen(stream);
-        if (!closing)
+        const std::size_t written = first
+            ? libdeflate_zlib_compress(compressor, input.data(), input.size(), bytes.data(), bytes.size())
+            : libdeflate_deflate_compress(compressor, input.data(), input.size(), bytes.data(), bytes.size());
+        if (written == 0)
             return false;
         const std::size_t head = first ? kZlibHeaderBytes : 0;
-        const std::size_t pieceSize = head + size + closing->size();
-        ZlibPiece& piece = pieces_[slice].emplace(ZlibPiece{PageBuffer(pieceSize), pieceSize});
-        if (first) {
-            const auto header = ZlibHeader(level_);
-            std::copy(header.begin(), header.end(), piece.bytes.data());
-        }
-        std::copy(closing->begin(), closing->end(),
-                  std::copy(stream.begin(), stream.end(), piece.bytes.data() + head));
+        const std::span<std::uint8_t> stream(bytes.data() + head, written - head - (first ? kAdlerBytes : 0));
+        const std::optional<Bytes> closing = slice + 1 == pieces_.size() ? kAdlerPlace : LeaveOpen(stream);
+        if (!closing)
+            return false;
+        std::copy(closing->begin(), closing->end(), stream.end());
+        pieces_[slice].emplace(ZlibPiece{std::move(bytes), head + stream.size() + closing->size()});
         return true;
     }
 
@@ -144,16 +129,13 @@ private:
 
 } // namespace
 
-std::optional<std::vector<ZlibPiece>> CompressWhole(Bytes input, int level)
+std::optional<std::vector<ZlibPiece>> CompressWhole(libdeflate_compressor* compressor, Bytes input)
 {
-    const Compressor compressor(libdeflate_alloc_compressor(level));
-    if (!compressor)
-        return std::nullopt;
     // Sized for the worst case, a little over the input, but only the pages
     // libdeflate writes are committed: it costs what the compressed data takes.
-    PageBuffer buffer(libdeflate_zlib_compress_bound(compressor.get(), input.size()));
+    PageBuffer buffer(libdeflate_zlib_compress_bound(compressor, input.size()));
     const std::size_t size =
-        libdeflate_zlib_compress(compressor.get(), input.data(), input.size(), buffer.data(), buffer.size());
+        libdeflate_zlib_compress(compressor, input.data(), input.size(), buffer.data(), buffer.size());
     if (size == 0)
         return std::nullopt;
     std::vector<ZlibPiece> pieces;

@@ -2,9 +2,10 @@
 
 #include "platform/pages.h"
 
+#include <libdeflate.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -34,9 +35,10 @@ struct ZlibPiece {
     std::span<const std::uint8_t> view() const { return {bytes.data(), size}; }
 };
 
-// The zlib stream of `input` at libdeflate `level`, in one libdeflate call: one
-// piece. Nothing if libdeflate fails. Throws std::bad_alloc when memory runs short.
-std::optional<std::vector<ZlibPiece>> CompressWhole(std::span<const std::uint8_t> input, int level);
+// The zlib stream of `input`, in one call of `compressor`: one piece. Nothing if
+// libdeflate fails. Throws std::bad_alloc when memory runs short.
+std::optional<std::vector<ZlibPiece>> CompressWhole(libdeflate_compressor* compressor,
+                                                    std::span<const std::uint8_t> input);
 
 // The zlib stream of `input` at libdeflate `level`, compressed on the calling
 // thread and up to `threads` - 1 more; the same bytes for any `threads`. Nothing
