@@ -28,11 +28,10 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
-#include <QThread>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -170,17 +169,33 @@ void CGlyphaneDlg::CreatePreview()
     connect(m_preview, &PreviewWindow::TextPlaced, this, &CGlyphaneDlg::OnTextPlaced);
 }
 
-void CGlyphaneDlg::UpdatePreview()
+PreviewSettings CGlyphaneDlg::Fields() const
 {
-    m_preview->SetSettings({m_listFile->text(), m_posX->text(), m_posY->text(), m_textSize->text(),
-                            ToColorRef(m_textColor->Color())});
+    return {m_listFile->text(), m_posX->text(), m_posY->text(), m_textSize->text(),
+            ToColorRef(m_textColor->Color())};
 }
 
-// The text's top-left corner goes to the pixel pointed at in the preview.
+void CGlyphaneDlg::UpdatePreview()
+{
+    m_preview->SetSettings(Fields());
+}
+
+// The text's top-left corner goes to the pixel pointed at in the preview. Both
+// fields change before the preview follows, so that it draws once, never with
+// only one of them new.
 void CGlyphaneDlg::OnTextPlaced(QPoint pixel)
 {
-    m_posX->setText(QString::number(pixel.x()));
-    m_posY->setText(QString::number(pixel.y()));
+    const QString x = QString::number(pixel.x());
+    const QString y = QString::number(pixel.y());
+    if (x == m_posX->text() && y == m_posY->text())
+        return;
+    {
+        const QSignalBlocker blockX(m_posX);
+        const QSignalBlocker blockY(m_posY);
+        m_posX->setText(x);
+        m_posY->setText(y);
+    }
+    UpdatePreview();
 }
 
 void CGlyphaneDlg::OnInitDialog()
@@ -275,14 +290,10 @@ void CGlyphaneDlg::OnAboutBox()
 // window still takes no input until the run is over.
 void CGlyphaneDlg::OnBnClickedRun()
 {
-    const QString listFilePath = m_listFile->text();
-    const QString posXText = m_posX->text();
-    const QString posYText = m_posY->text();
-    const QString textSizeText = m_textSize->text();
-    const ColorRef textColor = ToColorRef(m_textColor->Color());
+    const PreviewSettings fields = Fields();
     // As many pairs at a time as the machine has cores, within the default memory budget.
     RunResources resources;
-    resources.jobs = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
+    resources.jobs = CoreCount();
     RunStop stop;
     m_runStop = &stop;
     m_closeAfterRun = false;
@@ -293,7 +304,8 @@ void CGlyphaneDlg::OnBnClickedRun()
         const InputBlocker previewBlocker(m_preview, [] {});
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
-            outcome = RunOverlay(listFilePath, posXText, posYText, textSizeText, textColor, reporter, resources, &stop);
+            outcome = RunOverlay(fields.listFilePath, fields.posXText, fields.posYText, fields.textSizeText,
+                                 fields.textColor, reporter, resources, &stop);
         });
     } catch (const std::bad_alloc&) {
         ShowErrorBox(kOutOfMemoryText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/preview_drawing.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
 #include "glyphane/run_stop.h"
@@ -58,6 +59,8 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void CreatePreview();
+    // The list file, position, size and colour as the fields hold them.
+    PreviewSettings Fields() const;
     void UpdatePreview();
     void OnTextPlaced(QPoint pixel);
     void OnInitDialog();

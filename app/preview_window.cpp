@@ -159,11 +159,11 @@ void PreviewWindow::OnListOpened(const Opening& opening)
     UpdateButtons();
     if (!opening.listRead || pairs_.empty()) {
         picture_->Clear();
-        ShowLine(opening.listRead ? kEmptyListText : kListNotReadText);
+        line_->setText(opening.listRead ? kEmptyListText : kListNotReadText);
     } else if (!image_) {
         ShowUnreadableImage();
     } else {
-        ShowLine(PairName());
+        line_->setText(PairLine(ImagePathShown()));
         RequestPicture();
     }
 }
@@ -176,7 +176,7 @@ void PreviewWindow::Step(int pairs)
         return;
     pairIndex_ = static_cast<std::size_t>(index);
     UpdateButtons();
-    ShowLine(PairName());
+    line_->setText(PairLine(ImagePathShown()));
     const unsigned generation = ++imageGeneration_;
     QtConcurrent::run(&tasks_, [pair = pairs_[pairIndex_], loadImage = loadImage_] {
         return TryToLoad(loadImage, pair);
@@ -235,15 +235,7 @@ void PreviewWindow::OnPictureMade(unsigned imageGeneration, PreviewDrawing drawn
 void PreviewWindow::ShowUnreadableImage()
 {
     picture_->Clear();
-    ShowLine(QStringLiteral("%1 / %2 : image illisible : « %3 »")
-                 .arg(pairIndex_ + 1)
-                 .arg(pairs_.size())
-                 .arg(TextFromUtf8(pairs_[pairIndex_].imagePath)));
-}
-
-void PreviewWindow::ShowLine(const QString& text)
-{
-    line_->setText(text);
+    line_->setText(PairLine(QStringLiteral("image illisible : « %1 »").arg(ImagePathShown())));
 }
 
 void PreviewWindow::UpdateButtons()
@@ -252,10 +244,12 @@ void PreviewWindow::UpdateButtons()
     next_->setEnabled(pairIndex_ + 1 < pairs_.size());
 }
 
-QString PreviewWindow::PairName() const
+QString PreviewWindow::ImagePathShown() const
 {
-    return QStringLiteral("%1 / %2 : %3")
-        .arg(pairIndex_ + 1)
-        .arg(pairs_.size())
-        .arg(TextFromUtf8(pairs_[pairIndex_].imagePath));
+    return TextFromUtf8(pairs_[pairIndex_].imagePath);
+}
+
+QString PreviewWindow::PairLine(const QString& about) const
+{
+    return QStringLiteral("%1 / %2 : %3").arg(pairIndex_ + 1).arg(pairs_.size()).arg(about);
 }

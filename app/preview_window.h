@@ -64,9 +64,10 @@ private:
     void StartPicture();
     void OnPictureMade(unsigned imageGeneration, PreviewDrawing drawn, QSize imageSize);
     void ShowUnreadableImage();
-    void ShowLine(const QString& text);
     void UpdateButtons();
-    QString PairName() const;
+    QString ImagePathShown() const;
+    // "n / count : " and `about`, for the pair shown.
+    QString PairLine(const QString& about) const;
 
     ImageLoader loadImage_;
     PreviewSettings settings_;

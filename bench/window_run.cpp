@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,7 +50,7 @@ int main(int argc, char** argv)
     }
     const QString list = QString::fromLocal8Bit(argv[1]);
     const int rounds = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
-    const RunResources window{static_cast<unsigned>(std::max(1, QThread::idealThreadCount()))};
+    const RunResources window{CoreCount()};
     double best[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 2; ++i) {

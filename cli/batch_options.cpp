@@ -1,7 +1,8 @@
 #include "cli/batch_options.h"
 
+#include "glyphane/run_resources.h"
+
 #include <QRegularExpression>
-#include <QThread>
 
 #include <limits>
 
@@ -117,7 +118,7 @@ const Option* FindOption(const QString& argument)
 std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error)
 {
     BatchOptions options;
-    options.jobs = static_cast<unsigned>(std::max(1, QThread::idealThreadCount()));
+    options.jobs = CoreCount();
     QStringList positional;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {

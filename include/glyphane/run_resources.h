@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+// The cores of the machine, at least one: the jobs of a run that uses them all.
+unsigned CoreCount();
+
 // What a run may take of the machine.
 struct RunResources {
     // How many pairs are worked on side by side, each on a thread of its own.
