@@ -1,7 +1,6 @@
 #include "image/cmyk_jpeg.h"
 
 #include "image/image_loader.h"
-#include "image/mapped_file.h"
 #include "image/orientation.h"
 #include "image/page_backed_image.h"
 
@@ -45,12 +44,12 @@ struct JpegReader {
 
 // libjpeg reports errors by longjmp: the functions that call it hold nothing a
 // jump past them would leak; the reader, the image and the row are the caller's.
-bool ReadHeader(JpegReader& reader, const uchar* bytes, qint64 size)
+bool ReadHeader(JpegReader& reader, std::span<const uchar> jpeg)
 {
     if (setjmp(reader.errors.jump))
         return false;
     jpeg_create_decompress(&reader.info);
-    jpeg_mem_src(&reader.info, bytes, static_cast<unsigned long>(size));
+    jpeg_mem_src(&reader.info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&reader.info, TRUE);
     return true;
 }
@@ -127,20 +126,16 @@ QImageIOHandler::Transformations ExifOrientation(QFile& file)
 
 } // namespace
 
-bool IsCmykJpeg(QFile& file, const QByteArray& fileStart)
+bool IsCmykJpeg(std::span<const uchar> jpeg)
 {
-    if (!fileStart.startsWith("\xFF\xD8"))
-        return false;
-    const MappedFile bytes = MapWholeFile(file);
     JpegReader reader;
-    return bytes && ReadHeader(reader, bytes.get(), file.size()) && IsCmyk(reader.info);
+    return ReadHeader(reader, jpeg) && IsCmyk(reader.info);
 }
 
-std::optional<QImage> DecodeCmykJpeg(QFile& file)
+std::optional<QImage> DecodeCmykJpeg(QFile& file, std::span<const uchar> jpeg)
 {
-    const MappedFile bytes = MapWholeFile(file);
     JpegReader reader;
-    if (!bytes || !ReadHeader(reader, bytes.get(), file.size()) || !IsCmyk(reader.info)
+    if (!ReadHeader(reader, jpeg) || !IsCmyk(reader.info)
         || TooManyPixels(reader.info.image_width, reader.info.image_height) || !StartDecoding(reader))
         return std::nullopt;
     QImage image = PageBackedImage(QSize(static_cast<int>(reader.info.output_width),

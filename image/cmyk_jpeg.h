@@ -1,22 +1,23 @@
 #pragma once
 
-#include <QByteArray>
 #include <QFile>
 #include <QImage>
 
 #include <optional>
+#include <span>
 
 // Qt 6.4's JPEG decoder turns CMYK into RGB dividing with truncation (k × c / 255),
 // one level darker than the value in about one pixel in two. CMYK JPEG files are
 // read here with libjpeg and converted rounding, as Pillow and ImageMagick do;
 // every other JPEG is left to Qt.
 
-// Whether the JPEG file whose first bytes are `fileStart` stores CMYK (or YCCK).
-bool IsCmykJpeg(QFile& file, const QByteArray& fileStart);
+// Whether the JPEG file `jpeg`, whole, stores CMYK (or YCCK).
+bool IsCmykJpeg(std::span<const uchar> jpeg);
 
 // Decodes such a file to RGB32: the colours of an Adobe file (whose samples are
 // stored inverted, as Photoshop writes them) and of any other; the orientation its
 // EXIF data records applied; its JFIF resolution. Returns nothing when libjpeg
 // reports the file broken, or when it declares more than kLargestImagePixels.
-// Throws std::bad_alloc when the pixels' memory cannot be had.
-std::optional<QImage> DecodeCmykJpeg(QFile& file);
+// Throws std::bad_alloc when the pixels' memory cannot be had. `file` is the open
+// file whose bytes `jpeg` are, read again for its EXIF orientation.
+std::optional<QImage> DecodeCmykJpeg(QFile& file, std::span<const uchar> jpeg);

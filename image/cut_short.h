@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
+#include <QtGlobal>
 
-// Qt's JPEG and BMP decoders give an image cut short with its missing part filled
-// in (grey at the bottom of a JPEG, black in a BMP) and report success. Whether
-// the file, whose first bytes are `fileStart`, is a JPEG file that ends before
-// the marker that ends its image, or an uncompressed BMP file shorter than its
-// header says its pixels are. Any other file is not judged: false.
-bool IsCutShort(QFile& file, const QByteArray& fileStart);
+#include <span>
+
+// Qt's JPEG decoder gives an image cut short with its missing part filled in grey
+// and reports success: libjpeg decodes a file that ends early as if its end marker
+// had been there, and Qt passes on the warning only as a message. Whether the JPEG
+// file `jpeg`, whole, ends before the marker that ends its image. (The same check
+// for BMP files is BmpPixelsCutShort.)
+bool JpegEndsEarly(std::span<const uchar> jpeg);

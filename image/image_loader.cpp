@@ -3,6 +3,7 @@
 #include "image/bmp_file.h"
 #include "image/cmyk_jpeg.h"
 #include "image/cut_short.h"
+#include "image/mapped_file.h"
 #include "image/page_backed_image.h"
 #include "image/png_decoder.h"
 #include "image/tiff_decoder.h"
@@ -11,6 +12,7 @@
 #include <QImageReader>
 
 #include <mutex>
+#include <span>
 
 namespace {
 
@@ -91,9 +93,28 @@ std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
     return image;
 }
 
+bool IsJpeg(const QByteArray& fileStart)
+{
+    return fileStart.startsWith("\xFF\xD8");
+}
+
+// A JPEG file is checked, and read when it is CMYK, through one mapping of the
+// whole file, dropped before Qt decodes the others.
+std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray& fileStart)
+{
+    if (const MappedFile mapped = MapWholeFile(file)) {
+        const std::span<const uchar> jpeg(mapped.get(), static_cast<std::size_t>(file.size()));
+        if (JpegEndsEarly(jpeg))
+            return std::nullopt;
+        if (IsCmykJpeg(jpeg))
+            return DecodeCmykJpeg(file, jpeg);
+    }
+    return DecodeWithQt(file, fileStart);
+}
+
 // Each kind of file to the decoder that reads it right: libpng for every PNG (it
-// has no EXIF orientation that Qt would apply), our own readers for the BMP and
-// TIFF kinds Qt misreads, Qt for the rest, unless the file is cut short.
+// has no EXIF orientation that Qt would apply), our own readers for the BMP, TIFF
+// and JPEG kinds Qt misreads, Qt for the rest, unless the file is cut short.
 std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
 {
     if (IsPng(fileStart))
@@ -102,10 +123,10 @@ std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
         return DecodeBitFieldBmp32(fileStart, file);
     if (IsTiff(fileStart) && NeedsTiffDecoder(file))
         return DecodeTiff(file);
-    if (IsCutShort(file, fileStart))
+    if (IsJpeg(fileStart))
+        return DecodeJpeg(file, fileStart);
+    if (BmpPixelsCutShort(fileStart, file.size()))
         return std::nullopt;
-    if (IsCmykJpeg(file, fileStart))
-        return DecodeCmykJpeg(file);
     return DecodeWithQt(file, fileStart);
 }
 

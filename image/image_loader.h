@@ -13,10 +13,13 @@
 inline constexpr std::int64_t kLargestImagePixels = 250'000'000;
 
 // Whether an image declaring this size is over kLargestImagePixels. A BMP stored
-// top-down declares a negative height; its pixels count all the same.
+// top-down declares a negative height; its pixels count all the same. Sizes of up
+// to 32 bits each are judged without multiplying them, which could overflow.
 inline bool TooManyPixels(std::int64_t width, std::int64_t height)
 {
-    return std::abs(width * height) > kLargestImagePixels;
+    const std::int64_t columns = std::abs(width);
+    const std::int64_t rows = std::abs(height);
+    return rows != 0 && columns > kLargestImagePixels / rows;
 }
 
 // Decodes the image file at `path`, its format recognised from its content, ready to

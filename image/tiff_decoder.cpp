@@ -324,8 +324,7 @@ std::optional<QImage> DecodeTiff(QIODevice& file)
     if (!tiff)
         return std::nullopt;
     const std::optional<TiffLayout> layout = ReadLayout(tiff.get());
-    if (!layout || layout->width > kLargestImagePixels || layout->height > kLargestImagePixels
-        || TooManyPixels(layout->width, layout->height))
+    if (!layout || TooManyPixels(layout->width, layout->height))
         return std::nullopt;
     std::optional<QImage> stored = ReadPixels(tiff.get(), *layout);
     if (!stored)
