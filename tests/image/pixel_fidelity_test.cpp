@@ -494,6 +494,17 @@ const Damage kDamages[] = {
 
 class DamagedPng : public testing::TestWithParam<Damage> {};
 
+// Writes the file at `path` again, its bytes changed by `change`.
+bool Rewrite(const QString& path, const std::function<void(QByteArray&)>& change)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    change(bytes);
+    return file.resize(0) && file.write(bytes) == bytes.size();
+}
+
 TEST_P(DamagedPng, IsRefused)
 {
     QTemporaryDir dir;
@@ -501,13 +512,7 @@ TEST_P(DamagedPng, IsRefused)
     ASSERT_TRUE(WriteImage(ToImage(MakeTruth([](int x, int y) { return Rgba8(x * 5, y * 9, 7, 255); }),
                                    QImage::Format_RGB32),
                            path, "png"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    GetParam().apply(bytes);
-    file.resize(0);
-    file.write(bytes);
-    file.close();
+    ASSERT_TRUE(Rewrite(path, GetParam().apply));
     EXPECT_FALSE(LoadImageToDraw(path));
 }
 
@@ -539,13 +544,7 @@ TEST_P(FileEnding, OnlyWholeFilesAreRead)
     QTemporaryDir dir;
     const QString path = dir.filePath("picture");
     ASSERT_TRUE(WriteImage(MakePicture(120, 90, 96), path, ending.format));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray bytes = file.readAll();
-    ending.apply(bytes);
-    file.resize(0);
-    file.write(bytes);
-    file.close();
+    ASSERT_TRUE(Rewrite(path, ending.apply));
     EXPECT_EQ(LoadImageToDraw(path).has_value(), ending.readable);
 }
 

@@ -1,5 +1,7 @@
 #include "support/image_fixtures.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -263,13 +265,13 @@ struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
-// One row of one plane (or of every sample, stored together), packed most
-// significant bit first at sizes other than 8 and 16 bits.
 int TiffSamplesPerPixel(const TiffSamples& samples)
 {
     return (samples.photometric == PHOTOMETRIC_RGB ? 3 : 1) + (samples.extraSample ? 1 : 0);
 }
 
+// One row of one plane (or of every sample, stored together), packed most
+// significant bit first at sizes other than 8 and 16 bits.
 std::vector<std::uint8_t> TiffRow(const TiffSamples& samples, int y, int plane)
 {
     const int total = TiffSamplesPerPixel(samples);
@@ -358,10 +360,6 @@ bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,
 
 namespace {
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // An EXIF block holding only the orientation, little-endian.
 QByteArray ExifOrientation(int orientation)
 {
@@ -380,7 +378,7 @@ QByteArray ExifOrientation(int orientation)
 
 bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path)
 {
-    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(QFile::encodeName(path).constData(), "wb"));
+    const FileHandle file(std::fopen(QFile::encodeName(path).constData(), "wb"));
     if (!file)
         return false;
     jpeg_compress_struct info{};
@@ -415,7 +413,7 @@ bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path)
 
 std::vector<std::uint8_t> ReadCmykSamples(const QString& path)
 {
-    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    const FileHandle file(std::fopen(QFile::encodeName(path).constData(), "rb"));
     if (!file)
         return {};
     jpeg_decompress_struct info{};
