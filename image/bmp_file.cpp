@@ -47,36 +47,12 @@ std::uint32_t AlphaMask(const QByteArray& head)
     return hasOne && head.size() >= kMasksOffset + 16 ? Little<quint32>(head, kMasksOffset + 12) : 0;
 }
 
-// The red, green, blue and alpha masks of a 16-bit BMP; nothing for any other file.
-std::optional<std::array<std::uint32_t, 4>> Masks16(const QByteArray& head)
+// The red, green, blue and alpha masks a file with bit fields stores, alpha 0
+// where it has none.
+std::array<std::uint32_t, 4> StoredMasks(const QByteArray& head)
 {
-    if (head.size() < kColourMasksEnd || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
-        return std::nullopt;
-    const std::uint32_t compression = Little<quint32>(head, kCompressionOffset);
-    if (compression == kUncompressed)
-        return std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}; // 5-5-5, the format's default
-    if (compression != kBitFields && compression != kAlphaBitFields)
-        return std::nullopt;
-    return std::array<std::uint32_t, 4>{Little<quint32>(head, kMasksOffset), Little<quint32>(head, kMasksOffset + 4),
-                                        Little<quint32>(head, kMasksOffset + 8), AlphaMask(head)};
-}
-
-// Qt decodes a channel of n bits (1 to 7) as its value times 2^(8-n); the table gives
-// for each such byte the value spread over 0-255, rounded down as Pillow does, so
-// that white is 255 and black 0. Other bytes are kept.
-std::array<std::uint8_t, 256> Expansion(std::uint32_t mask)
-{
-    std::array<std::uint8_t, 256> table{};
-    const int bits = std::popcount(mask);
-    const bool contiguous = mask != 0 && std::has_single_bit((mask >> std::countr_zero(mask)) + 1);
-    for (int byte = 0; byte < 256; ++byte) {
-        table[byte] = static_cast<std::uint8_t>(byte);
-        if (contiguous && bits < 8) {
-            const int value = byte >> (8 - bits);
-            table[byte] = static_cast<std::uint8_t>(value * 255 / ((1 << bits) - 1));
-        }
-    }
-    return table;
+    return {Little<quint32>(head, kMasksOffset), Little<quint32>(head, kMasksOffset + 4),
+            Little<quint32>(head, kMasksOffset + 8), AlphaMask(head)};
 }
 
 // One bit field of a pixel, widened to 8 or 16 bits.
@@ -90,7 +66,7 @@ public:
     bool Contiguous() const { return mask_ == 0 || std::has_single_bit(std::uint64_t{largest_} + 1); }
     int Bits() const { return std::popcount(mask_); }
 
-    // Fields of up to 8 bits are rounded down, as for 16-bit pixels above.
+    // Fields of up to 8 bits are rounded down, as Pillow does.
     std::uint8_t To8(std::uint32_t pixel) const
     {
         return largest_ == 0 ? 0 : static_cast<std::uint8_t>(Value(pixel) * 255 / largest_);
@@ -110,12 +86,42 @@ private:
     std::uint32_t largest_;
 };
 
+// The red, green, blue and alpha masks of a 16-bit BMP; nothing for any other file.
+std::optional<std::array<std::uint32_t, 4>> Masks16(const QByteArray& head)
+{
+    if (head.size() < kColourMasksEnd || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
+        return std::nullopt;
+    const std::uint32_t compression = Little<quint32>(head, kCompressionOffset);
+    if (compression == kUncompressed)
+        return std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}; // 5-5-5, the format's default
+    if (compression != kBitFields && compression != kAlphaBitFields)
+        return std::nullopt;
+    return StoredMasks(head);
+}
+
+// Qt decodes a channel of n bits (1 to 7) as its value times 2^(8-n); the table gives
+// for each such byte the value spread over 0-255, rounded down as Pillow does, so
+// that white is 255 and black 0. Other bytes are kept.
+std::array<std::uint8_t, 256> Expansion(std::uint32_t mask)
+{
+    const BitField field(mask);
+    const int bits = field.Bits();
+    const bool spread = mask != 0 && field.Contiguous() && bits < 8;
+    // The field as Qt gives it: its bits at the top of the byte.
+    const BitField decoded(spread ? ((1u << bits) - 1) << (8 - bits) : 0);
+    std::array<std::uint8_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        table[byte] = spread ? decoded.To8(static_cast<std::uint32_t>(byte)) : static_cast<std::uint8_t>(byte);
+    return table;
+}
+
 struct BitFieldLayout {
     std::int32_t width = 0;
     std::int32_t height = 0; // negative when rows are stored top to bottom
     std::uint32_t pixelsOffset = 0;
     std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
-    bool alpha = false;
+
+    bool alpha() const { return masks[3] != 0; }
 };
 
 std::optional<BitFieldLayout> ReadBitFieldLayout(const QByteArray& head)
@@ -126,10 +132,7 @@ std::optional<BitFieldLayout> ReadBitFieldLayout(const QByteArray& head)
     layout.width = static_cast<std::int32_t>(Little<quint32>(head, kWidthOffset));
     layout.height = static_cast<std::int32_t>(Little<quint32>(head, kHeightOffset));
     layout.pixelsOffset = Little<quint32>(head, kPixelsOffsetOffset);
-    for (int channel = 0; channel < 3; ++channel)
-        layout.masks[channel] = Little<quint32>(head, kMasksOffset + 4 * channel);
-    layout.masks[3] = AlphaMask(head);
-    layout.alpha = layout.masks[3] != 0;
+    layout.masks = StoredMasks(head);
     if (layout.width <= 0 || layout.height == 0 || layout.height == INT32_MIN
         || TooManyPixels(layout.width, layout.height))
         return std::nullopt;
@@ -164,9 +167,9 @@ bool ReadBitFieldRows(QIODevice& file, const BitFieldLayout& layout, const std::
         for (std::size_t x = 0; x < row.size(); ++x) {
             const std::uint32_t pixel = qFromLittleEndian(row[x]);
             if (deep)
-                reinterpret_cast<QRgba64*>(line)[x] = Deep(fields, pixel, layout.alpha);
+                reinterpret_cast<QRgba64*>(line)[x] = Deep(fields, pixel, layout.alpha());
             else
-                reinterpret_cast<QRgb*>(line)[x] = Shallow(fields, pixel, layout.alpha);
+                reinterpret_cast<QRgb*>(line)[x] = Shallow(fields, pixel, layout.alpha());
         }
     }
     return true;
@@ -200,7 +203,7 @@ std::optional<QImage> DecodeBitFieldBmp32(const QByteArray& fileStart, QIODevice
                                             BitField(layout->masks[2]), BitField(layout->masks[3])};
     if (!std::all_of(fields.begin(), fields.end(), [](const BitField& f) { return f.Contiguous(); }))
         return std::nullopt;
-    QImage image = PageBackedImage(QSize(layout->width, std::abs(layout->height)), BitFieldFormat(fields, layout->alpha));
+    QImage image = PageBackedImage(QSize(layout->width, std::abs(layout->height)), BitFieldFormat(fields, layout->alpha()));
     if (image.isNull() || !ReadBitFieldRows(file, *layout, fields, image))
         return std::nullopt;
     const auto x = static_cast<std::int32_t>(Little<quint32>(fileStart, kResolutionOffset));
