@@ -1,6 +1,5 @@
 #include "app/preview_drawing.h"
 
-#include "app/preview_picture.h"
 #include "glyphane/pair_preview.h"
 
 #include <QColorSpace>
@@ -23,6 +22,25 @@ QImage CopyOnto(QImage canvas, const QImage& image)
 }
 
 }  // namespace
+
+QRect FittedRect(QSize imageSize, QSize boxSize)
+{
+    if (imageSize.isEmpty() || boxSize.isEmpty())
+        return {};
+    QRect fitted(QPoint(), imageSize.scaled(boxSize, Qt::KeepAspectRatio));
+    fitted.moveCenter(QRect(QPoint(), boxSize).center());
+    return fitted;
+}
+
+QImage ScaleToFit(const QImage& image, QSize boxSize)
+{
+    const QSize size = FittedRect(image.size(), boxSize).size();
+    if (size.isEmpty())
+        return {};
+    // Scaled before it is converted: the conversion then has few pixels to do.
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 PreviewDrawing DrawPreview(const QImage& image, QImage canvas, const std::string& text,
                            const PreviewSettings& settings, QSize box)

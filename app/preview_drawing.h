@@ -3,10 +3,19 @@
 #include "glyphane/overlay_settings.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
 #include <string>
+
+// Where an image of `imageSize` pixels shows in a box of `boxSize`: as large as fits,
+// its proportions kept, centred. Empty for an empty image or box.
+QRect FittedRect(QSize imageSize, QSize boxSize);
+
+// `image` scaled, smoothly, to FittedRect's size in a box of `boxSize`, in the format
+// the screen paints from.
+QImage ScaleToFit(const QImage& image, QSize boxSize);
 
 // The main window's fields as they stand, as the preview reads them.
 struct PreviewSettings {

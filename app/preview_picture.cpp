@@ -1,5 +1,7 @@
 #include "app/preview_picture.h"
 
+#include "app/preview_drawing.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -30,25 +32,6 @@ int PixelAlong(qreal offset, int shown, int image)
 }
 
 }  // namespace
-
-QRect FittedRect(QSize imageSize, QSize boxSize)
-{
-    if (imageSize.isEmpty() || boxSize.isEmpty())
-        return {};
-    QRect fitted(QPoint(), imageSize.scaled(boxSize, Qt::KeepAspectRatio));
-    fitted.moveCenter(QRect(QPoint(), boxSize).center());
-    return fitted;
-}
-
-QImage ScaleToFit(const QImage& image, QSize boxSize)
-{
-    const QSize size = FittedRect(image.size(), boxSize).size();
-    if (size.isEmpty())
-        return {};
-    // Scaled before it is converted: the conversion then has few pixels to do.
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
 
 PreviewPicture::PreviewPicture(QWidget* parent) : QWidget(parent)
 {

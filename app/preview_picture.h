@@ -3,14 +3,6 @@
 #include <QImage>
 #include <QWidget>
 
-// Where an image of `imageSize` pixels shows in a box of `boxSize`: as large as fits,
-// its proportions kept, centred. Empty for an empty image or box.
-QRect FittedRect(QSize imageSize, QSize boxSize);
-
-// `image` scaled, smoothly, to FittedRect's size in a box of `boxSize`, in the format
-// the screen paints from.
-QImage ScaleToFit(const QImage& image, QSize boxSize);
-
 // The preview's picture: an image scaled to fit the widget, centred, over a
 // checkerboard where it is transparent. A press of the left button, and each move
 // while it is held, points at the image pixel under the pointer, through the same

@@ -1,4 +1,5 @@
 #include "app/color_button.h"
+#include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
 #include "modal_watch.h"
