@@ -1,27 +1,9 @@
 #include "app/preview_drawing.h"
 
+#include "app/picture_scale.h"
 #include "glyphane/pair_preview.h"
 
-#include <QColorSpace>
-
-#include <cstring>
-#include <utility>
-
-namespace {
-
-QImage CopyOnto(QImage canvas, const QImage& image)
-{
-    if (canvas.size() != image.size() || canvas.format() != image.format()
-        || canvas.bytesPerLine() != image.bytesPerLine())
-        return image.copy();
-    std::memcpy(canvas.bits(), image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
-    canvas.setDotsPerMeterX(image.dotsPerMeterX());
-    canvas.setDotsPerMeterY(image.dotsPerMeterY());
-    canvas.setColorSpace(image.colorSpace());
-    return canvas;
-}
-
-}  // namespace
+#include <QPainter>
 
 QRect FittedRect(QSize imageSize, QSize boxSize)
 {
@@ -34,19 +16,23 @@ QRect FittedRect(QSize imageSize, QSize boxSize)
 
 QImage ScaleToFit(const QImage& image, QSize boxSize)
 {
-    const QSize size = FittedRect(image.size(), boxSize).size();
-    if (size.isEmpty())
-        return {};
-    // Scaled before it is converted: the conversion then has few pixels to do.
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return PictureScale(image.size(), FittedRect(image.size(), boxSize).size()).ScaleWhole(image);
 }
 
-PreviewDrawing DrawPreview(const QImage& image, QImage canvas, const std::string& text,
-                           const PreviewSettings& settings, QSize box)
+QImage DrawPreview(const QImage& image, const QImage& clean, const std::string& text,
+                   const PreviewSettings& settings)
 {
-    QImage captioned = CaptionPairImage(CopyOnto(std::move(canvas), image), text, settings.posXText,
-                                        settings.posYText, settings.textSizeText, settings.textColor);
-    QImage shown = ScaleToFit(captioned, box);
-    return {std::move(shown), std::move(captioned)};
+    QImage picture = clean.copy();
+    const PictureScale scale(image.size(), clean.size());
+    const QRect changed = scale.PictureRectOver(
+        CaptionReach(image, text, settings.posXText, settings.posYText, settings.textSizeText));
+    if (changed.isEmpty())
+        return picture;
+    const QRect under = scale.ImageRectUnder(changed);
+    const QImage captioned = CaptionImagePart(image.copy(under), under.topLeft(), text, settings.posXText,
+                                              settings.posYText, settings.textSizeText, settings.textColor);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(changed.topLeft(), scale.Scale(captioned, under.topLeft(), changed));
+    return picture;
 }

@@ -13,8 +13,8 @@
 // its proportions kept, centred. Empty for an empty image or box.
 QRect FittedRect(QSize imageSize, QSize boxSize);
 
-// `image` scaled, smoothly, to FittedRect's size in a box of `boxSize`, in the format
-// the screen paints from.
+// `image` scaled to FittedRect's size in a box of `boxSize` by PictureScale, in the
+// format the screen paints from.
 QImage ScaleToFit(const QImage& image, QSize boxSize);
 
 // The main window's fields as they stand, as the preview reads them.
@@ -26,16 +26,10 @@ struct PreviewSettings {
     ColorRef textColor = 0;
 };
 
-// A picture of the preview, and the canvas it was drawn on, kept for the next one.
-struct PreviewDrawing {
-    QImage shown;
-    QImage canvas;
-};
-
-// The pair's decoded `image` captioned with `text` as the run would caption it
-// (CaptionPairImage), then scaled to fit `box` (ScaleToFit). The text is drawn on
-// `canvas` when it matches `image` in layout, on a copy of `image` otherwise: a
-// fresh copy of a photograph costs its memory's first use, several times what
-// copying over pixels already in use costs. Safe on any thread.
-PreviewDrawing DrawPreview(const QImage& image, QImage canvas, const std::string& text,
-                           const PreviewSettings& settings, QSize box);
+// The picture of a pair: `clean`, ScaleToFit of the pair's decoded `image`, with
+// `text` drawn as the run draws it (CaptionPairImage). Equal to ScaleToFit of the
+// captioned image, but only the picture pixels the text may reach are made again,
+// from the image pixels under them: its cost follows the text's size, not the
+// image's. Safe on any thread.
+QImage DrawPreview(const QImage& image, const QImage& clean, const std::string& text,
+                   const PreviewSettings& settings);

@@ -43,6 +43,15 @@ void PreviewPicture::SetPicture(QImage shown, QSize imageSize)
 {
     shown_ = std::move(shown);
     imageSize_ = imageSize;
+    sketch_ = QImage();
+    update();
+}
+
+void PreviewPicture::SetSketch(QImage sketch)
+{
+    shown_ = QImage();
+    imageSize_ = QSize();
+    sketch_ = std::move(sketch);
     update();
 }
 
@@ -54,13 +63,14 @@ void PreviewPicture::Clear()
 // Until the picture made for a new size arrives, the old one is stretched to it.
 void PreviewPicture::paintEvent(QPaintEvent*)
 {
-    const QRect fitted = FittedRect(imageSize_, size());
-    if (shown_.isNull() || fitted.isEmpty())
+    const QImage& image = shown_.isNull() ? sketch_ : shown_;
+    const QRect fitted = FittedRect(shown_.isNull() ? sketch_.size() : imageSize_, size());
+    if (image.isNull() || fitted.isEmpty())
         return;
     QPainter painter(this);
-    if (shown_.hasAlphaChannel())
+    if (image.hasAlphaChannel())
         painter.fillRect(fitted, CheckerBrush());
-    painter.drawImage(fitted, shown_);
+    painter.drawImage(fitted, image);
 }
 
 void PreviewPicture::resizeEvent(QResizeEvent* event)

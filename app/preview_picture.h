@@ -7,6 +7,8 @@
 // checkerboard where it is transparent. A press of the left button, and each move
 // while it is held, points at the image pixel under the pointer, through the same
 // fit the picture is painted with; pointing past an edge gives the nearest pixel.
+// Only the exact picture of an image can be pointed at: a sketch shown while the
+// image is prepared, or nothing, takes no pointing.
 class PreviewPicture : public QWidget {
     Q_OBJECT
 public:
@@ -15,10 +17,14 @@ public:
     // Shows `shown`, the image of `imageSize` pixels as ScaleToFit made it for this
     // widget's size; painted into the fitted rectangle of the present size.
     void SetPicture(QImage shown, QSize imageSize);
+    // Shows `sketch` fitted to the widget, standing for an image being prepared.
+    void SetSketch(QImage sketch);
     void Clear();
 
-    // What the widget shows now: empty when it shows nothing.
+    // The exact picture shown now: empty while a sketch or nothing is shown.
     const QImage& Shown() const { return shown_; }
+    // The sketch shown now, if one is.
+    const QImage& Sketch() const { return sketch_; }
 
 signals:
     void PixelPointed(QPoint pixel);
@@ -35,4 +41,5 @@ private:
 
     QImage shown_;
     QSize imageSize_;
+    QImage sketch_;
 };

@@ -1,13 +1,15 @@
 #include "app/preview_window.h"
 
+#include "app/elided_label.h"
 #include "app/preview_picture.h"
+#include "app/preview_placement.h"
 #include "glyphane/list_file.h"
 #include "glyphane/utf8_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,37 +22,52 @@ const QString kListNotReadText = QStringLiteral("Erreur à l'ouverture du fichie
 const QString kEmptyListText = QStringLiteral("Aucune image dans la liste");
 
 constexpr QSize kInitialSize(640, 480);
-constexpr int kGapToMainWindow = 8;
 
 // The preview says a pair is unreadable where the run would skip it, and that is
 // what it does short of memory too: it has nothing to show either way.
-std::optional<QImage> TryToLoad(const PreviewWindow::ImageLoader& loadImage, const ImageTextPair& pair)
+template <typename Load, typename... Arguments>
+std::optional<QImage> TryToLoad(const Load& load, const Arguments&... arguments)
 {
     try {
-        return loadImage(pair);
+        return load(arguments...);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
 }
 
+std::optional<PairList> ReadPairs(const QString& path)
+{
+    std::optional<ListReading> list = ReadPairList(path);
+    if (!list)
+        return std::nullopt;
+    list->file.Close();
+    return std::move(list->pairs);
+}
+
+// The space a window's frame takes around it, as the window system drew it.
+QMargins FrameMargins(const QWidget& window)
+{
+    const QRect inner = window.geometry();
+    const QRect outer = window.frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 }  // namespace
 
-// What opening a list found: its pairs, and the first pair whose image can be read
-// with that image, or the first pair without one when none can.
-struct PreviewWindow::Opening {
-    bool listRead = false;
-    PairList pairs;
-    std::size_t pairIndex = 0;
-    std::optional<QImage> image;
+// A picture made off the UI thread, with the clean picture it was drawn on.
+struct PreviewWindow::Picture {
+    QImage shown;
+    QImage clean;
+    QSize imageSize;
 };
 
-PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage)
-    : QWidget(parent, Qt::Window), loadImage_(std::move(loadImage))
+PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch)
+    : QWidget(parent, Qt::Window), loadImage_(std::move(loadImage)), loadSketch_(std::move(loadSketch))
 {
     setWindowTitle(QStringLiteral("Aperçu - Glyphane"));
     picture_ = new PreviewPicture(this);
-    line_ = new QLabel(this);
-    line_->setTextFormat(Qt::PlainText);
+    line_ = new ElidedLabel(this);
     line_->setObjectName(QStringLiteral("PreviewLine"));
     previous_ = new QPushButton(QStringLiteral("Précédent"), this);
     next_ = new QPushButton(QStringLiteral("Suivant"), this);
@@ -92,14 +109,25 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
 
 void PreviewWindow::Present()
 {
-    if (!placed_ && parentWidget() != nullptr) {
+    if (!placed_) {
         placed_ = true;
-        const QRect main = parentWidget()->frameGeometry();
-        move(main.right() + kGapToMainWindow, main.top());
+        PlaceBesideParent();
     }
     show();
     raise();
     activateWindow();
+}
+
+// The preview's own frame is not drawn before it is shown: it is taken to be as
+// wide as the main window's, which the same window manager drew.
+void PreviewWindow::PlaceBesideParent()
+{
+    const QWidget* main = parentWidget();
+    if (main == nullptr)
+        return;
+    const QMargins frame = FrameMargins(*main);
+    const QRect outer = PreviewFrame(main->frameGeometry(), size().grownBy(frame), main->screen()->availableGeometry());
+    setGeometry(outer.marginsRemoved(frame));
 }
 
 void PreviewWindow::showEvent(QShowEvent* event)
@@ -112,9 +140,10 @@ void PreviewWindow::showEvent(QShowEvent* event)
 void PreviewWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    ++imageGeneration_;
-    image_.reset();
-    canvas_ = QImage();
+    ++list_;
+    kept_.Clear();
+    pictured_.reset();
+    picture_->Clear();
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -127,115 +156,179 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+// Until the new list is read, the line and the picture still show the same pair of
+// the old one.
 void PreviewWindow::OpenList()
 {
-    const unsigned generation = ++imageGeneration_;
-    QtConcurrent::run(&tasks_, [path = settings_.listFilePath, loadImage = loadImage_] {
-        Opening opening;
-        std::optional<ListReading> list = ReadPairList(path);
-        if (!list)
-            return opening;
-        list->file.Close();
-        opening.listRead = true;
-        opening.pairs = std::move(list->pairs);
-        for (std::size_t i = 0; i < opening.pairs.size(); ++i) {
-            if ((opening.image = TryToLoad(loadImage, opening.pairs[i]))) {
-                opening.pairIndex = i;
-                break;
-            }
+    const unsigned list = ++list_;
+    kept_.Clear();
+    listOpenings_.Ask([this, list, path = settings_.listFilePath] {
+        if (list != list_) {
+            listOpenings_.Done();
+            return;
         }
-        return opening;
-    }).then(this, [this, generation](const Opening& opening) {
-        if (generation == imageGeneration_)
-            OnListOpened(opening);
+        QtConcurrent::run(&loads_, ReadPairs, path).then(this, [this, list](std::optional<PairList> pairs) {
+            if (list == list_)
+                OnListOpened(std::move(pairs));
+            listOpenings_.Done();
+        });
     });
 }
 
-void PreviewWindow::OnListOpened(const Opening& opening)
+void PreviewWindow::OnListOpened(std::optional<PairList> pairs)
 {
-    pairs_ = opening.pairs;
-    pairIndex_ = opening.pairIndex;
-    image_ = opening.image;
+    pictured_.reset();
+    pairs_ = pairs ? std::move(*pairs) : PairList();
+    pairIndex_ = 0;
     UpdateButtons();
-    if (!opening.listRead || pairs_.empty()) {
+    if (pairs_.empty()) {
         picture_->Clear();
-        line_->setText(opening.listRead ? kEmptyListText : kListNotReadText);
-    } else if (!image_) {
-        ShowUnreadableImage();
-    } else {
-        line_->setText(PairLine(ImagePathShown()));
-        RequestPicture();
+        line_->SetLine(pairs ? kEmptyListText : kListNotReadText);
+        return;
     }
+    seekingReadable_ = true;
+    ShowPair();
 }
 
-// The line names the new pair at once; its picture follows once decoded.
 void PreviewWindow::Step(int pairs)
 {
     const auto index = static_cast<std::ptrdiff_t>(pairIndex_) + pairs;
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(pairs_.size()))
         return;
+    seekingReadable_ = false;
     pairIndex_ = static_cast<std::size_t>(index);
     UpdateButtons();
-    line_->setText(PairLine(ImagePathShown()));
-    const unsigned generation = ++imageGeneration_;
-    QtConcurrent::run(&tasks_, [pair = pairs_[pairIndex_], loadImage = loadImage_] {
-        return TryToLoad(loadImage, pair);
-    }).then(this, [this, generation](std::optional<QImage> image) {
-        if (generation == imageGeneration_)
-            OnImageLoaded(std::move(image));
+    ShowPair();
+}
+
+// The line names the pair at once. Its picture follows: from the kept image within
+// moments, showing meanwhile the clean picture made of it before; otherwise once
+// decoded, the line saying it is being prepared and a sketch standing in.
+void PreviewWindow::ShowPair()
+{
+    pictured_.reset();
+    const KeptImages::Kept* kept = kept_.Use(pairIndex_);
+    if (kept != nullptr && !kept->image) {
+        ShowUnreadableImage();
+    } else if (kept != nullptr) {
+        line_->SetLine(PairLine(ImagePathShown()));
+        picture_->SetSketch(kept->clean);
+        RequestPicture();
+    } else {
+        line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
+        picture_->Clear();
+        AskSketch(pairIndex_);
+        AskImage(pairIndex_);
+    }
+}
+
+// A decode asked for while another is under way waits for it, and is dropped if the
+// user has moved on to another pair by then.
+void PreviewWindow::AskImage(std::size_t pair)
+{
+    decodes_.Ask([this, list = list_, pair] {
+        if (list != list_ || pair != pairIndex_ || kept_.Has(pair)) {
+            decodes_.Done();
+            return;
+        }
+        QtConcurrent::run(&loads_, [load = loadImage_, toLoad = pairs_[pair]] { return TryToLoad(load, toLoad); })
+            .then(this, [this, list, pair](std::optional<QImage> image) {
+                OnImageLoaded(list, pair, std::move(image));
+                decodes_.Done();
+            });
     });
 }
 
-void PreviewWindow::OnImageLoaded(std::optional<QImage> image)
+// An image decoded for a pair the user has left is kept all the same: the user may
+// well come back to it.
+void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image)
 {
-    image_ = std::move(image);
-    if (image_)
-        RequestPicture();
-    else
-        ShowUnreadableImage();
+    if (list != list_)
+        return;
+    const bool readable = image.has_value();
+    kept_.Keep(pair, std::move(image));
+    if (pair != pairIndex_)
+        return;
+    if (!readable && seekingReadable_) {
+        // The list opens on its first readable pair, or on its first pair if none is.
+        seekingReadable_ = pairIndex_ + 1 < pairs_.size();
+        pairIndex_ = seekingReadable_ ? pairIndex_ + 1 : 0;
+        UpdateButtons();
+    } else {
+        seekingReadable_ = false;
+    }
+    ShowPair();
+}
+
+void PreviewWindow::AskSketch(std::size_t pair)
+{
+    sketches_.Ask([this, list = list_, pair] {
+        if (list != list_ || pair != pairIndex_ || kept_.Has(pair)) {
+            sketches_.Done();
+            return;
+        }
+        QtConcurrent::run(&loads_, [load = loadSketch_, toLoad = pairs_[pair], box = picture_->size()] {
+            return TryToLoad(load, toLoad, box);
+        }).then(this, [this, list, pair](std::optional<QImage> sketch) {
+            OnSketchLoaded(list, pair, std::move(sketch));
+            sketches_.Done();
+        });
+    });
+}
+
+void PreviewWindow::OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch)
+{
+    if (list == list_ && pair == pairIndex_ && sketch && !pictured_ && picture_->Sketch().isNull())
+        picture_->SetSketch(std::move(*sketch));
 }
 
 // One picture is made at a time; changes meanwhile are folded into the next one,
 // made from the settings as they stand once the one under way is done.
 void PreviewWindow::RequestPicture()
 {
-    if (!image_ || !isVisible())
-        return;
-    if (pictureUnderWay_) {
-        pictureWanted_ = true;
-        return;
-    }
-    StartPicture();
+    if (isVisible())
+        pictures_.Ask([this] { StartPicture(); });
 }
 
 void PreviewWindow::StartPicture()
 {
-    pictureUnderWay_ = true;
-    pictureWanted_ = false;
-    const unsigned generation = imageGeneration_;
-    QtConcurrent::run(&tasks_, [image = *image_, canvas = std::move(canvas_), text = pairs_[pairIndex_].text,
-                                settings = settings_, box = picture_->size()]() mutable {
-        return DrawPreview(image, std::move(canvas), text, settings, box);
-    }).then(this, [this, generation, imageSize = image_->size()](PreviewDrawing drawn) {
-        OnPictureMade(generation, std::move(drawn), imageSize);
+    const KeptImages::Kept* kept = pairs_.empty() ? nullptr : kept_.Use(pairIndex_);
+    const QSize box = picture_->size();
+    if (kept == nullptr || !kept->image || !isVisible() || box.isEmpty()) {
+        pictures_.Done();
+        return;
+    }
+    const QSize imageSize = kept->image->size();
+    const bool cleanFits = kept->clean.size() == FittedRect(imageSize, box).size();
+    QtConcurrent::run(&drawing_, [image = *kept->image, clean = cleanFits ? kept->clean : QImage(), box,
+                                  text = pairs_[pairIndex_].text, settings = settings_] {
+        Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, image.size()};
+        picture.shown = DrawPreview(image, picture.clean, text, settings);
+        return picture;
+    }).then(this, [this, list = list_, pair = pairIndex_](Picture picture) {
+        OnPictureMade(list, pair, std::move(picture));
+        pictures_.Done();
     });
 }
 
-void PreviewWindow::OnPictureMade(unsigned imageGeneration, PreviewDrawing drawn, QSize imageSize)
+void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, Picture picture)
 {
-    pictureUnderWay_ = false;
-    if (isVisible())
-        canvas_ = std::move(drawn.canvas);
-    if (imageGeneration == imageGeneration_)
-        picture_->SetPicture(std::move(drawn.shown), imageSize);
-    if (pictureWanted_)
-        RequestPicture();
+    if (list != list_)
+        return;
+    kept_.KeepClean(pair, std::move(picture.clean));
+    if (pair != pairIndex_ || picture.shown.isNull())
+        return;
+    if (pictured_ != pair)
+        line_->SetLine(PairLine(ImagePathShown()));
+    pictured_ = pair;
+    picture_->SetPicture(std::move(picture.shown), picture.imageSize);
 }
 
 void PreviewWindow::ShowUnreadableImage()
 {
+    pictured_.reset();
     picture_->Clear();
-    line_->setText(PairLine(QStringLiteral("image illisible : « %1 »").arg(ImagePathShown())));
+    line_->SetLine(PairLine(QStringLiteral("image illisible : « %1 »").arg(ImagePathShown())));
 }
 
 void PreviewWindow::UpdateButtons()

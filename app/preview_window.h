@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kept_images.h"
+#include "app/one_task_at_a_time.h"
 #include "app/preview_drawing.h"
 #include "glyphane/image_text_pair.h"
 #include "glyphane/pair_preview.h"
@@ -12,21 +14,24 @@
 #include <functional>
 #include <optional>
 
+class ElidedLabel;
 class PreviewPicture;
-class QLabel;
 class QPushButton;
 
 // The preview window, "Aperçu - Glyphane": one pair of the list at a time, its
 // image scaled to fit the window with the text drawn as the run would draw it
-// (CaptionPairImage), and under it a line naming the pair or saying what went
-// wrong. It opens on the first pair whose image can be read; "Précédent" and
-// "Suivant", or the Left and Right keys, step through the list.
+// (DrawPreview), and under it a line naming the pair or saying what went wrong. It
+// opens on the first pair whose image can be read; "Précédent" and "Suivant", or the
+// Left and Right keys, step through the list.
 //
-// It writes nothing. Each image is decoded once, off the UI thread, and kept: a
-// change of the settings only draws the text again, on a copy, and scales it, off
-// the UI thread too. Until a new picture is ready the previous one stays; results
-// overtaken by a later change are dropped. The list is read again each time the
-// window is shown and whenever its path changes; a hidden window keeps no image.
+// It writes nothing. Images are decoded off the UI thread, one at a time, the last
+// asked for first; those decoded are kept (KeptImages), so that going back is
+// instant. While an image is prepared the line says so and the picture is empty or a
+// sketch of it (LoadPairSketch), which takes no clicks: the text is only ever placed
+// through the picture of the image the line names. A change of the settings
+// redraws, off the UI thread too, only the part of the picture the text may reach.
+// The list is read again each time the window is shown and whenever its path
+// changes; a hidden window keeps no image.
 //
 // A press on the picture, and a drag, emit TextPlaced with the image pixel under
 // the pointer.
@@ -35,14 +40,18 @@ class PreviewWindow : public QWidget {
 public:
     // How the preview decodes a pair's image: LoadPairImage, save in tests.
     using ImageLoader = std::function<std::optional<QImage>(const ImageTextPair&)>;
+    // How it makes a quick sketch of it, for a picture box: LoadPairSketch, save in tests.
+    using SketchLoader = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
 
-    explicit PreviewWindow(QWidget* parent, ImageLoader loadImage = LoadPairImage);
+    explicit PreviewWindow(QWidget* parent, ImageLoader loadImage = LoadPairImage,
+                           SketchLoader loadSketch = LoadPairSketch);
     ~PreviewWindow() override;
 
     // Takes the settings the picture is drawn with; a shown preview follows them.
     void SetSettings(const PreviewSettings& settings);
 
-    // Shows the window beside its parent, or raises it where it is already shown.
+    // Shows the window beside its parent on the parent's screen, or raises it where
+    // it is already shown.
     void Present();
 
 signals:
@@ -54,15 +63,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct Opening;
+    struct Picture;
 
+    void PlaceBesideParent();
     void OpenList();
-    void OnListOpened(const Opening& opening);
+    void OnListOpened(std::optional<PairList> pairs);
     void Step(int pairs);
-    void OnImageLoaded(std::optional<QImage> image);
+    void ShowPair();
+    void AskImage(std::size_t pair);
+    void OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image);
+    void AskSketch(std::size_t pair);
+    void OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch);
     void RequestPicture();
     void StartPicture();
-    void OnPictureMade(unsigned imageGeneration, PreviewDrawing drawn, QSize imageSize);
+    void OnPictureMade(unsigned list, std::size_t pair, Picture picture);
     void ShowUnreadableImage();
     void UpdateButtons();
     QString ImagePathShown() const;
@@ -70,22 +84,30 @@ private:
     QString PairLine(const QString& about) const;
 
     ImageLoader loadImage_;
+    SketchLoader loadSketch_;
     PreviewSettings settings_;
     PairList pairs_;
     std::size_t pairIndex_ = 0;
-    std::optional<QImage> image_;  // the pair's decoded image, once it is
-    QImage canvas_;                // what the last picture was drawn on, for the next one
-    // Counts the lists and images asked for: a result of an earlier one is stale.
-    unsigned imageGeneration_ = 0;
-    bool pictureUnderWay_ = false;
-    bool pictureWanted_ = false;
+    // Until a list opens, the first pair whose image can be read is looked for.
+    bool seekingReadable_ = false;
+    // The pair whose exact picture is shown, if one is.
+    std::optional<std::size_t> pictured_;
+    KeptImages kept_;
+    // Counts the lists opened: a result for an earlier one is stale.
+    unsigned list_ = 0;
+    OneTaskAtATime listOpenings_;
+    OneTaskAtATime decodes_;
+    OneTaskAtATime sketches_;
+    OneTaskAtATime pictures_;
     bool placed_ = false;
 
     PreviewPicture* picture_ = nullptr;
-    QLabel* line_ = nullptr;
+    ElidedLabel* line_ = nullptr;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
-    // Last, so that it is destroyed first: its destructor waits for the tasks,
-    // which use loadImage_.
-    QThreadPool tasks_;
+    // Last, so that they are destroyed first: their destructors wait for the
+    // tasks, which use the loaders. Pictures have a pool of their own, so that a
+    // redraw never waits behind a decode.
+    QThreadPool loads_;
+    QThreadPool drawing_;
 };

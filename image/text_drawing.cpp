@@ -96,14 +96,9 @@ void DrawOverAlpha(QImage& image, const QString& text, const QFont& font, QPoint
 void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
                      QColor color)
 {
-    if (text.isEmpty() || !std::isfinite(origin.x()) || !std::isfinite(origin.y()))
+    const QRect box = OverlayTextReach(image, text, font, origin);
+    if (box.isEmpty())
         return;
-    // Cut to the image before rounding to whole pixels: a far-off position would
-    // overflow an int.
-    const QRectF reach = TextBox(image, text, font, origin) & QRectF(image.rect());
-    if (reach.isEmpty())
-        return;
-    const QRect box = reach.toAlignedRect() & image.rect();
     switch (image.format()) {
     case QImage::Format_ARGB32:
         DrawOverAlpha<Pixels8>(image, text, font, origin, color, box);
@@ -115,4 +110,16 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
         PaintText(image, text, font, origin, color);
         return;
     }
+}
+
+QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin)
+{
+    if (text.isEmpty() || !std::isfinite(origin.x()) || !std::isfinite(origin.y()))
+        return {};
+    // Cut to the image before rounding to whole pixels: a far-off position would
+    // overflow an int.
+    const QRectF reach = TextBox(image, text, font, origin) & QRectF(image.rect());
+    if (reach.isEmpty())
+        return {};
+    return reach.toAlignedRect() & image.rect();
 }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 // Draws `text` on `image` with the top-left corner of its box at `origin`, in image
@@ -13,3 +14,8 @@
 // finite number, draws nothing.
 void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
                      QColor color);
+
+// The pixels of `image` that DrawOverlayText may change for this text, font and
+// origin: a box around the text's with room for glyphs that overhang it, cut to the
+// image. Empty where it draws nothing.
+QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin);

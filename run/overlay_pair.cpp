@@ -38,12 +38,20 @@ std::optional<QImage> LoadPairImage(const ImageTextPair& pair)
     return LoadImageToDraw(TextFromUtf8(pair.imagePath));
 }
 
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
+void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools, QPoint partOrigin)
 {
     if (tools.font) {
         DrawOverlayText(image, TextFromUtf8(text), *tools.font,
-                        QPointF(tools.settings.posX, tools.settings.posY), tools.color);
+                        QPointF(tools.settings.posX, tools.settings.posY) - QPointF(partOrigin), tools.color);
     }
+}
+
+QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
+{
+    if (!tools.font)
+        return {};
+    return OverlayTextReach(image, TextFromUtf8(text), *tools.font,
+                            QPointF(tools.settings.posX, tools.settings.posY));
 }
 
 std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,

@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -26,7 +28,14 @@ OverlayTools MakeOverlayTools(const OverlaySettings& settings);
 QColor TextColor(ColorRef color);
 
 // Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
+// `image` may be a part of that image, whose top-left is its pixel `partOrigin`: the
+// part then gets the pixels it has in the whole.
+void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools,
+                  QPoint partOrigin = QPoint());
+
+// The pixels of the pair's image that DrawPairText may change; empty where it draws
+// nothing.
+QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools);
 
 // How many threads a pair's PNG may be compressed on, asked once its text is
 // drawn: its own, and those the run leaves idle by then.

@@ -4,6 +4,9 @@
 #include "glyphane/overlay_settings.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -24,3 +27,20 @@ std::optional<QImage> LoadPairImage(const ImageTextPair& pair);
 // stand, read by ParseOverlaySettings. Its pixels are those the run writes.
 QImage CaptionPairImage(QImage image, const std::string& text, const QString& posXText,
                         const QString& posYText, const QString& textSizeText, ColorRef textColor);
+
+// The pixels of `image` that CaptionPairImage may change with this text and these
+// settings; empty where it draws nothing.
+QRect CaptionReach(const QImage& image, const std::string& text, const QString& posXText,
+                   const QString& posYText, const QString& textSizeText);
+
+// CaptionPairImage on a part of an image as LoadPairImage gave it: `part` holds the
+// image's pixels from its pixel `partOrigin` on (a QImage::copy keeps the resolution
+// the text's size depends on). Gives the pixels the part has in the captioned whole.
+QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const QString& posXText,
+                        const QString& posYText, const QString& textSizeText, ColorRef textColor);
+
+// A picture of the pair's image at about `box` or larger, oriented as LoadPairImage
+// orients it, made much faster than the image itself where its format can be
+// decoded reduced (JPEG); nothing for other formats or where it cannot be read.
+// Only for showing while the image decodes: its pixels are not the run's.
+std::optional<QImage> LoadPairSketch(const ImageTextPair& pair, QSize box);

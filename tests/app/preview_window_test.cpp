@@ -16,10 +16,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QMutex>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -143,7 +148,21 @@ TEST_P(PreviewPixelsTest, AreThoseOfTheOutputScaled)
     EXPECT_EQ(unwritten, expectedFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PreviewPixelsTest, ::testing::ValuesIn(kCaptionCases),
+// Larger than the picture in both directions: each picture pixel is made of several
+// image pixels, and the text crosses the edges of their areas.
+bool WriteLargeJpeg(const QString& path)
+{
+    return WriteImage(MakePicture(2403, 1601, 96), path, "jpg");
+}
+
+std::vector<CaptionCase> PreviewCases()
+{
+    std::vector<CaptionCase> cases(std::begin(kCaptionCases), std::end(kCaptionCases));
+    cases.push_back({"LargerThanThePicture", "grande.jpg", WriteLargeJpeg});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PreviewPixelsTest, ::testing::ValuesIn(PreviewCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The picture is 240 × 120 pixels, shown larger than that at either window size.
@@ -215,39 +234,68 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return decodes == 2; }, kSettleMs));
 }
 
-// Pair 2's decode is held up: its picture waits, the line already names it, and once
-// the user has stepped back to pair 1 its late result is dropped.
-TEST_F(PreviewTest, SlowDecodeKeepsThePreviousPictureAndALateOneIsDropped)
+// A preview whose decodes of some images are held up until the test lets them go,
+// and which counts the decodes that ran to their end.
+struct HeldDecodes {
+    QSemaphore released;
+    QStringList held;
+    QStringList decoded;  // in the order they ended
+    QMutex mutex;
+
+    PreviewWindow::ImageLoader Loader()
+    {
+        return [this](const ImageTextPair& pair) {
+            const QString path = QString::fromStdString(pair.imagePath);
+            if (held.contains(path))
+                released.acquire();
+            std::optional<QImage> image = LoadPairImage(pair);
+            const QMutexLocker lock(&mutex);
+            decoded.append(path);
+            return image;
+        };
+    }
+
+    QStringList Decoded()
+    {
+        const QMutexLocker lock(&mutex);
+        return decoded;
+    }
+};
+
+PreviewWindow::SketchLoader NoSketch()
+{
+    return [](const ImageTextPair&, QSize) { return std::nullopt; };
+}
+
+// While pair 2's decode is held up the line says the image is being prepared, the
+// picture is not pair 1's any more and a click sets nothing; once the user has
+// stepped back to pair 1, the late result is not shown.
+TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointedAt)
 {
     ASSERT_TRUE(WriteOpaqueJpeg(Path("a.jpg")));
-    ASSERT_TRUE(Write300DpiPng(Path("b.png")));
+    ASSERT_TRUE(WriteImage(MakePicture(960, 480, 300), Path("b.png"), "png"));
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("a.jpg") + Line("b.png")));
-    QSemaphore slowDecode;
-    std::atomic<int> decoded = 0;
-    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) {
-        if (pair.imagePath == Path("b.png").toStdString())
-            slowDecode.acquire();
-        std::optional<QImage> image = LoadPairImage(pair);
-        ++decoded;
-        return image;
-    });
-    const auto release = qScopeGuard([&] { slowDecode.release(); });
+    HeldDecodes decodes;
+    decodes.held = {Path("b.png")};
+    PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    const auto release = qScopeGuard([&] { decodes.released.release(10); });
+    QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
     PreviewSettings settings{Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)};
     preview.SetSettings(settings);
     preview.Present();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
-    const QImage first = picture->Shown();
 
     QTest::keyClick(&preview, Qt::Key_Right);
-    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("2 / 2 : %1").arg(Path("b.png")));
-    EXPECT_EQ(picture->Shown(), first);
-    QTest::keyClick(&preview, Qt::Key_Left);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded == 2; }, kSettleMs));
-    slowDecode.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded == 3; }, kSettleMs));
+    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("2 / 2 : préparation de « %1 »…").arg(Path("b.png")));
+    EXPECT_TRUE(picture->Shown().isNull());
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    EXPECT_EQ(placed.count(), 0);
 
-    // Results reach the window in the order they end: the late one before this.
+    QTest::keyClick(&preview, Qt::Key_Left);
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("1 / 2 : %1").arg(Path("a.jpg"))));
+    decodes.released.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.Decoded().size() == 2; }, kSettleMs));
     settings.posXText = "50";
     preview.SetSettings(settings);
     const QImage expected = ScaleToFit(
@@ -256,6 +304,87 @@ TEST_F(PreviewTest, SlowDecodeKeepsThePreviousPictureAndALateOneIsDropped)
         picture->size());
     EXPECT_TRUE(PictureBecomes(preview, expected));
     EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 2 : %1").arg(Path("a.jpg")));
+
+    // Pair 2 shown at last: a click is mapped through its own size.
+    QTest::keyClick(&preview, Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    // A quarter pixel past the middle: the middle itself is a pixel's edge.
+    const QRectF shown = FittedRect(QSize(960, 480), picture->size());
+    const QPointF middle = shown.center() + QPointF(0.25, 0.25);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, picture->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(picture, &press);
+    ASSERT_EQ(placed.count(), 1);
+    EXPECT_EQ(placed.front().front().toPoint(), QPoint(480, 240));
+}
+
+// The user steps three pairs on while pair 2 decodes: pair 3's decode never starts,
+// pair 4's does once pair 2's is over, and pairs seen before come back without one.
+TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
+{
+    QString lines;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        ASSERT_TRUE(WriteOpaqueJpeg(Path(name)));
+        lines += QString::fromStdString(Line(name));
+    }
+    ASSERT_TRUE(WriteList(Path("liste.txt"), lines.toStdString()));
+    HeldDecodes decodes;
+    decodes.held = {Path("b.jpg")};
+    PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    const auto release = qScopeGuard([&] { decodes.released.release(10); });
+    preview.SetSettings({Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)});
+    preview.Present();
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&preview, Qt::Key_Right);
+    decodes.released.release();
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("4 / 4 : %1").arg(Path("d.jpg"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    EXPECT_EQ(decodes.Decoded(), QStringList({Path("a.jpg"), Path("b.jpg"), Path("d.jpg")}));
+
+    const struct {
+        Qt::Key key;
+        const char* shown;
+    } steps[] = {{Qt::Key_Left, "c.jpg"}, {Qt::Key_Right, "d.jpg"}, {Qt::Key_Left, "c.jpg"},
+                 {Qt::Key_Left, "b.jpg"}, {Qt::Key_Left, "a.jpg"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.shown);
+        QTest::keyClick(&preview, step.key);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return !picture->Shown().isNull() && LineOf(preview)->text().endsWith(Path(step.shown));
+        }, kSettleMs));
+    }
+    EXPECT_EQ(decodes.Decoded(), QStringList({Path("a.jpg"), Path("b.jpg"), Path("d.jpg"), Path("c.jpg")}));
+}
+
+// A JPEG shows a sketch while it decodes, and the sketch takes no clicks.
+TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
+{
+    ASSERT_TRUE(WriteLargeJpeg(Path("grande.jpg")));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
+    HeldDecodes decodes;
+    decodes.held = {Path("grande.jpg")};
+    PreviewWindow preview(nullptr, decodes.Loader());
+    const auto release = qScopeGuard([&] { decodes.released.release(10); });
+    QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
+    preview.SetSettings({Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)});
+    preview.Present();
+    PreviewPicture* picture = PictureOf(preview);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, kSettleMs));
+    EXPECT_TRUE(picture->Shown().isNull());
+    EXPECT_GE(picture->Sketch().width(), std::min(2403, picture->width()));
+    EXPECT_LT(picture->Sketch().width(), 2403);
+    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 1 : préparation de « %1 »…").arg(Path("grande.jpg")));
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    EXPECT_EQ(placed.count(), 0);
+
+    decodes.released.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 1 : %1").arg(Path("grande.jpg")));
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    EXPECT_EQ(placed.count(), 1);
 }
 
 // Pairs 2 and 4 cannot be read: the preview opens on pair 3, the first it can show.

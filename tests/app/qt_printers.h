@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -14,4 +15,9 @@ inline void PrintTo(const QString& text, std::ostream* out)
 inline void PrintTo(const QStringList& texts, std::ostream* out)
 {
     *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << rect.width() << "×" << rect.height() << " at " << rect.x() << ", " << rect.y();
 }

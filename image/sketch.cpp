@@ -1,0 +1,34 @@
+#include "image/sketch.h"
+
+#include "image/image_loader.h"
+
+#include <QFile>
+#include <QImageReader>
+
+std::optional<QImage> LoadSketch(const QString& path, QSize box)
+{
+    QFile file(path);
+    if (box.isEmpty() || !file.open(QIODevice::ReadOnly) || !file.peek(2).startsWith("\xFF\xD8"))
+        return std::nullopt;
+    QImageReader reader(&file, "jpeg");
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isEmpty() || TooManyPixels(stored.width(), stored.height()))
+        return std::nullopt;
+    // The reduced size is asked for in the file's own orientation, turned after.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        box.transpose();
+    // libjpeg reduces by 1/2, 1/4 or 1/8: the strongest reduction that keeps the box
+    // filled. Qt picks it from the size asked for.
+    int reduction = 8;
+    while (reduction > 1 && (stored.width() / reduction < box.width() || stored.height() / reduction < box.height()))
+        reduction /= 2;
+    reader.setScaledSize(stored / reduction);
+    // Below Qt's threshold for high quality, libjpeg takes its fast inverse DCT and
+    // upsampling: no matter in a picture shown for a moment.
+    reader.setQuality(0);
+    QImage sketch;
+    if (!reader.read(&sketch) || sketch.isNull())
+        return std::nullopt;
+    return sketch;
+}
