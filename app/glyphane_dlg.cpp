@@ -171,8 +171,8 @@ void CGlyphaneDlg::CreatePreview()
 
 PreviewSettings CGlyphaneDlg::Fields() const
 {
-    return {m_listFile->text(), m_posX->text(), m_posY->text(), m_textSize->text(),
-            ToColorRef(m_textColor->Color())};
+    return {m_listFile->text(),
+            {m_posX->text(), m_posY->text(), m_textSize->text(), ToColorRef(m_textColor->Color())}};
 }
 
 void CGlyphaneDlg::UpdatePreview()
@@ -304,8 +304,7 @@ void CGlyphaneDlg::OnBnClickedRun()
         const InputBlocker previewBlocker(m_preview, [] {});
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
-            outcome = RunOverlay(fields.listFilePath, fields.posXText, fields.posYText, fields.textSizeText,
-                                 fields.textColor, reporter, resources, &stop);
+            outcome = RunOverlay(fields.listFilePath, fields.overlay, reporter, resources, &stop);
         });
     } catch (const std::bad_alloc&) {
         ShowErrorBox(kOutOfMemoryText);

@@ -20,17 +20,15 @@ QImage ScaleToFit(const QImage& image, QSize boxSize)
 }
 
 QImage DrawPreview(const QImage& image, const QImage& clean, const std::string& text,
-                   const PreviewSettings& settings)
+                   const OverlayFields& fields)
 {
     QImage picture = clean.copy();
     const PictureScale scale(image.size(), clean.size());
-    const QRect changed = scale.PictureRectOver(
-        CaptionReach(image, text, settings.posXText, settings.posYText, settings.textSizeText));
+    const QRect changed = scale.PictureRectOver(CaptionReach(image, text, fields));
     if (changed.isEmpty())
         return picture;
     const QRect under = scale.ImageRectUnder(changed);
-    const QImage captioned = CaptionImagePart(image.copy(under), under.topLeft(), text, settings.posXText,
-                                              settings.posYText, settings.textSizeText, settings.textColor);
+    const QImage captioned = CaptionImagePart(image.copy(under), under.topLeft(), text, fields);
     QPainter painter(&picture);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(changed.topLeft(), scale.Scale(captioned, under.topLeft(), changed));

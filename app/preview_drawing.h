@@ -20,10 +20,7 @@ QImage ScaleToFit(const QImage& image, QSize boxSize);
 // The main window's fields as they stand, as the preview reads them.
 struct PreviewSettings {
     QString listFilePath;
-    QString posXText;
-    QString posYText;
-    QString textSizeText;
-    ColorRef textColor = 0;
+    OverlayFields overlay;
 };
 
 // The picture of a pair: `clean`, ScaleToFit of the pair's decoded `image`, with
@@ -32,4 +29,4 @@ struct PreviewSettings {
 // from the image pixels under them: its cost follows the text's size, not the
 // image's. Safe on any thread.
 QImage DrawPreview(const QImage& image, const QImage& clean, const std::string& text,
-                   const PreviewSettings& settings);
+                   const OverlayFields& fields);

@@ -303,7 +303,7 @@ void PreviewWindow::StartPicture()
     QtConcurrent::run(&drawing_, [image = *kept->image, clean = cleanFits ? kept->clean : QImage(), box,
                                   text = pairs_[pairIndex_].text, settings = settings_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, image.size()};
-        picture.shown = DrawPreview(image, picture.clean, text, settings);
+        picture.shown = DrawPreview(image, picture.clean, text, settings.overlay);
         return picture;
     }).then(this, [this, list = list_, pair = pairIndex_](Picture picture) {
         OnPictureMade(list, pair, std::move(picture));

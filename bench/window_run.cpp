@@ -33,7 +33,7 @@ std::optional<double> TimeRun(const QString& list, const RunResources& resources
     SilentReporter reporter;
     QElapsedTimer timer;
     timer.start();
-    const RunOutcome outcome = RunOverlay(list, "10", "10", "8", 0xAAAAAA, reporter, resources);
+    const RunOutcome outcome = RunOverlay(list, {"10", "10", "8", 0xAAAAAA}, reporter, resources);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     return outcome.listRead && outcome.AllWritten() ? std::optional(seconds) : std::nullopt;
 }

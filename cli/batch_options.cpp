@@ -55,7 +55,7 @@ bool SetColor(BatchOptions& options, const QString& value, QString& error)
         error = QStringLiteral("couleur invalide « %1 » : attendue sous la forme #RRVVBB").arg(value);
         return false;
     }
-    options.textColor = *color;
+    options.overlay.textColor = *color;
     return true;
 }
 
@@ -92,9 +92,9 @@ struct Option {
 };
 
 const Option kOptions[] = {
-    {"-x", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.posXText = v; return true; }},
-    {"-y", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.posYText = v; return true; }},
-    {"-s", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.textSizeText = v; return true; }},
+    {"-x", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posXText = v; return true; }},
+    {"-y", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posYText = v; return true; }},
+    {"-s", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.overlay.textSizeText = v; return true; }},
     {"-c", nullptr, true, SetColor},
     {"-j", "--jobs", true, SetJobs},
     {"--max-memory", nullptr, true, SetMaxMemory},

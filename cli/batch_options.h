@@ -10,10 +10,9 @@
 
 // What the command line asks of glyphane-batch.
 struct BatchOptions {
-    QString posXText = QStringLiteral("10");
-    QString posYText = QStringLiteral("10");
-    QString textSizeText = QStringLiteral("8");
-    ColorRef textColor = MakeColorRef(0xAA, 0xAA, 0xAA);
+    // -x, -y, -s and -c, as the window's fields are at start.
+    OverlayFields overlay{QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("8"),
+                          MakeColorRef(0xAA, 0xAA, 0xAA)};
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
     bool dryRun = false;

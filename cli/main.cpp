@@ -63,10 +63,8 @@ int ReportInterruption(const RunOutcome& outcome, int signalNumber)
 int Run(const BatchOptions& options, Interruption& interruption)
 {
     TerminalReporter reporter(stdout, stderr, IsTerminal(stderr));
-    const RunOutcome outcome = RunOverlay(options.listFilePath, options.posXText, options.posYText,
-                                          options.textSizeText, options.textColor, reporter,
-                                          RunResources{options.jobs, options.maxMemory},
-                                          &interruption.stop);
+    const RunOutcome outcome = RunOverlay(options.listFilePath, options.overlay, reporter,
+                                          RunResources{options.jobs, options.maxMemory}, &interruption.stop);
     reporter.Finish();
     if (!outcome.listRead) {
         PrintListUnreadable(options.listFilePath);

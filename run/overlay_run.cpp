@@ -51,8 +51,7 @@ std::uint64_t MemoryBudget(const RunResources& resources)
 
 } // namespace
 
-RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
-                      const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
+RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources, const RunStop* stop)
 {
     const RunStop never;
@@ -67,8 +66,7 @@ RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, cons
     outcome.listRead = true;
     outcome.pairCount = list->pairs.size();
     ReportPairCount(reporter, outcome.pairCount);
-    const OverlayTools tools =
-        MakeOverlayTools(ParseOverlaySettings(posXText, posYText, textSizeText, textColor));
+    const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
     if (resources.jobs > 1) {
         OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
                                outcome);

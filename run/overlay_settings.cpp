@@ -24,8 +24,8 @@ float ParseNumber(const QString& text)
 
 } // namespace
 
-OverlaySettings ParseOverlaySettings(const QString& posXText, const QString& posYText,
-                                     const QString& textSizeText, ColorRef textColor)
+OverlaySettings ParseOverlaySettings(const OverlayFields& fields)
 {
-    return {ParseNumber(posXText), ParseNumber(posYText), ParseNumber(textSizeText), textColor};
+    return {ParseNumber(fields.posXText), ParseNumber(fields.posYText), ParseNumber(fields.textSizeText),
+            fields.textColor};
 }

@@ -7,25 +7,20 @@
 // A font of its own at each call, as each worker of a run has: copies of a QFont
 // share a glyph cache that Qt fills without a lock, and previews draw off the UI
 // thread.
-QImage CaptionPairImage(QImage image, const std::string& text, const QString& posXText,
-                        const QString& posYText, const QString& textSizeText, ColorRef textColor)
+QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFields& fields)
 {
-    DrawPairText(image, text,
-                 MakeOverlayTools(ParseOverlaySettings(posXText, posYText, textSizeText, textColor)));
+    DrawPairText(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
     return image;
 }
 
-QRect CaptionReach(const QImage& image, const std::string& text, const QString& posXText,
-                   const QString& posYText, const QString& textSizeText)
+QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)
 {
-    return PairTextReach(image, text, MakeOverlayTools(ParseOverlaySettings(posXText, posYText, textSizeText, 0)));
+    return PairTextReach(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
 }
 
-QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const QString& posXText,
-                        const QString& posYText, const QString& textSizeText, ColorRef textColor)
+QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields)
 {
-    DrawPairText(part, text, MakeOverlayTools(ParseOverlaySettings(posXText, posYText, textSizeText, textColor)),
-                 partOrigin);
+    DrawPairText(part, text, MakeOverlayTools(ParseOverlaySettings(fields)), partOrigin);
     return part;
 }
 

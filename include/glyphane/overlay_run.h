@@ -10,7 +10,7 @@
 
 // Reads the list file and, for each of its pairs in list order, writes the image
 // with the pair's text drawn on it as "<image path>_txt.png" beside the image.
-// The texts are those of the window's fields, taken as they stand. Reports the pair
+// The settings are the window's fields as they stand, read when the run starts. Reports the pair
 // count and the progress through `reporter`, and a list file that cannot be read
 // with its error box; images that cannot be read or written are skipped, and named
 // in the outcome.
@@ -28,6 +28,5 @@
 // the run held, when the memory this program reserves for an image or its encoding
 // cannot be had; memory that Qt's decoders or conversions cannot have makes that
 // pair fail instead, as Qt reports it with an empty image, not an exception.
-RunOutcome RunOverlay(const QString& listFilePath, const QString& posXText, const QString& posYText,
-                      const QString& textSizeText, ColorRef textColor, RunReporter& reporter,
+RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources = {}, const RunStop* stop = nullptr);

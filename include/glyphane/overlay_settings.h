@@ -13,6 +13,20 @@ constexpr ColorRef MakeColorRef(std::uint8_t red, std::uint8_t green, std::uint8
     return ColorRef{red} | ColorRef{green} << 8 | ColorRef{blue} << 16;
 }
 
+// The settings of the text as a front end holds them, in one value: the texts of the
+// window's fields (or of glyphane-batch's options), taken as they stand, and the
+// colour. A run reads them once, when it starts (ParseOverlaySettings). A new
+// setting of the text is a member here, read by ParseOverlaySettings and drawn by
+// the drawing; the front end that offers it fills it in.
+struct OverlayFields {
+    QString posXText;
+    QString posYText;
+    QString textSizeText;
+    ColorRef textColor = 0;
+
+    friend bool operator==(const OverlayFields&, const OverlayFields&) = default;
+};
+
 struct OverlaySettings {
     float posX = 0;      // pixels from the image's left edge
     float posY = 0;      // pixels from the image's top edge
@@ -24,5 +38,4 @@ struct OverlaySettings {
 // whatever the user's locale: leading white space skipped, the number read as far
 // as it goes, the rest ignored; a text that does not begin with a number gives 0.
 // So "12,5" gives 12. Never fails; no range is imposed.
-OverlaySettings ParseOverlaySettings(const QString& posXText, const QString& posYText,
-                                     const QString& textSizeText, ColorRef textColor);
+OverlaySettings ParseOverlaySettings(const OverlayFields& fields);

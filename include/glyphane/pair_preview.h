@@ -23,21 +23,18 @@
 std::optional<QImage> LoadPairImage(const ImageTextPair& pair);
 
 // `image`, as LoadPairImage gave it, with `text` (list-file bytes) drawn on it as the
-// run draws it with these settings: the texts of the window's fields, taken as they
-// stand, read by ParseOverlaySettings. Its pixels are those the run writes.
-QImage CaptionPairImage(QImage image, const std::string& text, const QString& posXText,
-                        const QString& posYText, const QString& textSizeText, ColorRef textColor);
+// run draws it with these settings: the window's fields as they stand, read by
+// ParseOverlaySettings. Its pixels are those the run writes.
+QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFields& fields);
 
 // The pixels of `image` that CaptionPairImage may change with this text and these
 // settings; empty where it draws nothing.
-QRect CaptionReach(const QImage& image, const std::string& text, const QString& posXText,
-                   const QString& posYText, const QString& textSizeText);
+QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields);
 
 // CaptionPairImage on a part of an image as LoadPairImage gave it: `part` holds the
 // image's pixels from its pixel `partOrigin` on (a QImage::copy keeps the resolution
 // the text's size depends on). Gives the pixels the part has in the captioned whole.
-QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const QString& posXText,
-                        const QString& posYText, const QString& textSizeText, ColorRef textColor);
+QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields);
 
 // A picture of the pair's image at about `box` or larger, oriented as LoadPairImage
 // orients it, made much faster than the image itself where its format can be

@@ -127,12 +127,12 @@ TEST_P(PartialRedraw, EqualsTheWholeCaptionedImageScaled)
     image.setDotsPerMeterX(DotsPerMeter(96));
     image.setDotsPerMeterY(DotsPerMeter(96));
     const std::string text = "Plage de l'Espiguette, août 2026 — Été";
-    const PreviewSettings settings{QString(), c.x, c.y, c.size, MakeColorRef(255, 40, 0)};
+    const OverlayFields fields{c.x, c.y, c.size, MakeColorRef(255, 40, 0)};
     const QImage clean = ScaleToFit(image, c.box);
 
-    const QImage drawn = DrawPreview(image, clean, text, settings);
+    const QImage drawn = DrawPreview(image, clean, text, fields);
 
-    const QImage whole = ScaleToFit(CaptionPairImage(image, text, c.x, c.y, c.size, settings.textColor), c.box);
+    const QImage whole = ScaleToFit(CaptionPairImage(image, text, fields), c.box);
     ASSERT_EQ(drawn.size(), whole.size());
     EXPECT_NE(drawn, clean);
     EXPECT_EQ(drawn, whole);

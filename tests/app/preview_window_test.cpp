@@ -209,22 +209,22 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
         ++decodes;
         return LoadPairImage(pair);
     });
-    PreviewSettings settings{Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)};
+    PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
     preview.SetSettings(settings);
     preview.Present();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
     EXPECT_EQ(decodes, 1);
 
-    for (QString PreviewSettings::*field :
-         {&PreviewSettings::posXText, &PreviewSettings::posYText, &PreviewSettings::textSizeText}) {
+    for (QString OverlayFields::*field :
+         {&OverlayFields::posXText, &OverlayFields::posYText, &OverlayFields::textSizeText}) {
         const QImage before = picture->Shown();
-        settings.*field = "40";
+        settings.overlay.*field = "40";
         preview.SetSettings(settings);
         EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
     }
     const QImage before = picture->Shown();
-    settings.textColor = MakeColorRef(0, 0, 255);
+    settings.overlay.textColor = MakeColorRef(0, 0, 255);
     preview.SetSettings(settings);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
     EXPECT_EQ(decodes, 1);
@@ -280,7 +280,7 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
-    PreviewSettings settings{Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)};
+    PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
     preview.SetSettings(settings);
     preview.Present();
     PreviewPicture* picture = PictureOf(preview);
@@ -296,11 +296,10 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     ASSERT_TRUE(LineBecomes(preview, QStringLiteral("1 / 2 : %1").arg(Path("a.jpg"))));
     decodes.released.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.Decoded().size() == 2; }, kSettleMs));
-    settings.posXText = "50";
+    settings.overlay.posXText = "50";
     preview.SetSettings(settings);
     const QImage expected = ScaleToFit(
-        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}), "Texte\n", "50", "10", "12",
-                         settings.textColor),
+        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}), "Texte\n", settings.overlay),
         picture->size());
     EXPECT_TRUE(PictureBecomes(preview, expected));
     EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 2 : %1").arg(Path("a.jpg")));
@@ -331,7 +330,7 @@ TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
     decodes.held = {Path("b.jpg")};
     PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    preview.SetSettings({Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)});
+    preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
     preview.Present();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
@@ -368,7 +367,7 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     PreviewWindow preview(nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
-    preview.SetSettings({Path("liste.txt"), "10", "10", "12", MakeColorRef(255, 255, 255)});
+    preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
     preview.Present();
     PreviewPicture* picture = PictureOf(preview);
 

@@ -58,10 +58,8 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     QString error;
     const std::optional<BatchOptions> options = ParseBatchOptions(GetParam().arguments, error);
     ASSERT_TRUE(options) << error.toStdString();
-    EXPECT_EQ(options->posXText, GetParam().posX);
-    EXPECT_EQ(options->posYText, GetParam().posY);
-    EXPECT_EQ(options->textSizeText, GetParam().size);
-    EXPECT_EQ(options->textColor, GetParam().color);
+    const OverlayFields expected{GetParam().posX, GetParam().posY, GetParam().size, GetParam().color};
+    EXPECT_EQ(options->overlay, expected);
     EXPECT_EQ(options->dryRun, GetParam().dryRun);
     EXPECT_EQ(options->jobs, GetParam().jobs ? GetParam().jobs : unsigned(QThread::idealThreadCount()));
     EXPECT_EQ(options->maxMemory, GetParam().maxMemory);

@@ -148,7 +148,7 @@ TEST_P(MemoryBudgetTest, AdmitsPairsWithinItOrAlone)
     RecordingReporter reporter;
     const RunStop stop;
     RunOutcome outcome;
-    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings("1", "1", "8", 0)), 4, GetParam().budget,
+    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings({"1", "1", "8", 0})), 4, GetParam().budget,
                            reporter, stop, outcome, watch.Work());
     EXPECT_FALSE(watch.overBudget);
     EXPECT_LE(watch.mostAtOnce, GetParam().mostAtOnce);

@@ -69,7 +69,7 @@ protected:
     {
         EXPECT_TRUE(WriteList(Path("list.txt"), list));
         RecordingReporter reporter;
-        reporter.Keep(RunOverlay(Path("list.txt"), x, y, size, color, reporter));
+        reporter.Keep(RunOverlay(Path("list.txt"), {x, y, size, color}, reporter));
         return reporter;
     }
 
@@ -96,7 +96,7 @@ TEST_F(RunTest, ReportsInOrderForOneAndThreePairs)
 TEST_F(RunTest, ListThatCannotBeReadShowsOnlyTheErrorBox)
 {
     RecordingReporter reporter;
-    reporter.Keep(RunOverlay(Path("missing.txt"), "10", "10", "8", 0xAAAAAA, reporter));
+    reporter.Keep(RunOverlay(Path("missing.txt"), {"10", "10", "8", 0xAAAAAA}, reporter));
     EXPECT_EQ(reporter.calls, Concat(kClearing, {"ShowErrorBox(Erreur à l'ouverture du fichier)"}));
     EXPECT_TRUE(FilesInFolder().isEmpty());
 }
@@ -358,7 +358,7 @@ TEST_F(RunTest, OutcomeNamesEachFailedPairInListOrder)
     for (const unsigned jobs : {1u, 3u}) {
         SCOPED_TRACE(jobs);
         RecordingReporter reporter;
-        const RunOutcome outcome = RunOverlay(Path("list.txt"), "10", "10", "8", 0, reporter, {jobs});
+        const RunOutcome outcome = RunOverlay(Path("list.txt"), {"10", "10", "8", 0}, reporter, {jobs});
         EXPECT_TRUE(outcome.listRead);
         EXPECT_EQ(outcome.pairCount, 4u);
         EXPECT_EQ(outcome.pairsDone, 4u);
@@ -372,12 +372,12 @@ TEST_F(RunTest, OutcomeNamesEachFailedPairInListOrder)
 TEST_F(RunTest, OutcomeOfAListThatCannotBeReadSaysSo)
 {
     RecordingReporter reporter;
-    const RunOutcome outcome = RunOverlay(Path("absente.txt"), "10", "10", "8", 0, reporter);
+    const RunOutcome outcome = RunOverlay(Path("absente.txt"), {"10", "10", "8", 0}, reporter);
     EXPECT_FALSE(outcome.listRead);
     EXPECT_EQ(outcome.pairCount, 0u);
     EXPECT_FALSE(outcome.AllWritten());
     ASSERT_TRUE(WriteList(Path("vide.txt"), ""));
-    EXPECT_TRUE(RunOverlay(Path("vide.txt"), "10", "10", "8", 0, reporter).AllWritten());
+    EXPECT_TRUE(RunOverlay(Path("vide.txt"), {"10", "10", "8", 0}, reporter).AllWritten());
 }
 
 } // namespace

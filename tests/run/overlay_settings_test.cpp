@@ -39,7 +39,7 @@ class ParseNumberTest : public ::testing::TestWithParam<NumberCase> {};
 TEST_P(ParseNumberTest, ReadsLikeStrtodInTheCLocale)
 {
     const QString text = QString::fromUtf8(GetParam().text);
-    const OverlaySettings settings = ParseOverlaySettings(text, text, text, 0);
+    const OverlaySettings settings = ParseOverlaySettings({text, text, text, 0});
     EXPECT_EQ(settings.posX, GetParam().expected);
     EXPECT_EQ(settings.posY, GetParam().expected);
     EXPECT_EQ(settings.textSize, GetParam().expected);
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseNumberTest, ::testing::ValuesIn(kNumberCase
 
 TEST(ParseOverlaySettings, NanStaysNan)
 {
-    EXPECT_TRUE(std::isnan(ParseOverlaySettings("nan", "0", "0", 0).posX));
+    EXPECT_TRUE(std::isnan(ParseOverlaySettings({"nan", "0", "0", 0}).posX));
 }
 
 // Puts the process's C locale back as it was, even when an assertion ends the test
@@ -74,7 +74,7 @@ TEST(ParseOverlaySettings, CommaEndsTheNumberUnderAFrenchLocale)
     const RestoreCLocale restore;
     ASSERT_NE(std::setlocale(LC_ALL, "fr_FR.UTF-8"), nullptr) << "no fr_FR.UTF-8 locale: install locales-all";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    const OverlaySettings settings = ParseOverlaySettings("12,5", "12.5", ",5", 0);
+    const OverlaySettings settings = ParseOverlaySettings({"12,5", "12.5", ",5", 0});
     EXPECT_EQ(settings.posX, 12.0f);
     EXPECT_EQ(settings.posY, 12.5f);
     EXPECT_EQ(settings.textSize, 0.0f);
@@ -157,7 +157,7 @@ TEST(TextSize, ImageWithoutAResolutionIsDrawnAt96DpiWhateverTheScreen)
     }
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     RecordingReporter reporter;
-    reporter.Keep(RunOverlay(dir.filePath("list.txt"), "10", "10", "20", MakeColorRef(255, 255, 255), reporter));
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), {"10", "10", "20", MakeColorRef(255, 255, 255)}, reporter));
     EXPECT_TRUE(reporter.failures.empty());
 
     const double em = 20.0 * 96 / 72;

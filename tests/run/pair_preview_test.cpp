@@ -28,13 +28,13 @@ TEST_P(PairPreviewTest, CaptionsThePixelsTheRunWrites)
     ASSERT_TRUE(WriteList(Path("liste.txt"), pair.imagePath + " " + pair.text));
     const ColorRef red = MakeColorRef(255, 0, 0);
     RecordingReporter reporter;
-    ASSERT_TRUE(RunOverlay(Path("liste.txt"), "30", "12,5", "14", red, reporter).AllWritten());
+    ASSERT_TRUE(RunOverlay(Path("liste.txt"), {"30", "12,5", "14", red}, reporter).AllWritten());
     const QImage written = ReadBack(image + "_txt.png");
 
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
     const std::optional<QImage> loaded = LoadPairImage(pair);
     ASSERT_TRUE(loaded);
-    const QImage captioned = CaptionPairImage(*loaded, pair.text, "30", "12,5", "14", red);
+    const QImage captioned = CaptionPairImage(*loaded, pair.text, {"30", "12,5", "14", red});
 
     EXPECT_NE(captioned, *loaded);
     EXPECT_EQ(captioned.convertToFormat(written.format()), written);

@@ -96,7 +96,7 @@ TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
         }
         ASSERT_TRUE(WriteList(dir->filePath("list.txt"), list));
         reporters[dir].Keep(
-            RunOverlay(dir->filePath("list.txt"), "4", "4", "14", 0x00FFFF, reporters[dir], resources));
+            RunOverlay(dir->filePath("list.txt"), {"4", "4", "14", 0x00FFFF}, reporters[dir], resources));
     }
     EXPECT_EQ(ImagesIn(one.path()), ImagesIn(four.path()));
     EXPECT_EQ(ImagesIn(one.path()), ImagesIn(tight.path()));
@@ -150,7 +150,7 @@ TEST(ParallelRun, WorkersGoOnWhileTheReporterIsBusy)
     }
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     WaitingReporter reporter(outputs);
-    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, {2});
+    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"1", "1", "8", 0}, reporter, {2});
     EXPECT_TRUE(reporter.othersWentOn);
     EXPECT_TRUE(outcome.AllWritten());
     EXPECT_EQ(reporter.calls.back(), "SetProgressPos(3)");
@@ -168,7 +168,7 @@ TEST(ParallelRun, PositionsRiseToThePairCount)
     }
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     RecordingReporter reporter;
-    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, {3});
+    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"1", "1", "8", 0}, reporter, {3});
     std::vector<std::size_t> positions;
     for (const std::string& call : reporter.calls) {
         if (call.starts_with("SetProgressPos("))
@@ -215,7 +215,7 @@ TEST(StoppedRun, FinishesThePairsUnderWayAndStartsNoOther)
         ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
         RunStop stop;
         StoppingReporter reporter(stop, 2);
-        const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), "1", "1", "8", 0, reporter, resources, &stop);
+        const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"1", "1", "8", 0}, reporter, resources, &stop);
         EXPECT_TRUE(outcome.listRead);
         EXPECT_EQ(outcome.pairCount, 10u);
         EXPECT_GE(outcome.pairsDone, 2u);
@@ -255,7 +255,7 @@ std::vector<unsigned> SaveThreadsSeen(std::size_t pairCount, unsigned jobs, unsi
     RecordingReporter reporter;
     const RunStop stop;
     RunOutcome outcome;
-    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings("1", "1", "8", 0)), jobs,
+    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings({"1", "1", "8", 0})), jobs,
                            std::numeric_limits<std::uint64_t>::max(), reporter, stop, outcome, work);
     return seen;
 }

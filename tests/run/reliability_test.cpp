@@ -119,7 +119,7 @@ TEST_P(MalformedImageTest, NeverWritesAHalfPngAndGoesOn)
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
 
     RecordingReporter reporter;
-    reporter.Keep(RunOverlay(dir.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), {"5", "5", "12", 0xFFFFFF}, reporter));
 
     for (std::size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE(kMutations[i].name);
@@ -229,7 +229,7 @@ TEST(HugeImages, DeclaredSizesBeyondTheBoundAreSkippedUndecoded)
         list += image.toStdString() + " T\n";
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     RecordingReporter reporter;
-    reporter.Keep(RunOverlay(dir.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), {"5", "5", "12", 0xFFFFFF}, reporter));
     EXPECT_EQ(reporter.failures, (std::vector<std::pair<std::size_t, PairFailure>>{
                                      {1, PairFailure::kImageNotReadable},
                                      {2, PairFailure::kImageNotReadable},
@@ -263,7 +263,7 @@ TEST_P(HostileSettingsTest, EveryImageIsStillSaved)
     const std::string longText(900, 'W');  // the line stays under the 1022-byte cut
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), image.toStdString() + " Court\n" + image.toStdString() + " " + longText + "\n"));
     RecordingReporter reporter;
-    reporter.Keep(RunOverlay(dir.filePath("list.txt"), GetParam().x, GetParam().y, GetParam().size, 0xFFFFFF, reporter));
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), {GetParam().x, GetParam().y, GetParam().size, 0xFFFFFF}, reporter));
     EXPECT_TRUE(reporter.failures.empty());
     EXPECT_EQ(ReadBack(image + "_txt.png").size(), QSize(200, 100));
 }
@@ -284,7 +284,7 @@ TEST(ReadOnlySources, AreLeftByteForByte)
     }
     ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
     RecordingReporter reporter;
-    reporter.Keep(RunOverlay(dir.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+    reporter.Keep(RunOverlay(dir.filePath("list.txt"), {"5", "5", "12", 0xFFFFFF}, reporter));
     EXPECT_TRUE(reporter.failures.empty());
     for (const auto& [image, sum] : sums)
         EXPECT_EQ(QCryptographicHash::hash(ReadAll(image), QCryptographicHash::Sha256), sum) << image.toStdString();
@@ -422,7 +422,7 @@ TEST_F(FullDiskTest, KeepsThePreviousOutputAndLeavesNoTemporary)
     ASSERT_TRUE(WriteBytes(mountPoint_ + "/filler", QByteArray(256 * 1024 - 80 * 1024 - 8192, 'f')));
     ASSERT_TRUE(WriteList(dir_.filePath("list.txt"), image.toStdString() + " Texte\n"));
     RecordingReporter reporter;
-    reporter.Keep(RunOverlay(dir_.filePath("list.txt"), "5", "5", "12", 0xFFFFFF, reporter));
+    reporter.Keep(RunOverlay(dir_.filePath("list.txt"), {"5", "5", "12", 0xFFFFFF}, reporter));
     EXPECT_EQ(reporter.failures, (std::vector<std::pair<std::size_t, PairFailure>>{{1, PairFailure::kOutputNotWritten}}));
     EXPECT_EQ(ReadAll(image + "_txt.png"), "previous");
     EXPECT_EQ(Entries(mountPoint_), (QStringList{"a.bmp", "a.bmp_txt.png", "filler"}));
