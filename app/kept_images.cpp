@@ -26,12 +26,10 @@ bool KeptImages::Has(std::size_t pair) const
     return std::any_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.pair == pair; });
 }
 
-void KeptImages::Keep(std::size_t pair, std::optional<QImage> image)
+void KeptImages::Keep(std::size_t pair, std::optional<QImage> image, bool shown)
 {
-    if (Use(pair) != nullptr)
-        kept_.front() = Kept{pair, std::move(image), QImage()};
-    else
-        kept_.insert(kept_.begin(), Kept{pair, std::move(image), QImage()});
+    std::erase_if(kept_, [&](const Kept& k) { return k.pair == pair; });
+    kept_.insert(shown ? kept_.begin() : kept_.end(), Kept{pair, std::move(image), QImage()});
     DropLeastUsed();
 }
 

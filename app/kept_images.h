@@ -27,7 +27,9 @@ public:
     // The pair's kept image, now the most recently used; null where none is kept.
     const Kept* Use(std::size_t pair);
     bool Has(std::size_t pair) const;
-    void Keep(std::size_t pair, std::optional<QImage> image);
+    // Keeps the pair's image as the most recently used where it is the one shown; an
+    // image decoded for a pair the user has left goes last, the first to make room.
+    void Keep(std::size_t pair, std::optional<QImage> image, bool shown);
     // Keeps `clean` with the pair's image, if that is still kept.
     void KeepClean(std::size_t pair, QImage clean);
     void Clear() { kept_.clear(); }

@@ -246,7 +246,7 @@ void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, std::optional
     if (list != list_)
         return;
     const bool readable = image.has_value();
-    kept_.Keep(pair, std::move(image));
+    kept_.Keep(pair, std::move(image), pair == pairIndex_);
     if (pair != pairIndex_)
         return;
     if (!readable && seekingReadable_) {
