@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -16,20 +18,35 @@ namespace {
 // wrong, and a long list keeps 8 bytes per file instead of its path.
 class FileKeys {
 public:
-    std::size_t KeyOf(const QString& path)
+    struct PairFiles {
+        std::size_t image;
+        std::size_t output;
+    };
+
+    // The output lies in the image's folder, its name the image's and "_txt.png"
+    // (MakeOutputName): the path is taken apart once for both.
+    PairFiles KeysOf(const std::string& imagePath)
     {
-        const QFileInfo info(path);
+        const QFileInfo info(TextFromUtf8(imagePath));
         const QString folder = info.path();
         auto known = canonicalFolders_.constFind(folder);
         if (known == canonicalFolders_.constEnd()) {
             const QString canonical = QFileInfo(folder).canonicalFilePath();
             known = canonicalFolders_.insert(folder, canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical);
         }
-        return qHash(*known + QLatin1Char('/') + info.fileName());
+        // One buffer for every name: a list of a million pairs would otherwise make
+        // two million strings only to hash them.
+        name_ = *known;
+        name_ += QLatin1Char('/');
+        name_ += info.fileName();
+        const std::size_t image = qHash(name_);
+        name_ += QLatin1String(kOutputSuffix);
+        return {image, qHash(name_)};
     }
 
 private:
     QHash<QString, QString> canonicalFolders_;
+    QString name_;
 };
 
 // Who touched one file so far: its last writer, and the readers since then.
@@ -49,11 +66,12 @@ std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs)
         if (pairs[i].imagePath.empty())
             continue;  // reads nothing and writes nothing
         std::vector<std::size_t>& after = dependencies[i];
-        FileUse& read = uses[keys.KeyOf(TextFromUtf8(pairs[i].imagePath))];
+        const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+        FileUse& read = uses[files.image];
         if (read.lastWriter)
             after.push_back(*read.lastWriter);
         read.readersSinceWrite.push_back(i);
-        FileUse& written = uses[keys.KeyOf(MakeOutputName(pairs[i].imagePath))];
+        FileUse& written = uses[files.output];
         if (written.lastWriter)
             after.push_back(*written.lastWriter);
         for (const std::size_t reader : written.readersSinceWrite) {
@@ -64,4 +82,70 @@ std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs)
         written.readersSinceWrite.clear();
     }
     return dependencies;
+}
+
+namespace {
+
+// Pairs joined into groups, each group led by its first pair in the list.
+class GroupLeaders {
+public:
+    explicit GroupLeaders(std::size_t pairCount) : leader_(pairCount)
+    {
+        for (std::size_t i = 0; i < pairCount; ++i)
+            leader_[i] = i;
+    }
+
+    std::size_t LeaderOf(std::size_t pair)
+    {
+        std::size_t leader = pair;
+        while (leader_[leader] != leader)
+            leader = leader_[leader];
+        while (leader_[pair] != leader)
+            pair = std::exchange(leader_[pair], leader);
+        return leader;
+    }
+
+    void Join(std::size_t a, std::size_t b)
+    {
+        const std::size_t leaderA = LeaderOf(a);
+        const std::size_t leaderB = LeaderOf(b);
+        leader_[std::max(leaderA, leaderB)] = std::min(leaderA, leaderB);
+    }
+
+private:
+    std::vector<std::size_t> leader_;
+};
+
+} // namespace
+
+std::vector<std::size_t> PairGroups(const PairList& pairs)
+{
+    GroupLeaders groups(pairs.size());
+    {
+        // Every file a pair touches, as (file, pair), sorted so that the pairs of
+        // one file come together: a million pairs sort in a fraction of the time
+        // that a hash table of their two million files takes to fill.
+        std::vector<std::pair<std::size_t, std::size_t>> touches;
+        touches.reserve(2 * pairs.size());
+        FileKeys keys;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].imagePath.empty())
+                continue;
+            const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+            touches.emplace_back(files.image, i);
+            touches.emplace_back(files.output, i);
+        }
+        std::sort(touches.begin(), touches.end());
+        for (std::size_t t = 1; t < touches.size(); ++t) {
+            if (touches[t].first == touches[t - 1].first)
+                groups.Join(touches[t].second, touches[t - 1].second);
+        }
+    }
+    std::vector<std::size_t> numbers(pairs.size());
+    std::size_t groupCount = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::size_t leader = groups.LeaderOf(i);
+        numbers[i] = leader == i ? groupCount++ : numbers[leader];
+    }
+    return numbers;
 }
