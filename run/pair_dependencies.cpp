@@ -9,9 +9,21 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
+
+// Looked up by a view of the folder's text, so that no string is made per pair.
+struct FolderHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView folder) const { return qHash(folder); }
+};
+
+struct FolderEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
 
 // A file that may not exist yet, by a hash of its canonical folder and name. Two
 // files that share a hash only make their pairs wait for each other, which is never
@@ -24,28 +36,39 @@ public:
     };
 
     // The output lies in the image's folder, its name the image's and "_txt.png"
-    // (MakeOutputName): the path is taken apart once for both.
+    // (MakeOutputName): the path is taken apart once for both, as QFileInfo's
+    // path() and fileName() would, without the cost of one QFileInfo per pair
+    // that a list of a million pairs would pay a million times.
     PairFiles KeysOf(const std::string& imagePath)
     {
-        const QFileInfo info(TextFromUtf8(imagePath));
-        const QString folder = info.path();
-        auto known = canonicalFolders_.constFind(folder);
-        if (known == canonicalFolders_.constEnd()) {
-            const QString canonical = QFileInfo(folder).canonicalFilePath();
-            known = canonicalFolders_.insert(folder, canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical);
-        }
-        // One buffer for every name: a list of a million pairs would otherwise make
-        // two million strings only to hash them.
-        name_ = *known;
+        const QString path = TextFromUtf8(imagePath);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView folder = slash < 0 ? QStringView(u".") : slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
+        // One buffer for every name, which keeps its room from one pair to the next.
+        name_.resize(0);
+        name_ += CanonicalFolder(folder);
         name_ += QLatin1Char('/');
-        name_ += info.fileName();
+        name_ += QStringView(path).mid(slash + 1);
         const std::size_t image = qHash(name_);
         name_ += QLatin1String(kOutputSuffix);
         return {image, qHash(name_)};
     }
 
 private:
-    QHash<QString, QString> canonicalFolders_;
+    const QString& CanonicalFolder(QStringView folder)
+    {
+        auto known = canonicalFolders_.find(folder);
+        if (known == canonicalFolders_.end()) {
+            const QString spelled = folder.toString();
+            const QString canonical = QFileInfo(spelled).canonicalFilePath();
+            known = canonicalFolders_
+                        .emplace(spelled, canonical.isEmpty() ? QDir::cleanPath(QDir(spelled).absolutePath()) : canonical)
+                        .first;
+        }
+        return known->second;
+    }
+
+    std::unordered_map<QString, QString, FolderHash, FolderEqual> canonicalFolders_;
     QString name_;
 };
 
