@@ -29,9 +29,12 @@ void ReportPairCount(RunReporter& reporter, const RunOutcome& outcome, RunShare 
     reporter.ShowProgress(true);
 }
 
-// Keeps only the pairs of `share`, and returns their numbers in the whole list.
+// Keeps only the pairs of `share`, and returns their numbers in the whole list;
+// none for the whole list, whose pairs keep their numbers.
 std::vector<std::size_t> TakeShare(PairList& pairs, RunShare share)
 {
+    if (share.count <= 1)
+        return {};
     std::vector<std::size_t> numbers = PairsOfShare(pairs, share);
     PairList shared;
     shared.reserve(numbers.size());
@@ -47,6 +50,8 @@ std::vector<std::size_t> TakeShare(PairList& pairs, RunShare share)
 // number in the list.
 void NumberAsInTheList(RunOutcome& outcome, const std::vector<std::size_t>& listNumbers)
 {
+    if (listNumbers.empty())
+        return;
     for (FailedPair& failed : outcome.failedPairs)
         failed.pairNumber = listNumbers[failed.pairNumber - 1];
     for (UnsyncedPair& unsynced : outcome.unsyncedPairs)
