@@ -353,6 +353,9 @@ TEST_P(ProcessLimitTest, GoesOnWithTheThreadsThatStartedAndWritesEveryFile)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", dir_.path());
+    // LeakSanitizer looks for leaks at exit from a thread of its own, which the
+    // limit refuses too: the sanitized build would fail for want of it.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
     process.setProcessEnvironment(environment);
     process.start("setpriv", {"--reuid=" + user, "--regid=" + user, "--clear-groups", "prlimit",
                               QStringLiteral("--nproc=%1").arg(GetParam()), program, "-j", "64", list});
