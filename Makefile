@@ -20,11 +20,13 @@ fuzz: deps
 	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 # glyphane-batch against the tools a user would otherwise pick, on real photographs;
-# the window's run and the memory budget on them; one large photograph on 1, 2 and 7 jobs.
+# the window's run and the memory budget on them; one large photograph on 1, 2 and 7 jobs;
+# a share's start in a list of a million pairs split in 64.
 bench: deps
 	bench/compare-peers.sh build-release
 	bench/window-and-budget.sh build-release
 	bench/one-large-image.sh build-release
+	bench/shard-choice.sh build-release
 
 # A Debian package of the release build: build-release/glyphane_VERSION_ARCH.deb.
 package: deps
