@@ -96,8 +96,6 @@ bool SetMaxMemory(BatchOptions& options, const QString& value, QString& error)
     return true;
 }
 
-// The options, read by the system's getopt_long (ReadCommandLine); the messages
-// are this program's own, in French, where QCommandLineParser's are English.
 bool SetShare(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<RunShare> share = ParseShare(value);
@@ -109,6 +107,8 @@ bool SetShare(BatchOptions& options, const QString& value, QString& error)
     return true;
 }
 
+// The options, read by the system's getopt_long (ReadCommandLine); the messages
+// are this program's own, in French, where QCommandLineParser's are English.
 struct Option {
     CommandLineOption name;
     // Sets the option from its value (empty for an option without one); false,
