@@ -22,13 +22,15 @@ fuzz: deps
 # glyphane-batch against the tools a user would otherwise pick, on real photographs;
 # the window's run and the memory budget on them; the window's button against
 # glyphane-batch on a real display; one large photograph on 1, 2 and 7 jobs; the
-# preview on photographs of 48 and 100 megapixels.
+# preview on photographs of 48 and 100 megapixels; a share's start in a list of a million
+# pairs split in 64.
 bench: deps
 	bench/compare-peers.sh build-release
 	bench/window-and-budget.sh build-release
 	bench/window-against-batch.sh build-release
 	bench/one-large-image.sh build-release
 	build-release/bench/preview_redraw
+	bench/shard-choice.sh build-release
 
 # A Debian package of the release build: build-release/glyphane_VERSION_ARCH.deb.
 package: deps

@@ -1,13 +1,12 @@
 #include "cli/batch_options.h"
 
 #include "glyphane/run_resources.h"
+#include "platform/command_line.h"
 
 #include <QRegularExpression>
 
 #include <limits>
-
-// Parsed by hand rather than with QCommandLineParser, whose messages are English
-// while every message of this program is French.
+#include <vector>
 
 namespace {
 
@@ -48,6 +47,21 @@ std::optional<std::uint64_t> ParseMemorySize(const QString& text)
     return number << shift;
 }
 
+// "K/N": share K of N, K from 1 to N.
+std::optional<RunShare> ParseShare(const QString& text)
+{
+    static const QRegularExpression kShare(QStringLiteral("^([0-9]+)/([0-9]+)$"));
+    const QRegularExpressionMatch match = kShare.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool numberOk = false;
+    bool countOk = false;
+    const RunShare share{match.captured(1).toUInt(&numberOk), match.captured(2).toUInt(&countOk)};
+    if (!numberOk || !countOk || share.number == 0 || share.number > share.count)
+        return std::nullopt;
+    return share;
+}
+
 bool SetColor(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<ColorRef> color = ParseWebColor(value);
@@ -82,35 +96,67 @@ bool SetMaxMemory(BatchOptions& options, const QString& value, QString& error)
     return true;
 }
 
+bool SetShare(BatchOptions& options, const QString& value, QString& error)
+{
+    const std::optional<RunShare> share = ParseShare(value);
+    if (!share) {
+        error = QStringLiteral("part invalide « %1 » : attendue sous la forme K/N, K de 1 à N").arg(value);
+        return false;
+    }
+    options.share = *share;
+    return true;
+}
+
+// The options, read by the system's getopt_long (ReadCommandLine); the messages
+// are this program's own, in French, where QCommandLineParser's are English.
 struct Option {
-    const char* name;
-    const char* longName;  // or nullptr
-    bool takesValue;
+    CommandLineOption name;
     // Sets the option from its value (empty for an option without one); false,
     // with `error` set, if the value is wrong.
     bool (*set)(BatchOptions& options, const QString& value, QString& error);
 };
 
 const Option kOptions[] = {
-    {"-x", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posXText = v; return true; }},
-    {"-y", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posYText = v; return true; }},
-    {"-s", nullptr, true, [](BatchOptions& o, const QString& v, QString&) { o.overlay.textSizeText = v; return true; }},
-    {"-c", nullptr, true, SetColor},
-    {"-j", "--jobs", true, SetJobs},
-    {"--max-memory", nullptr, true, SetMaxMemory},
-    {"--dry-run", nullptr, false, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
-    {"-h", "--help", false, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
-    {"--version", nullptr, false, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
+    {{'x', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posXText = v; return true; }},
+    {{'y', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posYText = v; return true; }},
+    {{'s', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.textSizeText = v; return true; }},
+    {{'c', nullptr, true}, SetColor},
+    {{'j', "jobs", true}, SetJobs},
+    {{0, "max-memory", true}, SetMaxMemory},
+    {{0, "shard", true}, SetShare},
+    {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
+    {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
+    {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
 };
 
-const Option* FindOption(const QString& argument)
+std::vector<CommandLineOption> OptionNames()
 {
-    for (const Option& option : kOptions) {
-        if (argument == QLatin1String(option.name)
-            || (option.longName != nullptr && argument == QLatin1String(option.longName)))
-            return &option;
+    std::vector<CommandLineOption> names;
+    for (const Option& option : kOptions)
+        names.push_back(option.name);
+    return names;
+}
+
+// Applies one item read from the command line; false, with `error` set, on a usage error.
+bool Apply(const CommandLineItem& item, BatchOptions& options, QStringList& operands, QString& error)
+{
+    switch (item.kind) {
+    case CommandLineItem::Kind::kOption:
+        return kOptions[item.option].set(options, item.text, error);
+    case CommandLineItem::Kind::kOperand:
+        operands.append(item.text);
+        return true;
+    case CommandLineItem::Kind::kUnknownOption:
+        error = QStringLiteral("option inconnue « %1 »").arg(item.text);
+        return false;
+    case CommandLineItem::Kind::kMissingValue:
+        error = QStringLiteral("l'option « %1 » attend une valeur").arg(item.text);
+        return false;
+    case CommandLineItem::Kind::kUnwantedValue:
+        error = QStringLiteral("l'option « %1 » n'attend pas de valeur").arg(item.text.section(QLatin1Char('='), 0, 0));
+        return false;
     }
-    return nullptr;
+    return false;
 }
 
 } // namespace
@@ -119,38 +165,19 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
 {
     BatchOptions options;
     options.jobs = CoreCount();
-    QStringList positional;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (optionsEnded || !argument.startsWith('-') || argument == QLatin1String("-")) {
-            positional.append(argument);
-            continue;
-        }
-        if (argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        const Option* option = FindOption(argument);
-        if (option == nullptr) {
-            error = QStringLiteral("option inconnue « %1 »").arg(argument);
-            return std::nullopt;
-        }
-        if (option->takesValue && i + 1 == arguments.size()) {
-            error = QStringLiteral("l'option « %1 » attend une valeur").arg(argument);
-            return std::nullopt;
-        }
-        if (!option->set(options, option->takesValue ? arguments[++i] : QString(), error))
+    QStringList operands;
+    for (const CommandLineItem& item : ReadCommandLine(arguments, OptionNames())) {
+        if (!Apply(item, options, operands, error))
             return std::nullopt;
     }
     if (options.help || options.version)
         return options;
-    if (positional.size() != 1) {
-        error = positional.isEmpty() ? QStringLiteral("il manque le fichier liste")
-                                     : QStringLiteral("un seul fichier liste est attendu");
+    if (operands.size() != 1) {
+        error = operands.isEmpty() ? QStringLiteral("il manque le fichier liste")
+                                   : QStringLiteral("un seul fichier liste est attendu");
         return std::nullopt;
     }
-    options.listFilePath = positional.front();
+    options.listFilePath = operands.front();
     return options;
 }
 
@@ -158,7 +185,7 @@ QString BatchUsage()
 {
     return QStringLiteral(
         "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [-j N]\n"
-        "                       [--max-memory TAILLE] [--dry-run] FICHIER_LISTE\n"
+        "                       [--max-memory TAILLE] [--shard K/N] [--dry-run] FICHIER_LISTE\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
         "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
@@ -179,9 +206,16 @@ QString BatchUsage()
         "               déclare ; en octets, ou suivie de K, M ou G (par exemple\n"
         "               1500M ou 2G) ; une image qui la dépasse seule est traitée\n"
         "               seule (défaut : les trois quarts de la mémoire disponible)\n"
+        "  --shard K/N  ne traite que la part K des N parts de la liste, pour répartir\n"
+        "               une liste entre N machines : les N parts écrivent ensemble les\n"
+        "               mêmes fichiers qu'un seul traitement de toute la liste ; les\n"
+        "               numéros de paire restent ceux de la liste\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
+        "               (avec --shard, celles de la part seulement)\n"
         "  -h, --help   affiche cette aide\n"
         "  --version    affiche la version\n"
+        "\n"
+        "Une option longue s'écrit aussi --option=VALEUR, une option courte -jVALEUR.\n"
         "\n"
         "Code de sortie : 0 si toutes les images ont été écrites, 1 si certaines ne l'ont\n"
         "pas été, 2 en cas d'erreur d'usage ou de fichier liste illisible, 128 + n si le\n"

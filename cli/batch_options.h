@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glyphane/overlay_settings.h"
+#include "glyphane/run_share.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct BatchOptions {
                           MakeColorRef(0xAA, 0xAA, 0xAA)};
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
+    RunShare share;  // the part of the list this run does; the whole list by default
     bool dryRun = false;
     bool help = false;
     bool version = false;

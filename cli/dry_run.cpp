@@ -29,9 +29,10 @@ QString JsonString(const QString& text)
 
 } // namespace
 
-void PrintPairsAsJson(const PairList& pairs, std::FILE* out)
+void PrintPairsAsJson(const PairList& pairs, const std::vector<std::size_t>& chosen, std::FILE* out)
 {
-    for (const ImageTextPair& pair : pairs) {
+    for (const std::size_t index : chosen) {
+        const ImageTextPair& pair = pairs[index];
         const QString line = QStringLiteral("{\"path\": %1, \"text\": %2, \"output\": %3}\n")
                                  .arg(JsonString(TextFromUtf8(pair.imagePath)),
                                       JsonString(TextFromUtf8(pair.text)),

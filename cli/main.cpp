@@ -5,6 +5,7 @@
 
 #include "glyphane/list_file.h"
 #include "glyphane/overlay_run.h"
+#include "glyphane/run_share.h"
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 
@@ -41,13 +42,30 @@ int DryRun(const BatchOptions& options)
         PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
     }
-    PrintPairsAsJson(list->pairs, stdout);
+    PrintPairsAsJson(list->pairs, PairsOfShare(list->pairs, options.share), stdout);
     return kAllWritten;
 }
 
-// Once the run is over, in list order whatever the number of jobs.
-void PrintFailedPairs(const RunOutcome& outcome)
+// A run on fewer threads than asked still writes every file; the user who asked
+// for them learns why it took longer.
+void PrintJobsRun(const RunOutcome& outcome, unsigned jobsAsked)
 {
+    if (!outcome.listRead || outcome.jobsRun >= jobsAsked)
+        return;
+    if (outcome.jobsRun == 1) {
+        PrintError(QStringLiteral("une seule tâche sur %1 a pu être lancée (limite du système) ; "
+                                  "le traitement a continué avec elle").arg(jobsAsked));
+    } else {
+        PrintError(QStringLiteral("seules %1 tâches sur %2 ont pu être lancées (limite du système) ; "
+                                  "le traitement a continué avec elles").arg(outcome.jobsRun).arg(jobsAsked));
+    }
+}
+
+// Once the run is over, in list order whatever the number of jobs.
+void PrintPairsOfNote(const RunOutcome& outcome)
+{
+    for (const UnsyncedPair& unsynced : outcome.unsyncedPairs)
+        std::fprintf(stderr, "paire %zu : %s\n", unsynced.pairNumber, DescribeUnsynced(unsynced).toUtf8().constData());
     for (const FailedPair& failed : outcome.failedPairs)
         std::fprintf(stderr, "paire %zu : %s\n", failed.pairNumber, DescribeFailure(failed).toUtf8().constData());
 }
@@ -56,7 +74,7 @@ void PrintFailedPairs(const RunOutcome& outcome)
 int ReportInterruption(const RunOutcome& outcome, int signalNumber)
 {
     const std::size_t written = outcome.pairsDone - outcome.failedPairs.size();
-    PrintError(QStringLiteral("interrompu : %1 images sur %2 incrustées").arg(written).arg(outcome.pairCount));
+    PrintError(QStringLiteral("interrompu : %1 images sur %2 incrustées").arg(written).arg(outcome.pairsToDo));
     return kInterruptedBase + signalNumber;
 }
 
@@ -64,13 +82,15 @@ int Run(const BatchOptions& options, Interruption& interruption)
 {
     TerminalReporter reporter(stdout, stderr, IsTerminal(stderr));
     const RunOutcome outcome = RunOverlay(options.listFilePath, options.overlay, reporter,
-                                          RunResources{options.jobs, options.maxMemory}, &interruption.stop);
+                                          RunResources{options.jobs, options.maxMemory, options.share},
+                                          &interruption.stop);
     reporter.Finish();
     if (!outcome.listRead) {
         PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
     }
-    PrintFailedPairs(outcome);
+    PrintJobsRun(outcome, options.jobs);
+    PrintPairsOfNote(outcome);
     if (interruption.signalNumber != 0)
         return ReportInterruption(outcome, interruption.signalNumber);
     return outcome.AllWritten() ? kAllWritten : kSomeFailed;

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = image.toStdString();
     const QString output = MakeOutputName(path);
     QFile::remove(output);
-    const std::optional<PairFailure> failure = OverlayPair({path, "Légende\n"}, *tools);
+    const std::optional<PairFailure> failure = OverlayPair({path, "Légende\n"}, *tools).failure;
 
     if (failure == PairFailure::kOutputNotWritten)
         std::abort();

@@ -27,11 +27,18 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
+    enum class Committed {
+        kNot,             // the destination holds what it held before
+        kDurably,         // the new file is in place, and its name reached the disc
+        kNameNotSynced,   // the new file is in place, but its folder could not be
+                          // synced: a power cut soon after may lose the new name
+    };
+
     // Makes the file's data durable, names it as the destination (replacing what
     // held that name) and makes the new name durable too, so that a success
-    // survives a power cut. False if anything failed; the destination then holds
-    // what it held before.
-    bool Commit();
+    // survives a power cut. Once the new file has the destination's name it is in
+    // place, whatever the folder's sync then says.
+    Committed Commit();
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

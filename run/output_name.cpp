@@ -4,5 +4,5 @@
 
 QString MakeOutputName(const std::string& imagePath)
 {
-    return TextFromUtf8(imagePath) + QStringLiteral("_txt.png");
+    return TextFromUtf8(imagePath) + QLatin1String(kOutputSuffix);
 }

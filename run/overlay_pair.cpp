@@ -12,11 +12,12 @@
 
 namespace {
 
-bool SavePng(QImage image, const QString& fileName, unsigned threads)
+ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned threads)
 {
     ReplacingFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        && WritePng(std::move(image), file, threads) && file.Commit();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WritePng(std::move(image), file, threads))
+        return ReplacingFile::Committed::kNot;
+    return file.Commit();
 }
 
 } // namespace
@@ -54,14 +55,19 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
                             QPointF(tools.settings.posX, tools.settings.posY));
 }
 
-std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
-                                       const SaveThreads& threads)
+PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
 {
     std::optional<QImage> image = LoadPairImage(pair);
     if (!image)
-        return PairFailure::kImageNotReadable;
+        return {PairFailure::kImageNotReadable};
     DrawPairText(*image, pair.text, tools);
-    if (!SavePng(std::move(*image), MakeOutputName(pair.imagePath), threads()))
-        return PairFailure::kOutputNotWritten;
-    return std::nullopt;
+    switch (SavePng(std::move(*image), MakeOutputName(pair.imagePath), threads())) {
+    case ReplacingFile::Committed::kNot:
+        return {PairFailure::kOutputNotWritten};
+    case ReplacingFile::Committed::kNameNotSynced:
+        return {std::nullopt, true};
+    case ReplacingFile::Committed::kDurably:
+        break;
+    }
+    return {};
 }

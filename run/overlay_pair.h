@@ -43,9 +43,17 @@ using SaveThreads = std::function<unsigned()>;
 
 inline unsigned OwnThreadOnly() { return 1; }
 
+// What one pair's work came to.
+struct PairResult {
+    std::optional<PairFailure> failure;  // none: the output is written
+    // The output is written, but its folder could not be synced to the disc.
+    bool nameNotSynced = false;
+};
+
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
 // output name, replacing that file only once the new one is complete. Returns the
-// failure that stopped it, if any; a missing font or empty text is no failure.
+// failure that stopped it, if any; a missing font or empty text is no failure, nor
+// is a folder that could not be synced once the output has its name.
 // Throws std::bad_alloc as RunOverlay does.
-std::optional<PairFailure> OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
-                                       const SaveThreads& threads = OwnThreadOnly);
+PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
+                       const SaveThreads& threads = OwnThreadOnly);

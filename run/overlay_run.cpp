@@ -16,23 +16,60 @@ void ClearReport(RunReporter& reporter)
     reporter.ShowProgress(false);
 }
 
-void ReportPairCount(RunReporter& reporter, std::size_t pairCount)
+// The progress counts the pairs of the run's share.
+void ReportPairCount(RunReporter& reporter, const RunOutcome& outcome, RunShare share)
 {
-    reporter.SetStatusText(QStringLiteral("%1 paires image/texte trouvées").arg(pairCount));
+    QString status = QStringLiteral("%1 paires image/texte trouvées").arg(outcome.pairCount);
+    if (share.count > 1)
+        status += QStringLiteral(", dont %1 pour la part %2/%3").arg(outcome.pairsToDo).arg(share.number).arg(share.count);
+    reporter.SetStatusText(status);
     reporter.ShowStatus(true);
-    reporter.SetProgressRange(pairCount);
+    reporter.SetProgressRange(outcome.pairsToDo);
     reporter.SetProgressPos(0);
     reporter.ShowProgress(true);
+}
+
+// Keeps only the pairs of `share`, and returns their numbers in the whole list;
+// none for the whole list, whose pairs keep their numbers.
+std::vector<std::size_t> TakeShare(PairList& pairs, RunShare share)
+{
+    if (share.count <= 1)
+        return {};
+    std::vector<std::size_t> numbers = PairsOfShare(pairs, share);
+    PairList shared;
+    shared.reserve(numbers.size());
+    for (std::size_t& number : numbers) {
+        shared.push_back(std::move(pairs[number]));
+        ++number;
+    }
+    pairs = std::move(shared);
+    return numbers;
+}
+
+// Pairs are numbered within the share while it runs; the user knows them by their
+// number in the list.
+void NumberAsInTheList(RunOutcome& outcome, const std::vector<std::size_t>& listNumbers)
+{
+    if (listNumbers.empty())
+        return;
+    for (FailedPair& failed : outcome.failedPairs)
+        failed.pairNumber = listNumbers[failed.pairNumber - 1];
+    for (UnsyncedPair& unsynced : outcome.unsyncedPairs)
+        unsynced.pairNumber = listNumbers[unsynced.pairNumber - 1];
 }
 
 // One pair after the other, the progress position set to i before pair i starts.
 void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunReporter& reporter,
                         const RunStop& stop, RunOutcome& outcome)
 {
+    outcome.jobsRun = 1;
     for (std::size_t i = 0; i < pairs.size() && !stop.Requested(); ++i) {
         reporter.SetProgressPos(i + 1);
-        if (std::optional<PairFailure> failure = OverlayPair(pairs[i], tools))
-            outcome.failedPairs.push_back({i + 1, pairs[i], *failure});
+        const PairResult result = OverlayPair(pairs[i], tools);
+        if (result.failure)
+            outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure});
+        if (result.nameNotSynced)
+            outcome.unsyncedPairs.push_back({i + 1, pairs[i]});
         outcome.pairsDone = i + 1;
     }
 }
@@ -65,7 +102,9 @@ RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, 
     }
     outcome.listRead = true;
     outcome.pairCount = list->pairs.size();
-    ReportPairCount(reporter, outcome.pairCount);
+    const std::vector<std::size_t> listNumbers = TakeShare(list->pairs, resources.share);
+    outcome.pairsToDo = list->pairs.size();
+    ReportPairCount(reporter, outcome, resources.share);
     const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
     if (resources.jobs > 1) {
         OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
@@ -74,5 +113,6 @@ RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, 
         OverlayPairsInTurn(list->pairs, tools, reporter, stopping, outcome);
     }
     list->file.Close();
+    NumberAsInTheList(outcome, listNumbers);
     return outcome;
 }

@@ -7,29 +7,69 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace {
+
+// Looked up by a view of the folder's text, so that no string is made per pair.
+struct FolderHash {
+    using is_transparent = void;
+    std::size_t operator()(QStringView folder) const { return qHash(folder); }
+};
+
+struct FolderEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
 
 // A file that may not exist yet, by a hash of its canonical folder and name. Two
 // files that share a hash only make their pairs wait for each other, which is never
 // wrong, and a long list keeps 8 bytes per file instead of its path.
 class FileKeys {
 public:
-    std::size_t KeyOf(const QString& path)
+    struct PairFiles {
+        std::size_t image;
+        std::size_t output;
+    };
+
+    // The output lies in the image's folder, its name the image's and "_txt.png"
+    // (MakeOutputName): the path is taken apart once for both, as QFileInfo's
+    // path() and fileName() would, without the cost of one QFileInfo per pair
+    // that a list of a million pairs would pay a million times.
+    PairFiles KeysOf(const std::string& imagePath)
     {
-        const QFileInfo info(path);
-        const QString folder = info.path();
-        auto known = canonicalFolders_.constFind(folder);
-        if (known == canonicalFolders_.constEnd()) {
-            const QString canonical = QFileInfo(folder).canonicalFilePath();
-            known = canonicalFolders_.insert(folder, canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical);
-        }
-        return qHash(*known + QLatin1Char('/') + info.fileName());
+        const QString path = TextFromUtf8(imagePath);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView folder = slash < 0 ? QStringView(u".") : slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
+        // One buffer for every name, which keeps its room from one pair to the next.
+        name_.resize(0);
+        name_ += CanonicalFolder(folder);
+        name_ += QLatin1Char('/');
+        name_ += QStringView(path).mid(slash + 1);
+        const std::size_t image = qHash(name_);
+        name_ += QLatin1String(kOutputSuffix);
+        return {image, qHash(name_)};
     }
 
 private:
-    QHash<QString, QString> canonicalFolders_;
+    const QString& CanonicalFolder(QStringView folder)
+    {
+        auto known = canonicalFolders_.find(folder);
+        if (known == canonicalFolders_.end()) {
+            const QString spelled = folder.toString();
+            const QString canonical = QFileInfo(spelled).canonicalFilePath();
+            known = canonicalFolders_
+                        .emplace(spelled, canonical.isEmpty() ? QDir::cleanPath(QDir(spelled).absolutePath()) : canonical)
+                        .first;
+        }
+        return known->second;
+    }
+
+    std::unordered_map<QString, QString, FolderHash, FolderEqual> canonicalFolders_;
+    QString name_;
 };
 
 // Who touched one file so far: its last writer, and the readers since then.
@@ -49,11 +89,12 @@ std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs)
         if (pairs[i].imagePath.empty())
             continue;  // reads nothing and writes nothing
         std::vector<std::size_t>& after = dependencies[i];
-        FileUse& read = uses[keys.KeyOf(TextFromUtf8(pairs[i].imagePath))];
+        const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+        FileUse& read = uses[files.image];
         if (read.lastWriter)
             after.push_back(*read.lastWriter);
         read.readersSinceWrite.push_back(i);
-        FileUse& written = uses[keys.KeyOf(MakeOutputName(pairs[i].imagePath))];
+        FileUse& written = uses[files.output];
         if (written.lastWriter)
             after.push_back(*written.lastWriter);
         for (const std::size_t reader : written.readersSinceWrite) {
@@ -64,4 +105,70 @@ std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs)
         written.readersSinceWrite.clear();
     }
     return dependencies;
+}
+
+namespace {
+
+// Pairs joined into groups, each group led by its first pair in the list.
+class GroupLeaders {
+public:
+    explicit GroupLeaders(std::size_t pairCount) : leader_(pairCount)
+    {
+        for (std::size_t i = 0; i < pairCount; ++i)
+            leader_[i] = i;
+    }
+
+    std::size_t LeaderOf(std::size_t pair)
+    {
+        std::size_t leader = pair;
+        while (leader_[leader] != leader)
+            leader = leader_[leader];
+        while (leader_[pair] != leader)
+            pair = std::exchange(leader_[pair], leader);
+        return leader;
+    }
+
+    void Join(std::size_t a, std::size_t b)
+    {
+        const std::size_t leaderA = LeaderOf(a);
+        const std::size_t leaderB = LeaderOf(b);
+        leader_[std::max(leaderA, leaderB)] = std::min(leaderA, leaderB);
+    }
+
+private:
+    std::vector<std::size_t> leader_;
+};
+
+} // namespace
+
+std::vector<std::size_t> PairGroups(const PairList& pairs)
+{
+    GroupLeaders groups(pairs.size());
+    {
+        // Every file a pair touches, as (file, pair), sorted so that the pairs of
+        // one file come together: a million pairs sort in a fraction of the time
+        // that a hash table of their two million files takes to fill.
+        std::vector<std::pair<std::size_t, std::size_t>> touches;
+        touches.reserve(2 * pairs.size());
+        FileKeys keys;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].imagePath.empty())
+                continue;
+            const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+            touches.emplace_back(files.image, i);
+            touches.emplace_back(files.output, i);
+        }
+        std::sort(touches.begin(), touches.end());
+        for (std::size_t t = 1; t < touches.size(); ++t) {
+            if (touches[t].first == touches[t - 1].first)
+                groups.Join(touches[t].second, touches[t - 1].second);
+        }
+    }
+    std::vector<std::size_t> numbers(pairs.size());
+    std::size_t groupCount = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const std::size_t leader = groups.LeaderOf(i);
+        numbers[i] = leader == i ? groupCount++ : numbers[leader];
+    }
+    return numbers;
 }

@@ -12,3 +12,10 @@
 // replaces a file that an earlier pair has yet to read. Files are compared by
 // their canonical folder and name, so "./a.jpg" and "a.jpg" are one file.
 std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs);
+
+// For each pair, the number of its group: the pairs that touch a common file, as
+// their image or as their output, directly or through a chain of such pairs. These
+// are the pairs linked by PairDependencies, which orders every pair touching a file
+// after an earlier one touching it. Groups are numbered from 0 in the order of their
+// first pairs. A pair with an empty path touches nothing and is a group of its own.
+std::vector<std::size_t> PairGroups(const PairList& pairs);

@@ -10,17 +10,16 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
 
 class PairScheduler {
 public:
-    PairScheduler(const PairList& pairs, unsigned workers, std::uint64_t memoryBudget, RunReporter& reporter,
-                  const RunStop& stop)
-        : pairs_(pairs), workers_(workers), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
-          dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0),
-          workersLeft_(workers)
+    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop)
+        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
+          dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
     {
     }
 
@@ -31,20 +30,22 @@ public:
     {
         std::optional<std::size_t> pair = TakeNext();
         if (!pair)
-            --workersLeft_;
+            ++workersDone_;
         return pair;
     }
 
     // A pair's own thread, and those of the workers that are done.
-    unsigned SaveThreads() const { return 1 + workers_ - workersLeft_; }
+    unsigned SaveThreads() const { return 1 + workersDone_; }
 
-    void Finish(std::size_t pair, std::optional<PairFailure> failure)
+    void Finish(std::size_t pair, const PairResult& result)
     {
         {
             const std::lock_guard lock(mutex_);
             Release(pair);
-            if (failure)
-                failedPairs_.push_back({pair + 1, pairs_[pair], *failure});
+            if (result.failure)
+                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure});
+            if (result.nameNotSynced)
+                unsyncedPairs_.push_back({pair + 1, pairs_[pair]});
             finished_.notify_all();
         }
         ++doneCount_;
@@ -69,10 +70,12 @@ public:
             std::rethrow_exception(failure_);
         if (reportedCount_ < doneCount_)
             reporter_.SetProgressPos(doneCount_);
-        std::sort(failedPairs_.begin(), failedPairs_.end(),
-                  [](const FailedPair& a, const FailedPair& b) { return a.pairNumber < b.pairNumber; });
+        const auto inListOrder = [](const auto& a, const auto& b) { return a.pairNumber < b.pairNumber; };
+        std::sort(failedPairs_.begin(), failedPairs_.end(), inListOrder);
+        std::sort(unsyncedPairs_.begin(), unsyncedPairs_.end(), inListOrder);
         outcome.pairsDone = doneCount_;
         outcome.failedPairs = std::move(failedPairs_);
+        outcome.unsyncedPairs = std::move(unsyncedPairs_);
     }
 
 private:
@@ -153,7 +156,6 @@ private:
     }
 
     const PairList& pairs_;
-    const unsigned workers_;
     const std::uint64_t memoryBudget_;
     RunReporter& reporter_;
     const RunStop& stop_;
@@ -169,11 +171,12 @@ private:
     std::uint64_t memoryInUse_ = 0;
     std::size_t pairsUnderWay_ = 0;
     std::vector<FailedPair> failedPairs_;
+    std::vector<UnsyncedPair> unsyncedPairs_;
     std::exception_ptr failure_;
     std::atomic<std::size_t> doneCount_ = 0;
     std::mutex reportMutex_;
     std::atomic<std::size_t> reportedCount_ = 0;
-    std::atomic<unsigned> workersLeft_;
+    std::atomic<unsigned> workersDone_ = 0;  // workers that found no pair left to take
 };
 
 void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools tools, const PairWork& work)
@@ -185,7 +188,9 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
     while (const std::optional<std::size_t> pair = scheduler.Take()) {
         try {
             scheduler.Finish(*pair, work(pairs[*pair], tools, [&scheduler] { return scheduler.SaveThreads(); }));
-        } catch (const std::bad_alloc&) {
+        } catch (...) {
+            // Memory running short, as a rule. Thrown on past this loop, it would
+            // leave the pairs waiting for this one waiting for good.
             scheduler.Abandon(*pair, std::current_exception());
         }
     }
@@ -197,12 +202,18 @@ void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, un
                             std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
                             RunOutcome& outcome, const PairWork& work)
 {
-    const unsigned workerCount = std::max(jobs, 1u);
-    PairScheduler scheduler(pairs, workerCount, memoryBudget, reporter, stop);
+    PairScheduler scheduler(pairs, memoryBudget, reporter, stop);
     {
         std::vector<std::jthread> workers;
-        for (unsigned i = 0; i < workerCount; ++i)
-            workers.emplace_back(WorkOnPairs, std::ref(scheduler), std::cref(pairs), tools, std::cref(work));
+        // A thread the system refuses (a limit on processes: EAGAIN) is no failure
+        // of the run: the pairs go to the workers there are, this thread among them.
+        try {
+            for (unsigned i = 1; i < jobs; ++i)
+                workers.emplace_back(WorkOnPairs, std::ref(scheduler), std::cref(pairs), tools, std::cref(work));
+        } catch (const std::system_error&) {
+        }
+        outcome.jobsRun = static_cast<unsigned>(workers.size()) + 1;
+        WorkOnPairs(scheduler, pairs, tools, work);
     }
     scheduler.Conclude(outcome);
 }

@@ -10,10 +10,12 @@
 #include <functional>
 
 // One pair's work, done by a worker with tools of its own.
-using PairWork = std::function<std::optional<PairFailure>(const ImageTextPair& pair, const OverlayTools& tools,
-                                                          const SaveThreads& threads)>;
+using PairWork = std::function<PairResult(const ImageTextPair& pair, const OverlayTools& tools,
+                                          const SaveThreads& threads)>;
 
-// Does every pair's work on `jobs` threads, taking pairs in list order and starting
+// Does every pair's work on `jobs` threads, the calling thread one of them, or on
+// those that start where the system refuses more (a limit on processes), taking
+// pairs in list order and starting
 // each only once the earlier pairs it conflicts with are done (PairDependencies),
 // so that the files left on disk are those of a run one pair at a time.
 // Pairs are admitted in the order their dependencies are met while the memory they
@@ -26,7 +28,8 @@ using PairWork = std::function<std::optional<PairFailure>(const ImageTextPair& p
 // time, the last one the pair count; a worker never waits for the reporter to report.
 // A pair's save may use the threads of the workers that have found no pair left
 // to take (SaveThreads), so that the last pairs, or a single one, still use every
-// core. Records each failed pair in `outcome`, in list order. Once `stop` is requested
+// core. Records each failed or unsynced pair in `outcome`, in list order, and the
+// threads that worked as `jobsRun`. Once `stop` is requested
 // no pair starts; those under way finish. Memory runs short: the pairs under way finish, no new one starts,
 // and std::bad_alloc is thrown once every thread has stopped.
 void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,

@@ -16,13 +16,18 @@
 // in the outcome.
 //
 // With `resources.jobs` above 1, pairs are worked on side by side on that many
-// threads, as many at a time as the memory budget admits, in list order; the files
+// threads (or those the system would start, this one at least: the outcome's
+// jobsRun), as many at a time as the memory budget admits, in list order; the files
 // left on disk are the same, and the progress position counts pairs done instead of
 // naming the pair under way; it rises to the pair count, but may skip counts that
 // were passed while the reporter was busy.
 //
+// With `resources.share`, only the pairs of that share (PairsOfShare) are worked
+// on: the status text gives their count beside the list's, the progress and the
+// outcome's pairsToDo count them, and pair numbers stay those of the whole list.
+//
 // Once `stop` is requested no further pair starts; the run returns when the pairs
-// under way are written, with pairsDone short of pairCount.
+// under way are written, with pairsDone short of pairsToDo.
 //
 // Returns when the run is over. Throws std::bad_alloc, after releasing everything
 // the run held, when the memory this program reserves for an image or its encoding

@@ -21,16 +21,35 @@ struct FailedPair {
     bool operator==(const FailedPair&) const = default;
 };
 
+// A pair whose output is written and in place, but whose folder could not be
+// synced to the disc: a power cut soon after may lose the output's new name.
+struct UnsyncedPair {
+    std::size_t pairNumber;  // counts from 1 in list order
+    ImageTextPair pair;
+
+    bool operator==(const UnsyncedPair&) const = default;
+};
+
 // What a run did, for the front end to tell the user and to choose an exit status.
+// Pair numbers are those of the whole list, whichever share the run did.
 struct RunOutcome {
     bool listRead = false;        // false: the list file could not be read, nothing was done
     std::size_t pairCount = 0;    // pairs the list gave
+    std::size_t pairsToDo = 0;    // pairs of the run's share: all of them, unless shared
     std::size_t pairsDone = 0;    // pairs whose work is over, written or given up
-    std::vector<FailedPair> failedPairs;  // in list order
+    std::vector<FailedPair> failedPairs;      // in list order
+    std::vector<UnsyncedPair> unsyncedPairs;  // written all the same; in list order
+    // The threads the pairs were worked on: the jobs asked for, or fewer where the
+    // system would not start that many (a limit on processes), at least one.
+    unsigned jobsRun = 0;
 
-    bool AllWritten() const { return listRead && pairsDone == pairCount && failedPairs.empty(); }
+    bool AllWritten() const { return listRead && pairsDone == pairsToDo && failedPairs.empty(); }
 };
 
 // A failed pair as the user reads it: « image illisible : « <image path> » » or
 // « fichier non écrit : « <output name> » ».
 QString DescribeFailure(const FailedPair& failed);
+
+// An unsynced pair as the user reads it:
+// « fichier écrit, dossier non synchronisé : « <output name> » ».
+QString DescribeUnsynced(const UnsyncedPair& unsynced);

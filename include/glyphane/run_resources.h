@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/run_share.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -17,4 +19,6 @@ struct RunResources {
     // available to the program when the run starts (the system's, or its control
     // group's where that is less).
     std::optional<std::uint64_t> memoryBudget = std::nullopt;
+    // The part of the list this run does (PairsOfShare); the whole list by default.
+    RunShare share = {};
 };

@@ -3,6 +3,7 @@
 #include "platform/replacing_file.h"
 
 #include <atomic>
+#include <system_error>
 
 #include <pthread.h>
 #include <signal.h>
@@ -60,11 +61,19 @@ void HoldInterrupts()
 InterruptWatch::InterruptWatch(std::function<void(int signalNumber)> interrupted)
 {
     watchEnding = false;
-    thread_ = std::thread(Watch, std::move(interrupted));
+    try {
+        thread_ = std::thread(Watch, std::move(interrupted));
+    } catch (const std::system_error&) {
+        // Held with no one to take them, interrupts would wait for good.
+        const sigset_t watched = WatchedSignals();
+        pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
+    }
 }
 
 InterruptWatch::~InterruptWatch()
 {
+    if (!thread_.joinable())
+        return;
     watchEnding = true;
     pthread_kill(thread_.native_handle(), kWakeSignal);
     thread_.join();

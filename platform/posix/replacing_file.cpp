@@ -172,19 +172,19 @@ bool ReplacingFile::Create()
     return fd_ >= 0;
 }
 
-bool ReplacingFile::Commit()
+ReplacingFile::Committed ReplacingFile::Commit()
 {
     if (!isOpen() || fd_ < 0)
-        return false;
+        return Committed::kNot;
     if (::fdatasync(fd_) != 0)
-        return false;
+        return Committed::kNot;
     if (temporaryName_.isEmpty() && !TemporaryNames::Instance().LinkIn(fd_, folder_, temporaryName_))
-        return false;
+        return Committed::kNot;
     if (!TemporaryNames::Instance().Rename(temporaryName_, QFile::encodeName(destination_)))
-        return false;
+        return Committed::kNot;
     temporaryName_.clear();
     Discard();
-    return SyncFolder(folder_);
+    return SyncFolder(folder_) ? Committed::kDurably : Committed::kNameNotSynced;
 }
 
 void ReplacingFile::Discard()

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include <locale.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +32,8 @@ struct OptionsCase {
     bool dryRun;
     unsigned jobs = 0;  // 0: as many as the machine has cores
     std::optional<std::uint64_t> maxMemory = std::nullopt;
+    RunShare share = {};
+    const char* listFile = "l.txt";
 };
 
 void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
@@ -40,7 +43,7 @@ const OptionsCase kOptionsCases[] = {
     {"AllValues", {"-x", "12,5", "-y", "-3", "-s", "abc", "-c", "#FF8000", "l.txt"}, "12,5", "-3", "abc", 0x0080FF, false},
     {"LowerCaseColour", {"-c", "#00ff10", "l.txt"}, "10", "10", "8", 0x10FF00, false},
     {"DryRunAfterTheList", {"l.txt", "--dry-run"}, "10", "10", "8", 0xAAAAAA, true},
-    {"DashDashEndsOptions", {"--", "-l.txt"}, "10", "10", "8", 0xAAAAAA, false},
+    {"DashDashEndsOptions", {"--", "-l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "-l.txt"},
     {"Jobs", {"-j", "3", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 3},
     {"JobsLong", {"l.txt", "--jobs", "1"}, "10", "10", "8", 0xAAAAAA, false, 1},
     {"MaxMemoryInBytes", {"--max-memory", "123456789", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, 123456789},
@@ -49,6 +52,15 @@ const OptionsCase kOptionsCases[] = {
     {"MaxMemoryInLowerCaseG", {"l.txt", "--max-memory", "2g"}, "10", "10", "8", 0xAAAAAA, false, 0, 2ull << 30},
     {"MaxMemoryLargest", {"--max-memory", "17179869183G", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0,
      17179869183ull << 30},
+    {"ValuesAttachedToShortOptions", {"-x12,5", "-y-3", "-sabc", "-c#FF8000", "-j2", "l.txt"}, "12,5", "-3", "abc",
+     0x0080FF, false, 2},
+    {"LongOptionsWithEquals", {"--jobs=3", "--max-memory=2G", "--shard=2/5", "l.txt"}, "10", "10", "8", 0xAAAAAA,
+     false, 3, 2ull << 30, {2, 5}},
+    {"LongOptionAbbreviated", {"--dry", "--sh", "1/1", "l.txt"}, "10", "10", "8", 0xAAAAAA, true},
+    {"ValueThatLooksLikeAnOption", {"-x", "--", "l.txt"}, "--", "10", "8", 0xAAAAAA, false},
+    {"Shard", {"l.txt", "--shard", "4/4"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {4, 4}},
+    {"DashListAfterDashDash", {"-j", "2", "--", "-l.txt", }, "10", "10", "8", 0xAAAAAA, false, 2, std::nullopt, {},
+     "-l.txt"},
 };
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -63,11 +75,26 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     EXPECT_EQ(options->dryRun, GetParam().dryRun);
     EXPECT_EQ(options->jobs, GetParam().jobs ? GetParam().jobs : unsigned(QThread::idealThreadCount()));
     EXPECT_EQ(options->maxMemory, GetParam().maxMemory);
-    EXPECT_TRUE(options->listFilePath.endsWith("l.txt"));
+    EXPECT_EQ(options->share, GetParam().share);
+    EXPECT_EQ(options->listFilePath, GetParam().listFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Some users' shells set POSIXLY_CORRECT, under which getopt_long would take an
+// option after the list file for a second list file.
+TEST(ParseOptions, OptionsAfterTheListStayOptionsUnderPosixlyCorrect)
+{
+    qputenv("POSIXLY_CORRECT", "1");
+    QString error;
+    const std::optional<BatchOptions> options = ParseBatchOptions({"l.txt", "-j2", "--dry-run"}, error);
+    qunsetenv("POSIXLY_CORRECT");
+    ASSERT_TRUE(options) << error.toStdString();
+    EXPECT_EQ(options->jobs, 2u);
+    EXPECT_TRUE(options->dryRun);
+    EXPECT_EQ(options->listFilePath, "l.txt");
+}
 
 struct WrongUsageCase {
     const char* name;
@@ -81,6 +108,11 @@ QString MemoryError(const char* value)
 {
     return QStringLiteral("taille de mémoire invalide « %1 » : attendu un nombre d'octets, "
                           "suivi ou non de K, M ou G (par exemple 1500M ou 2G)").arg(value);
+}
+
+QString ShardError(const char* value)
+{
+    return QStringLiteral("part invalide « %1 » : attendue sous la forme K/N, K de 1 à N").arg(value);
 }
 
 const WrongUsageCase kWrongUsageCases[] = {
@@ -102,6 +134,18 @@ const WrongUsageCase kWrongUsageCases[] = {
     {"MemoryWithASpace", {"--max-memory", "700 M", "l.txt"}, MemoryError("700 M")},
     {"MemoryOverTheLargest", {"--max-memory", "17179869184G", "l.txt"}, MemoryError("17179869184G")},
     {"MemoryOverSixtyFourBits", {"--max-memory", "18446744073709551616", "l.txt"}, MemoryError("18446744073709551616")},
+    {"UnknownLongOption", {"--couleur=#FFFFFF", "l.txt"}, "option inconnue « --couleur=#FFFFFF »"},
+    {"UnknownInAGroup", {"-hq", "l.txt"}, "option inconnue « -q »"},
+    {"LongValueMissing", {"l.txt", "--jobs"}, "l'option « --jobs » attend une valeur"},
+    {"ValueGivenToAFlag", {"--dry-run=oui", "l.txt"}, "l'option « --dry-run » n'attend pas de valeur"},
+    {"AttachedJobsZero", {"-j0", "l.txt"}, "nombre de tâches invalide « 0 » : attendu un entier de 1 à 1024"},
+    {"EmptyValueAfterEquals", {"--jobs=", "l.txt"}, "nombre de tâches invalide «  » : attendu un entier de 1 à 1024"},
+    {"ShardZero", {"--shard", "0/4", "l.txt"}, ShardError("0/4")},
+    {"ShardPastTheCount", {"--shard=5/4", "l.txt"}, ShardError("5/4")},
+    {"ShardOfNone", {"--shard", "1/0", "l.txt"}, ShardError("1/0")},
+    {"ShardInLetters", {"--shard", "a/b", "l.txt"}, ShardError("a/b")},
+    {"ShardWithoutCount", {"--shard", "1", "l.txt"}, ShardError("1")},
+    {"ShardOverThirtyTwoBits", {"--shard", "1/4294967296", "l.txt"}, ShardError("1/4294967296")},
 };
 
 class WrongUsageTest : public ::testing::TestWithParam<WrongUsageCase> {};
@@ -239,6 +283,95 @@ TEST_F(BatchTest, ReadsTheSizeWithAPointUnderAFrenchLocale)
     ASSERT_NE(captioned("12.5", "C"), at12) << "half a point must show for this test to tell anything";
     EXPECT_EQ(captioned("12,5", "fr_FR.UTF-8"), at12);
 }
+
+// The shares of a list, each from its own process as a scheduler would start
+// them: together they are the list, each pair once, named by its number in the
+// list; a share with a failing pair alone says so in its exit status.
+TEST_F(BatchTest, SharesDealTheListAndKeepItsPairNumbers)
+{
+    std::string lines;
+    for (int i = 0; i < 5; ++i)
+        lines += Picture(QStringLiteral("p%1.png").arg(i)).toStdString() + " Texte\n";
+    const QString missing = dir_.filePath("manquante.png");
+    lines += missing.toStdString() + " X\n";
+    const QString list = List(lines);
+    const Outcome whole = Batch({"--dry-run", list});
+    ASSERT_EQ(whole.exitCode, 0);
+    const QStringList wholeLines = whole.out.split('\n', Qt::SkipEmptyParts);
+    QStringList dealt;
+    int failingShares = 0;
+    for (int share = 1; share <= 3; ++share) {
+        const QString shard = QStringLiteral("%1/3").arg(share);
+        const Outcome dry = Batch({"--dry-run", "--shard", shard, list});
+        EXPECT_EQ(dry.exitCode, 0);
+        const QStringList shown = dry.out.split('\n', Qt::SkipEmptyParts);
+        dealt += shown;
+        const Outcome run = Batch({"-j2", "--shard=" + shard, list});
+        const bool hasMissing = dry.out.contains("manquante.png");
+        failingShares += hasMissing ? 1 : 0;
+        EXPECT_EQ(run.exitCode, hasMissing ? 1 : 0) << shard.toStdString();
+        EXPECT_EQ(run.err, hasMissing ? QStringLiteral("paire 6 : image illisible : « %1 »\n").arg(missing) : QString());
+        EXPECT_EQ(run.out, QStringLiteral("6 paires image/texte trouvées, dont %1 pour la part %2\n")
+                               .arg(shown.size()).arg(shard));
+    }
+    EXPECT_EQ(failingShares, 1);
+    dealt.sort();
+    QStringList expected = wholeLines;
+    expected.sort();
+    EXPECT_EQ(dealt, expected);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("p%1.png_txt.png").arg(i))));
+}
+
+// Runs glyphane-batch under a limit on processes, as a user id of its own: root
+// is above the limit, and another user's processes would count against it.
+class ProcessLimitTest : public BatchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProcessLimitTest, GoesOnWithTheThreadsThatStartedAndWritesEveryFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run as a user id that no process uses";
+    // The program is copied beside the images: the build tree may be out of that
+    // user's reach.
+    const QString program = dir_.filePath("glyphane-batch");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(GLYPHANE_BATCH), program));
+    std::string lines;
+    QStringList outputs;
+    for (int i = 0; i < 6; ++i) {
+        const QString image = Picture(QStringLiteral("p%1.png").arg(i));
+        lines += image.toStdString() + " Texte\n";
+        outputs.append(image + "_txt.png");
+    }
+    const QString list = List(lines);
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::setPermissions(dir_.filePath(name), QFile::permissions(dir_.filePath(name)) | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const QString user = QString::number(64000 + ::getpid() % 1000);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", dir_.path());
+    // LeakSanitizer looks for leaks at exit from a thread of its own, which the
+    // limit refuses too: the sanitized build would fail for want of it.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    process.setProcessEnvironment(environment);
+    process.start("setpriv", {"--reuid=" + user, "--regid=" + user, "--clear-groups", "prlimit",
+                              QStringLiteral("--nproc=%1").arg(GetParam()), program, "-j", "64", list});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err.count("lancée"), 1) << err.toStdString();
+    if (GetParam() == 1) {
+        EXPECT_EQ(err, QStringLiteral("glyphane-batch : une seule tâche sur 64 a pu être lancée (limite du système) ; "
+                                      "le traitement a continué avec elle\n"));
+    }
+    for (const QString& output : outputs)
+        EXPECT_EQ(ReadBack(output).size(), QSize(120, 60)) << output.toStdString();
+}
+
+// One: not even the thread that takes interrupts starts; three: that one and one worker.
+INSTANTIATE_TEST_SUITE_P(Limits, ProcessLimitTest, ::testing::Values(1, 3));
 
 struct FullOutputCase {
     const char* name;

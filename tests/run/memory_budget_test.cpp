@@ -74,9 +74,9 @@ public:
         return [this](const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads) {
             const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pair.imagePath));
             Start(memory);
-            std::optional<PairFailure> failure = OverlayPair(pair, tools, threads);
+            const PairResult result = OverlayPair(pair, tools, threads);
             End(memory);
-            return failure;
+            return result;
         };
     }
 

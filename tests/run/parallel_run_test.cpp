@@ -2,6 +2,7 @@
 #include "support/recording_reporter.h"
 
 #include "glyphane/overlay_run.h"
+#include "glyphane/run_share.h"
 #include "run/pair_dependencies.h"
 #include "run/parallel_pairs.h"
 
@@ -53,7 +54,61 @@ TEST_P(PairDependenciesTest, OrderEveryConflictAsTheListDoes)
     PairList pairs;
     for (const char* image : GetParam().images)
         pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
-    EXPECT_EQ(PairDependencies(pairs), GetParam().expected);
+    const Dependencies dependencies = PairDependencies(pairs);
+    EXPECT_EQ(dependencies, GetParam().expected);
+    // A pair and those it waits for are of one group, and so of one share.
+    const std::vector<std::size_t> groups = PairGroups(pairs);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (const std::size_t earlier : dependencies[i])
+            EXPECT_EQ(groups[i], groups[earlier]) << i << " waits for " << earlier;
+    }
+}
+
+struct GroupCase {
+    const char* name;
+    std::vector<const char*> images;  // relative to a temporary folder; "" for an empty path
+    std::vector<std::size_t> expected;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out) { *out << c.name; }
+
+const GroupCase kGroupCases[] = {
+    {"IndependentImages", {"a.png", "b.png", "sub/a.png"}, {0, 1, 2}},
+    {"SameImageApart", {"a.png", "b.png", "a.png", "c.png"}, {0, 1, 0, 2}},
+    {"ChainThroughOutputs", {"b.png", "a.png_txt.png", "c.png", "a.png"}, {0, 1, 2, 1}},
+    {"ReadersOfOneOutputJoinItsWriter", {"x.png_txt.png", "y.png", "x.png_txt.png", "x.png"}, {0, 1, 0, 0}},
+    {"SpellingsOfOneFile", {"sub/../a.png", "b.png", "./a.png"}, {0, 1, 0}},
+    {"EmptyPathsAreGroupsOfTheirOwn", {"", "a.png", "", "a.png"}, {0, 1, 2, 1}},
+    {"LaterPairJoinsTwoGroups", {"a.png", "b.png", "c.png", "a.png_txt.png"}, {0, 1, 2, 0}},
+};
+
+class PairGroupsTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(PairGroupsTest, JoinPairsThatTouchACommonFileNumberedInListOrder)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("sub");
+    PairList pairs;
+    for (const char* image : GetParam().images)
+        pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
+    EXPECT_EQ(PairGroups(pairs), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, PairGroupsTest, ::testing::ValuesIn(kGroupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Groups are dealt in turn, the first to share 1: with 3 groups in 2 shares, share
+// 1 gets the first and third.
+TEST(PairsOfShare, DealsGroupsInTurn)
+{
+    QTemporaryDir dir;
+    PairList pairs;
+    for (const char* image : {"a.png", "b.png", "a.png", "c.png", "b.png_txt.png"})
+        pairs.push_back({dir.filePath(image).toStdString(), "t\n"});
+    EXPECT_EQ(PairsOfShare(pairs, {1, 2}), (std::vector<std::size_t>{0, 2, 3}));
+    EXPECT_EQ(PairsOfShare(pairs, {2, 2}), (std::vector<std::size_t>{1, 4}));
+    EXPECT_EQ(PairsOfShare(pairs, {1, 1}), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(PairsOfShare(pairs, {4, 4}), std::vector<std::size_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PairDependenciesTest, ::testing::ValuesIn(kDependencyCases),
@@ -106,6 +161,68 @@ TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
     EXPECT_EQ(reporters[&four].calls.back(), "SetProgressPos(24)");
     EXPECT_EQ(reporters[&tight].calls.back(), "SetProgressPos(24)");
 }
+
+// A list with what makes shares hard: the same image twice, images that are
+// other pairs' outputs (before and after they are written), missing files and an
+// empty path, and independent pairs between them.
+std::string HardListIn(const QString& folder)
+{
+    const auto line = [&](const QString& name, const std::string& text) {
+        return QDir(folder).filePath(name).toStdString() + " " + text + "\n";
+    };
+    std::string list = line("p0.png", "Un") + line("p0.png_txt.png", "Deux") + line("p0.png", "Trois")
+        + line("missing.png", "X") + line("p1.png_txt.png", "Avant") + line("p1.png", "Après") + "\n"
+        + line("p0.png_txt.png_txt.png", "Trois fois");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 2; i < 8; ++i)
+            list += line(QStringLiteral("p%1.png").arg(i), "Tour " + std::to_string(round));
+    }
+    return list + line("p5.png_txt.png", "Fin") + line("absent/p9.png", "Y");
+}
+
+struct ShareCount {
+    unsigned count;
+};
+
+void PrintTo(const ShareCount& shares, std::ostream* out) { *out << shares.count << " shares"; }
+
+class SharedRunTest : public ::testing::TestWithParam<ShareCount> {};
+
+// The shares of one list, run last to first, some side by side and some one pair
+// at a time, leave the files of one run over the whole list, byte for byte, and
+// name its failures by the same numbers.
+TEST_P(SharedRunTest, SharesLeaveTheFilesOfOneRun)
+{
+    QTemporaryDir one, shared;
+    for (QTemporaryDir* dir : {&one, &shared}) {
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(WriteImage(MakePicture(160 + i, 90, 96), dir->filePath(QStringLiteral("p%1.png").arg(i)), "png"));
+        ASSERT_TRUE(WriteList(dir->filePath("list.txt"), HardListIn(dir->path())));
+    }
+    RecordingReporter whole;
+    whole.Keep(RunOverlay(one.filePath("list.txt"), {"4", "4", "14", 0x00FFFF}, whole));
+    ASSERT_FALSE(whole.failures.empty());
+
+    const unsigned count = GetParam().count;
+    std::vector<std::pair<std::size_t, PairFailure>> failures;
+    std::size_t pairsDone = 0;
+    for (unsigned number = count; number >= 1; --number) {
+        RecordingReporter reporter;
+        const RunOutcome outcome = RunOverlay(shared.filePath("list.txt"), {"4", "4", "14", 0x00FFFF}, reporter,
+                                              {number % 2 == 0 ? 3u : 1u, std::nullopt, {number, count}});
+        reporter.Keep(outcome);
+        failures.insert(failures.end(), reporter.failures.begin(), reporter.failures.end());
+        EXPECT_EQ(outcome.pairCount, 22u);
+        EXPECT_EQ(outcome.pairsDone, outcome.pairsToDo);
+        pairsDone += outcome.pairsDone;
+    }
+    std::sort(failures.begin(), failures.end());
+    EXPECT_EQ(ImagesIn(shared.path()), ImagesIn(one.path()));
+    EXPECT_EQ(failures, whole.failures);
+    EXPECT_EQ(pairsDone, 22u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SharedRunTest, ::testing::Values(ShareCount{1}, ShareCount{2}, ShareCount{4}, ShareCount{7}));
 
 // Reports the first position by waiting, up to a limit, for every output of the
 // list to be written, as a reporter that must wait for a busy window would.
@@ -198,36 +315,62 @@ private:
     std::size_t after_;
 };
 
+struct StopCase {
+    const char* name;
+    RunResources resources;
+    // Each pair reads the output of the one before: every pair but the first waits
+    // for another, and a stop finds pairs waiting on pairs that never start.
+    bool chained;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+const StopCase kStopCases[] = {
+    {"OnePairAtATime", {1}, false},
+    {"SideBySide", {2}, false},
+    {"WaitingForMemory", {4, 1}, false},
+    {"WaitingForEarlierPairs", {4}, true},
+    {"WaitingForEarlierPairsAndMemory", {4, 1}, true},
+};
+
+class StoppedRunTest : public ::testing::TestWithParam<StopCase> {};
+
 // A stop starts no further pair and leaves every output it wrote whole, one pair at
-// a time as side by side, and with pairs waiting for memory.
-TEST(StoppedRun, FinishesThePairsUnderWayAndStartsNoOther)
+// a time as side by side, with pairs waiting for memory or for the pairs they
+// depend on: those are released, so the run ends, and are not counted as done.
+TEST_P(StoppedRunTest, FinishesThePairsUnderWayAndStartsNoOther)
 {
-    for (const RunResources resources : {RunResources{1}, RunResources{2}, RunResources{4, 1}}) {
-        const unsigned jobs = resources.jobs;
-        SCOPED_TRACE(jobs);
-        QTemporaryDir dir;
-        std::string list;
-        for (int i = 0; i < 10; ++i) {
-            const QString image = dir.filePath(QStringLiteral("p%1.png").arg(i));
+    const RunResources resources = GetParam().resources;
+    QTemporaryDir dir;
+    std::string list;
+    QString image = dir.filePath("p0.png");
+    for (int i = 0; i < 10; ++i) {
+        if (i == 0 || !GetParam().chained) {
+            image = dir.filePath(QStringLiteral("p%1.png").arg(i));
             ASSERT_TRUE(WriteImage(MakePicture(80, 40, 96), image, "png"));
-            list += image.toStdString() + " T\n";
+        } else {
+            image += "_txt.png";
         }
-        ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
-        RunStop stop;
-        StoppingReporter reporter(stop, 2);
-        const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"1", "1", "8", 0}, reporter, resources, &stop);
-        EXPECT_TRUE(outcome.listRead);
-        EXPECT_EQ(outcome.pairCount, 10u);
-        EXPECT_GE(outcome.pairsDone, 2u);
-        EXPECT_LE(outcome.pairsDone, 2u + jobs);
-        EXPECT_TRUE(outcome.failedPairs.empty());
-        const QStringList outputs = QDir(dir.path()).entryList({"*_txt.png"}, QDir::Files);
-        EXPECT_EQ(static_cast<std::size_t>(outputs.size()), outcome.pairsDone);
-        for (const QString& output : outputs)
-            EXPECT_EQ(ReadBack(dir.filePath(output)).size(), QSize(80, 40)) << output.toStdString();
-        EXPECT_EQ(QDir(dir.path()).entryList({".glyphane-*"}, QDir::Files | QDir::Hidden), QStringList());
+        list += image.toStdString() + " T\n";
     }
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
+    RunStop stop;
+    StoppingReporter reporter(stop, 2);
+    const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"1", "1", "8", 0}, reporter, resources, &stop);
+    EXPECT_TRUE(outcome.listRead);
+    EXPECT_EQ(outcome.pairCount, 10u);
+    EXPECT_GE(outcome.pairsDone, 2u);
+    EXPECT_LE(outcome.pairsDone, 2u + resources.jobs);
+    EXPECT_TRUE(outcome.failedPairs.empty());
+    const QStringList outputs = QDir(dir.path()).entryList({"*_txt.png"}, QDir::Files);
+    EXPECT_EQ(static_cast<std::size_t>(outputs.size()), outcome.pairsDone);
+    for (const QString& output : outputs)
+        EXPECT_EQ(ReadBack(dir.filePath(output)).size(), QSize(80, 40)) << output.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList({".glyphane-*"}, QDir::Files | QDir::Hidden), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, StoppedRunTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The threads each pair may save on, as asked once every pair of the list has
 // started and once `awaited` are given (at most 10 s), and before any ends.
@@ -250,7 +393,7 @@ std::vector<unsigned> SaveThreadsSeen(std::size_t pairCount, unsigned jobs, unsi
         ++asked;
         while (asked < pairCount && !deadline.hasExpired())
             QThread::msleep(1);
-        return std::optional<PairFailure>();
+        return PairResult{};
     };
     RecordingReporter reporter;
     const RunStop stop;

@@ -311,7 +311,7 @@ TEST_P(ReplacingFileTest, CommitReplacesTheDestinationWholeAndLeavesNothingElse)
     // The folders of the tests are on file systems that make unnamed files.
     const int temporaries = GetParam() == ReplacingFile::Temporary::kNamed ? 1 : 0;
     EXPECT_EQ(Entries(dir.path()).size(), 1 + temporaries);
-    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(file.Commit(), ReplacingFile::Committed::kDurably);
     EXPECT_EQ(ReadAll(destination), "new contents");
     EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
 }
@@ -336,7 +336,7 @@ TEST_P(ReplacingFileTest, DestinationInAMissingFolderIsNotWritten)
     ReplacingFile file(dir.filePath("missing/out.png"), GetParam());
     ASSERT_TRUE(file.open(kOpenMode));
     EXPECT_EQ(file.write("data"), -1);
-    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Commit(), ReplacingFile::Committed::kNot);
     EXPECT_TRUE(Entries(dir.path()).isEmpty());
 }
 
@@ -351,9 +351,28 @@ TEST_P(ReplacingFileTest, UnwritableFolderKeepsThePreviousFile)
     ReplacingFile file(destination, GetParam());
     ASSERT_TRUE(file.open(kOpenMode));
     EXPECT_EQ(file.write("data"), -1);
-    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Commit(), ReplacingFile::Committed::kNot);
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ReadAll(destination), "previous");
+    EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
+}
+
+// A folder that may be written but not read (mode 0300) cannot be opened to be
+// synced; the new file has its name all the same, and is reported so.
+TEST_P(ReplacingFileTest, FolderThatCannotBeSyncedStillGetsTheNewFile)
+{
+    if (RerunAsUnprivilegedUser())
+        return;
+    QTemporaryDir dir;
+    const QString destination = dir.filePath("out.png");
+    ASSERT_TRUE(WriteBytes(destination, "previous"));
+    QFile::setPermissions(dir.path(), QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ReplacingFile file(destination, GetParam());
+    ASSERT_TRUE(file.open(kOpenMode));
+    ASSERT_EQ(file.write("new contents"), 12);
+    EXPECT_EQ(file.Commit(), ReplacingFile::Committed::kNameNotSynced);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadAll(destination), "new contents");
     EXPECT_EQ(Entries(dir.path()), QStringList{"out.png"});
 }
 
@@ -363,6 +382,33 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, ReplacingFileTest,
                          [](const auto& info) {
                              return info.param == ReplacingFile::Temporary::kNamed ? "Named" : "Unnamed";
                          });
+
+// A pair whose output is in place is written, whatever the folder's sync says: the
+// run reports it apart from the failures, by its number in the list.
+TEST(UnsyncedFolder, PairIsWrittenAndNamedApartFromTheFailures)
+{
+    if (RerunAsUnprivilegedUser())
+        return;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("photos");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString image = folder + "/a.png";
+    ASSERT_TRUE(WriteImage(MakePicture(64, 48, 96), image, "png"));
+    const std::string list = dir.filePath("missing.png").toStdString() + " X\n" + image.toStdString() + " Texte\n";
+    ASSERT_TRUE(WriteList(dir.filePath("list.txt"), list));
+    QFile::setPermissions(folder, QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const unsigned jobs : {1u, 2u}) {
+        SCOPED_TRACE(jobs);
+        RecordingReporter reporter;
+        const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"5", "5", "12", 0xFFFFFF}, reporter, {jobs});
+        EXPECT_EQ(outcome.failedPairs.size(), 1u);
+        EXPECT_EQ(outcome.unsyncedPairs, (std::vector<UnsyncedPair>{{2, {image.toStdString(), "Texte\n"}}}));
+        EXPECT_EQ(ReadBack(image + "_txt.png").size(), QSize(64, 48));
+        EXPECT_EQ(DescribeUnsynced(outcome.unsyncedPairs.front()),
+                  QStringLiteral("fichier écrit, dossier non synchronisé : « %1_txt.png »").arg(image));
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 // A process about to end at once removes the named temporary files it is writing,
 // and makes no new one after. Run in a child process: no temporary file can be made

@@ -1,0 +1,20 @@
+#include "glyphane/run_share.h"
+
+#include "run/pair_dependencies.h"
+
+std::vector<std::size_t> PairsOfShare(const PairList& pairs, RunShare share)
+{
+    std::vector<std::size_t> chosen;
+    if (share.count <= 1) {
+        chosen.resize(pairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            chosen[i] = i;
+        return chosen;
+    }
+    const std::vector<std::size_t> groups = PairGroups(pairs);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (groups[i] % share.count == share.number - 1)
+            chosen.push_back(i);
+    }
+    return chosen;
+}
