@@ -11,9 +11,10 @@
 // write leaves the previous file as it was and no temporary file behind.
 //
 // Where the file system allows it the file has no name at all until Commit, so that
-// a process killed at any moment leaves nothing in the folder; elsewhere (some
-// network and FAT file systems) it has a hidden temporary name, which
-// RemoveTemporaryFiles can remove. A symbolic link at the destination is replaced
+// a process killed at any moment leaves nothing in the folder, save in the instant
+// between the two steps of replacing an existing file, when it has a hidden
+// temporary name; elsewhere (some network and FAT file systems) it has that name
+// from the start. RemoveTemporaryFiles removes those. A symbolic link at the destination is replaced
 // by the new file; the file it points to is never written.
 class ReplacingFile : public QIODevice {
 public:
@@ -46,6 +47,7 @@ protected:
 
 private:
     bool Create();
+    bool NameIt();
     void Discard();
 
     QString destination_;

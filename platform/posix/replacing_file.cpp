@@ -74,6 +74,17 @@ public:
         return false;
     }
 
+    // Gives the unnamed file `fd` the name `destination` where no file has it yet.
+    // False if it could not, with errno EEXIST where a file has.
+    bool LinkAs(int fd, const QByteArray& destination)
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_)
+            return false;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
     // Renames `name` to `destination`, after which it is no temporary name.
     bool Rename(const QByteArray& name, const QByteArray& destination)
     {
@@ -178,13 +189,29 @@ ReplacingFile::Committed ReplacingFile::Commit()
         return Committed::kNot;
     if (::fdatasync(fd_) != 0)
         return Committed::kNot;
-    if (temporaryName_.isEmpty() && !TemporaryNames::Instance().LinkIn(fd_, folder_, temporaryName_))
+    if (!NameIt())
         return Committed::kNot;
-    if (!TemporaryNames::Instance().Rename(temporaryName_, QFile::encodeName(destination_)))
-        return Committed::kNot;
-    temporaryName_.clear();
     Discard();
     return SyncFolder(folder_) ? Committed::kDurably : Committed::kNameNotSynced;
+}
+
+// An unnamed file takes the destination's name at once where no file has it: then
+// there is no moment at which a kill could leave it under a temporary name. To
+// replace a file it needs one first, rename being the one way to replace a name
+// whole, and a SIGKILL between the two steps leaves that name behind.
+bool ReplacingFile::NameIt()
+{
+    const QByteArray destination = QFile::encodeName(destination_);
+    if (temporaryName_.isEmpty()) {
+        if (TemporaryNames::Instance().LinkAs(fd_, destination))
+            return true;
+        if (errno != EEXIST || !TemporaryNames::Instance().LinkIn(fd_, folder_, temporaryName_))
+            return false;
+    }
+    if (!TemporaryNames::Instance().Rename(temporaryName_, destination))
+        return false;
+    temporaryName_.clear();
+    return true;
 }
 
 void ReplacingFile::Discard()
