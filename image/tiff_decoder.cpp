@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -303,8 +304,13 @@ bool TiffErrorWatch::ErrorSeen() const { return tiffErrorsOnThisThread != errors
 
 bool IsTiff(const QByteArray& fileStart)
 {
-    return fileStart.startsWith("II*\0") || fileStart.startsWith("MM\0*") || fileStart.startsWith("II+\0")
-        || fileStart.startsWith("MM\0+");
+    // Sized views: a literal's NUL would otherwise end it, and "MM\0*" test only "MM".
+    using namespace std::string_view_literals;
+    for (const std::string_view magic : {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv}) {
+        if (fileStart.startsWith(QByteArrayView(magic.data(), static_cast<qsizetype>(magic.size()))))
+            return true;
+    }
+    return false;
 }
 
 bool NeedsTiffDecoder(QIODevice& file)
