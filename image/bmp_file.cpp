@@ -23,6 +23,7 @@ constexpr int kHeightOffset = 22;
 constexpr int kBitCountOffset = 28;
 constexpr int kCompressionOffset = 30;
 constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kOs2InfoHeaderSize = 64;
 constexpr int kResolutionOffset = 38;
 constexpr int kMasksOffset = 54;
 constexpr int kColourMasksEnd = kMasksOffset + 12;
@@ -86,53 +87,37 @@ private:
     std::uint32_t largest_;
 };
 
-// The red, green, blue and alpha masks of a 16-bit BMP; nothing for any other file.
-std::optional<std::array<std::uint32_t, 4>> Masks16(const QByteArray& head)
-{
-    if (head.size() < kColourMasksEnd || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
-        return std::nullopt;
-    const std::uint32_t compression = Little<quint32>(head, kCompressionOffset);
-    if (compression == kUncompressed)
-        return std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}; // 5-5-5, the format's default
-    if (compression != kBitFields && compression != kAlphaBitFields)
-        return std::nullopt;
-    return StoredMasks(head);
-}
-
-// Qt decodes a channel of n bits (1 to 7) as its value times 2^(8-n); the table gives
-// for each such byte the value spread over 0-255, rounded down as Pillow does, so
-// that white is 255 and black 0. Other bytes are kept.
-std::array<std::uint8_t, 256> Expansion(std::uint32_t mask)
-{
-    const BitField field(mask);
-    const int bits = field.Bits();
-    const bool spread = mask != 0 && field.Contiguous() && bits < 8;
-    // The field as Qt gives it: its bits at the top of the byte.
-    const BitField decoded(spread ? ((1u << bits) - 1) << (8 - bits) : 0);
-    std::array<std::uint8_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte)
-        table[byte] = spread ? decoded.To8(static_cast<std::uint32_t>(byte)) : static_cast<std::uint8_t>(byte);
-    return table;
-}
-
 struct BitFieldLayout {
     std::int32_t width = 0;
     std::int32_t height = 0; // negative when rows are stored top to bottom
     std::uint32_t pixelsOffset = 0;
+    std::uint16_t bitCount = 0; // 16 or 32
     std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
 
     bool alpha() const { return masks[3] != 0; }
+    qint64 rowBytes() const { return (qint64{width} * bitCount + 31) / 32 * 4; }
 };
+
+// A 16-bit file without bit fields stores 5-5-5, the format's default.
+constexpr std::array<std::uint32_t, 4> kDefault16BitMasks = {0x7C00, 0x03E0, 0x001F, 0};
 
 std::optional<BitFieldLayout> ReadBitFieldLayout(const QByteArray& head)
 {
-    if (!IsBitFieldBmp32(head))
+    if (!IsBitFieldBmp(head))
         return std::nullopt;
     BitFieldLayout layout;
     layout.width = static_cast<std::int32_t>(Little<quint32>(head, kWidthOffset));
     layout.height = static_cast<std::int32_t>(Little<quint32>(head, kHeightOffset));
     layout.pixelsOffset = Little<quint32>(head, kPixelsOffsetOffset);
-    layout.masks = StoredMasks(head);
+    layout.bitCount = Little<quint16>(head, kBitCountOffset);
+    if (Little<quint32>(head, kCompressionOffset) == kUncompressed) {
+        layout.masks = kDefault16BitMasks;
+    } else {
+        // The masks follow the 40-byte header, or are its continuation in larger ones.
+        if (head.size() < kColourMasksEnd)
+            return std::nullopt;
+        layout.masks = StoredMasks(head);
+    }
     if (layout.width <= 0 || layout.height == 0 || layout.height == INT32_MIN
         || TooManyPixels(layout.width, layout.height))
         return std::nullopt;
@@ -157,15 +142,16 @@ bool ReadBitFieldRows(QIODevice& file, const BitFieldLayout& layout, const std::
     if (!file.seek(layout.pixelsOffset))
         return false;
     const bool deep = image.depth() == 64;
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(layout.width));
-    const qint64 rowBytes = static_cast<qint64>(row.size() * sizeof(std::uint32_t));
+    std::vector<uchar> row(static_cast<std::size_t>(layout.rowBytes()));
+    const qint64 rowBytes = layout.rowBytes();
     for (int stored = 0; stored < image.height(); ++stored) {
         if (file.read(reinterpret_cast<char*>(row.data()), rowBytes) != rowBytes)
             return false;
         const int y = layout.height < 0 ? stored : image.height() - 1 - stored;
         uchar* line = image.scanLine(y);
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            const std::uint32_t pixel = qFromLittleEndian(row[x]);
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t pixel = layout.bitCount == 16 ? qFromLittleEndian<quint16>(row.data() + 2 * x)
+                                                              : qFromLittleEndian<quint32>(row.data() + 4 * x);
             if (deep)
                 reinterpret_cast<QRgba64*>(line)[x] = Deep(fields, pixel, layout.alpha());
             else
@@ -185,16 +171,21 @@ QImage::Format BitFieldFormat(const std::array<BitField, 4>& fields, bool alpha)
 
 } // namespace
 
-bool IsBitFieldBmp32(const QByteArray& fileStart)
+bool IsBitFieldBmp(const QByteArray& fileStart)
 {
-    if (fileStart.size() < kBmpHeaderBytes || !fileStart.startsWith("BM")
-        || Little<quint16>(fileStart, kBitCountOffset) != 32)
+    if (fileStart.size() < kMasksOffset || !fileStart.startsWith("BM"))
         return false;
+    // OS/2's headers (12 and 64 bytes) give compression 3 another meaning.
+    const std::uint32_t infoSize = Little<quint32>(fileStart, kInfoSizeOffset);
+    if (infoSize < kInfoHeaderSize || infoSize == kOs2InfoHeaderSize)
+        return false;
+    const std::uint16_t bitCount = Little<quint16>(fileStart, kBitCountOffset);
     const std::uint32_t compression = Little<quint32>(fileStart, kCompressionOffset);
-    return compression == kBitFields || compression == kAlphaBitFields;
+    const bool bitFields = compression == kBitFields || compression == kAlphaBitFields;
+    return (bitCount == 32 && bitFields) || (bitCount == 16 && (bitFields || compression == kUncompressed));
 }
 
-std::optional<QImage> DecodeBitFieldBmp32(const QByteArray& fileStart, QIODevice& file)
+std::optional<QImage> DecodeBitFieldBmp(const QByteArray& fileStart, QIODevice& file)
 {
     const std::optional<BitFieldLayout> layout = ReadBitFieldLayout(fileStart);
     if (!layout)
@@ -214,24 +205,6 @@ std::optional<QImage> DecodeBitFieldBmp32(const QByteArray& fileStart, QIODevice
         image.setDotsPerMeterY(y);
     }
     return image;
-}
-
-void ExpandShortBmpChannels(const QByteArray& fileStart, QImage& image)
-{
-    const auto masks = Masks16(fileStart);
-    if (!masks || (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32))
-        return;
-    const auto red = Expansion((*masks)[0]);
-    const auto green = Expansion((*masks)[1]);
-    const auto blue = Expansion((*masks)[2]);
-    const auto alpha = Expansion((*masks)[3]);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            line[x] = qRgba(red[qRed(pixel)], green[qGreen(pixel)], blue[qBlue(pixel)], alpha[qAlpha(pixel)]);
-        }
-    }
 }
 
 bool BmpPixelsCutShort(const QByteArray& fileStart, qint64 fileSize)

@@ -72,7 +72,7 @@ QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
 }
 
 // Qt's decoders, for every format but PNG.
-std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
+std::optional<QImage> DecodeWithQt(QFile& file)
 {
     const TiffErrorWatch tiffErrors;
     QImageReader reader(&file);
@@ -84,7 +84,6 @@ std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart)
     QImage image = ImageToDecodeInto(reader, declared);
     if (!reader.read(&image) || image.isNull() || tiffErrors.ErrorSeen())
         return std::nullopt;
-    ExpandShortBmpChannels(fileStart, image);
     const QImage::Format format = DrawableFormat(image);
     if (format != image.format())
         image.convertTo(format);
@@ -100,7 +99,7 @@ bool IsJpeg(const QByteArray& fileStart)
 
 // A JPEG file is checked, and read when it is CMYK, through one mapping of the
 // whole file, dropped before Qt decodes the others.
-std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray& fileStart)
+std::optional<QImage> DecodeJpeg(QFile& file)
 {
     if (const MappedFile mapped = MapWholeFile(file)) {
         const std::span<const uchar> jpeg(mapped.get(), static_cast<std::size_t>(file.size()));
@@ -109,7 +108,7 @@ std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray& fileStart)
         if (IsCmykJpeg(jpeg))
             return DecodeCmykJpeg(file, jpeg);
     }
-    return DecodeWithQt(file, fileStart);
+    return DecodeWithQt(file);
 }
 
 // Each kind of file to the decoder that reads it right: libpng for every PNG (it
@@ -119,15 +118,15 @@ std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
 {
     if (IsPng(fileStart))
         return DecodePng(file);
-    if (IsBitFieldBmp32(fileStart))
-        return DecodeBitFieldBmp32(fileStart, file);
+    if (IsBitFieldBmp(fileStart))
+        return DecodeBitFieldBmp(fileStart, file);
     if (IsTiff(fileStart) && NeedsTiffDecoder(file))
         return DecodeTiff(file);
     if (IsJpeg(fileStart))
-        return DecodeJpeg(file, fileStart);
+        return DecodeJpeg(file);
     if (BmpPixelsCutShort(fileStart, file.size()))
         return std::nullopt;
-    return DecodeWithQt(file, fileStart);
+    return DecodeWithQt(file);
 }
 
 } // namespace

@@ -213,7 +213,7 @@ int Expand(std::uint32_t pixel, std::uint32_t mask)
     return static_cast<int>(((pixel & mask) >> std::countr_zero(mask)) * 255 / largest);
 }
 
-Fixture Bmp16(std::array<std::uint32_t, 4> masks)
+Fixture Bmp16(std::array<std::uint32_t, 4> masks, int infoSize = 0)
 {
     std::vector<std::uint16_t> pixels;
     Truth truth = MakeTruth([&](int x, int y) {
@@ -222,8 +222,8 @@ Fixture Bmp16(std::array<std::uint32_t, 4> masks)
         return Rgba8(Expand(pixel, masks[0]), Expand(pixel, masks[1]), Expand(pixel, masks[2]),
                      Expand(pixel, masks[3]));
     });
-    return {truth, false, [pixels, masks](const QString& path) {
-                return WriteBmp16(pixels, kWidth, kHeight, masks, path);
+    return {truth, false, [pixels, masks, infoSize](const QString& path) {
+                return WriteBmp16(pixels, kWidth, kHeight, masks, path, infoSize);
             }};
 }
 
@@ -357,6 +357,9 @@ const Kind kKinds[] = {
     {"Bmp555", [] { return Bmp16(kBmp555); }},
     {"Bmp565", [] { return Bmp16({0xF800, 0x07E0, 0x001F, 0}); }},
     {"Bmp4444", [] { return Bmp16({0x0F00, 0x00F0, 0x000F, 0xF000}); }},
+    {"Bmp4444AfterA40ByteHeader", [] { return Bmp16({0x0F00, 0x00F0, 0x000F, 0xF000}, 40); }},
+    {"Bmp565InA56ByteHeader", [] { return Bmp16({0xF800, 0x07E0, 0x001F, 0}, 56); }},
+    {"Bmp1555InA56ByteHeader", [] { return Bmp16({0x7C00, 0x03E0, 0x001F, 0x8000}, 56); }},
     {"Bmp111110", Bmp111110},
     {"BmpAlphaBitFields", BmpAlphaBitFields},
     {"Tiff12BitGrey", [] { return Tiff12Grey(ORIENTATION_TOPLEFT); }},
@@ -474,6 +477,49 @@ TEST_P(PixelFidelity, CompositesTextOverEveryPixel)
     }
 }
 
+// 16-bit BMPs of a few pixels are files shorter than a header and four masks.
+struct SmallBmp {
+    const char* name;
+    int width;
+    int height;
+    std::array<std::uint32_t, 4> masks;
+};
+
+void PrintTo(const SmallBmp& bmp, std::ostream* out) { *out << bmp.name; }
+
+const SmallBmp kSmallBmps[] = {
+    {"OnePixel555", 1, 1, kBmp555},
+    {"TwoByTwo555", 2, 2, kBmp555},
+    {"OnePixel565", 1, 1, {0xF800, 0x07E0, 0x001F, 0}},
+    {"TwoByTwo565", 2, 2, {0xF800, 0x07E0, 0x001F, 0}},
+};
+
+class SmallBmp16 : public testing::TestWithParam<SmallBmp> {};
+
+TEST_P(SmallBmp16, GetsTheFullRange)
+{
+    const SmallBmp& bmp = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("small.bmp");
+    // White first, then black and a mid value, so that every size holds white.
+    const std::vector<std::uint16_t> values = {0xFFFF, 0x0000, 0x4210, 0x7BEF};
+    std::vector<std::uint16_t> pixels;
+    for (int i = 0; i < bmp.width * bmp.height; ++i)
+        pixels.push_back(values[static_cast<std::size_t>(i) % values.size()]);
+    ASSERT_TRUE(WriteBmp16(pixels, bmp.width, bmp.height, bmp.masks, path));
+    const std::optional<QImage> image = LoadImageToDraw(path);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->size(), QSize(bmp.width, bmp.height));
+    for (int i = 0; i < bmp.width * bmp.height; ++i) {
+        const std::uint16_t pixel = pixels[static_cast<std::size_t>(i)];
+        const QRgb want = qRgb(Expand(pixel, bmp.masks[0]), Expand(pixel, bmp.masks[1]), Expand(pixel, bmp.masks[2]));
+        EXPECT_EQ(image->pixel(i % bmp.width, i / bmp.width), want) << "pixel " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallBmp16, testing::ValuesIn(kSmallBmps),
+                         [](const testing::TestParamInfo<SmallBmp>& info) { return std::string(info.param.name); });
+
 // Files cut short or damaged are refused, never decoded in part.
 struct Damage {
     const char* name;
@@ -523,6 +569,7 @@ struct Ending {
     const char* format;
     std::function<void(QByteArray&)> apply;
     bool readable;
+    QSize size = {120, 90};
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
@@ -531,6 +578,8 @@ const Ending kEndings[] = {
     {"JpegCutInItsData", "jpg", [](QByteArray& file) { file.truncate(file.size() * 2 / 3); }, false},
     {"JpegWithoutItsEndMarker", "jpg", [](QByteArray& file) { file.chop(2); }, false},
     {"BmpCutInItsPixels", "bmp", [](QByteArray& file) { file.chop(100); }, false},
+    // 15 bytes a row padded to 16: the rows without their padding would still fit.
+    {"BmpWithPaddedRowsShortOfOneRow", "bmp", [](QByteArray& file) { file.chop(16); }, false, {5, 90}},
     {"WholeJpeg", "jpg", [](QByteArray&) {}, true},
     {"JpegWithBytesAfterItsEnd", "jpg", [](QByteArray& file) { file.append(QByteArray(300, '\x5A')); }, true},
     {"WholeBmp", "bmp", [](QByteArray&) {}, true},
@@ -543,7 +592,7 @@ TEST_P(FileEnding, OnlyWholeFilesAreRead)
     const Ending& ending = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath("picture");
-    ASSERT_TRUE(WriteImage(MakePicture(120, 90, 96), path, ending.format));
+    ASSERT_TRUE(WriteImage(MakePicture(ending.size.width(), ending.size.height(), 96), path, ending.format));
     ASSERT_TRUE(Rewrite(path, ending.apply));
     EXPECT_EQ(LoadImageToDraw(path).has_value(), ending.readable);
 }

@@ -225,13 +225,14 @@ bool WritePngSamples(const PngSamples& samples, const QString& path)
 }
 
 bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
-                const std::array<std::uint32_t, 4>& masks, const QString& path)
+                const std::array<std::uint32_t, 4>& masks, const QString& path, int infoSize)
 {
     const bool bitFields = masks != kBmp555;
     const bool alpha = masks[3] != 0;
-    const int infoSize = alpha ? 108 : 40;
+    if (infoSize == 0)
+        infoSize = alpha ? 108 : 40;
     const int stride = (width * 2 + 3) / 4 * 4;
-    const int headers = 14 + infoSize + (bitFields && !alpha ? 12 : 0);
+    const int headers = 14 + infoSize + (bitFields && infoSize == 40 ? (alpha ? 16 : 12) : 0);
     QByteArray out("BM");
     PutLittle(out, static_cast<quint32>(headers + stride * height), 4);
     PutLittle(out, 0, 4);
@@ -241,15 +242,15 @@ bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
     PutLittle(out, static_cast<quint32>(-height), 4); // top-down
     PutLittle(out, 1, 2);
     PutLittle(out, 16, 2);
-    PutLittle(out, bitFields ? 3 : 0, 4);
+    PutLittle(out, bitFields ? (alpha && infoSize == 40 ? 6 : 3) : 0, 4);
     PutLittle(out, static_cast<quint32>(stride * height), 4);
     for (int i = 0; i < 4; ++i)
         PutLittle(out, i < 2 ? 3780 : 0, 4);
     if (bitFields) {
-        for (int i = 0; i < (alpha ? 4 : 3); ++i)
+        for (int i = 0; i < (alpha || infoSize >= 56 ? 4 : 3); ++i)
             PutLittle(out, masks[static_cast<std::size_t>(i)], 4);
     }
-    out.append(QByteArray(headers - out.size(), '\0')); // the rest of a 108-byte header
+    out.append(QByteArray(headers - out.size(), '\0')); // the rest of a larger header
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             PutLittle(out, pixels[static_cast<std::size_t>(y * width + x)], 2);

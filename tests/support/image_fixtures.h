@@ -48,9 +48,10 @@ bool WritePngSamples(const PngSamples& samples, const QString& path);
 
 // Writes a top-down 16-bit BMP of `pixels`, which Qt can read but not write: 5-5-5
 // without bit fields when `masks` (red, green, blue, alpha) are those, bit fields
-// otherwise, in a 108-byte header when there is an alpha mask.
+// otherwise. The info header is `infoSize` bytes (40, 56 or 108; the masks follow a
+// 40-byte one), or when 0 the usual one: 108 bytes with an alpha mask, else 40.
 bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
-                const std::array<std::uint32_t, 4>& masks, const QString& path);
+                const std::array<std::uint32_t, 4>& masks, const QString& path, int infoSize = 0);
 
 inline constexpr std::array<std::uint32_t, 4> kBmp555 = {0x7C00, 0x03E0, 0x001F, 0};
 
