@@ -65,7 +65,7 @@ QImage::Format DrawableFormat(const QImage& image)
 // not: Qt's GIF decoder, for one, paints a frame over what the image already holds.
 QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
 {
-    static const QByteArrayList kFillingDecoders = {"jpeg", "bmp", "tiff"};
+    static const QByteArrayList kFillingDecoders = {"jpeg", "bmp"};
     if (!kFillingDecoders.contains(reader.format()))
         return {};
     return PageBackedImage(declared, reader.imageFormat());
@@ -74,7 +74,6 @@ QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
 // Qt's decoders, for every format but PNG.
 std::optional<QImage> DecodeWithQt(QFile& file)
 {
-    const TiffErrorWatch tiffErrors;
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     // Some formats have their whole image decoded to learn its size: asked once.
@@ -82,7 +81,7 @@ std::optional<QImage> DecodeWithQt(QFile& file)
     if (TooManyPixels(declared.width(), declared.height()))
         return std::nullopt;
     QImage image = ImageToDecodeInto(reader, declared);
-    if (!reader.read(&image) || image.isNull() || tiffErrors.ErrorSeen())
+    if (!reader.read(&image) || image.isNull())
         return std::nullopt;
     const QImage::Format format = DrawableFormat(image);
     if (format != image.format())
@@ -120,7 +119,7 @@ std::optional<QImage> Decode(QFile& file, const QByteArray& fileStart)
         return DecodePng(file);
     if (IsBitFieldBmp(fileStart))
         return DecodeBitFieldBmp(fileStart, file);
-    if (IsTiff(fileStart) && NeedsTiffDecoder(file))
+    if (IsTiff(fileStart))
         return DecodeTiff(file);
     if (IsJpeg(fileStart))
         return DecodeJpeg(file);

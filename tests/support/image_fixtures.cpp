@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFloat16>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -266,55 +268,99 @@ struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
-int TiffSamplesPerPixel(const TiffSamples& samples)
+int TiffColourSamples(int photometric)
 {
-    return (samples.photometric == PHOTOMETRIC_RGB ? 3 : 1) + (samples.extraSample ? 1 : 0);
+    switch (photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_LOGLUV:
+        return 3;
+    case PHOTOMETRIC_SEPARATED:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
-// One row of one plane (or of every sample, stored together), packed most
-// significant bit first at sizes other than 8 and 16 bits.
-std::vector<std::uint8_t> TiffRow(const TiffSamples& samples, int y, int plane)
+int TiffSamplesPerPixel(const TiffSamples& samples)
+{
+    return TiffColourSamples(samples.photometric) + (samples.extraSample ? 1 : 0);
+}
+
+// libtiff's codecs that convert take their input in another form than they store.
+bool CodecConverts(const TiffSamples& samples)
+{
+    return samples.compression == COMPRESSION_SGILOG
+        || (samples.compression == COMPRESSION_JPEG && samples.photometric == PHOTOMETRIC_YCBCR);
+}
+
+// One sample's bits, little-endian as this machine holds them: libtiff swaps them
+// for a big-endian file.
+void PutTiffSample(std::vector<std::uint8_t>& out, std::size_t& bit, double value, int bits, int format)
+{
+    std::uint64_t raw = 0;
+    if (format == SAMPLEFORMAT_IEEEFP && bits == 16)
+        raw = std::bit_cast<std::uint16_t>(qfloat16(static_cast<float>(value)));
+    else if (format == SAMPLEFORMAT_IEEEFP && bits == 32)
+        raw = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    else if (format == SAMPLEFORMAT_IEEEFP)
+        raw = std::bit_cast<std::uint64_t>(value);
+    else
+        raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) & ((std::uint64_t{1} << bits) - 1);
+    if (bits % 8 == 0) {
+        for (int byte = 0; byte < bits / 8; ++byte)
+            out[bit / 8 + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(raw >> (8 * byte));
+        bit += static_cast<std::size_t>(bits);
+        return;
+    }
+    // Other sizes are packed most significant bit first, whatever the byte order.
+    for (int b = bits - 1; b >= 0; --b, ++bit) {
+        if (raw >> b & 1)
+            out[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    }
+}
+
+// Rows y to y + rows - 1, columns x to x + columns - 1, of one plane (or of every
+// sample, stored together), each row `rowBytes` long; zeros past the image's edges.
+std::vector<std::uint8_t> TiffBlock(const TiffSamples& samples, int x, int y, int columns, int rows, int plane,
+                                   std::size_t rowBytes)
 {
     const int total = TiffSamplesPerPixel(samples);
     const int perPixel = samples.planes ? 1 : total;
     const int firstSample = samples.planes ? plane : 0;
-    std::vector<std::uint8_t> row((static_cast<std::size_t>(samples.width) * perPixel * samples.bits + 7) / 8 + 2);
-    std::size_t bit = 0;
-    for (int x = 0; x < samples.width; ++x) {
-        for (int s = firstSample; s < firstSample + perPixel; ++s) {
-            const std::uint16_t value = samples.samples[static_cast<std::size_t>((y * samples.width + x) * total + s)];
-            if (samples.bits == 16) {
-                std::memcpy(row.data() + bit / 8, &value, 2);
-                bit += 16;
-                continue;
-            }
-            for (int b = samples.bits - 1; b >= 0; --b, ++bit) {
-                if (value >> b & 1)
-                    row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    const bool floats = samples.sampleFormat == SAMPLEFORMAT_IEEEFP || samples.compression == COMPRESSION_SGILOG;
+    const int bits = samples.compression == COMPRESSION_SGILOG ? 32 : samples.bits;
+    std::vector<std::uint8_t> block(rowBytes * static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows && y + r < samples.height; ++r) {
+        std::size_t bit = rowBytes * 8 * static_cast<std::size_t>(r);
+        for (int c = 0; c < columns && x + c < samples.width; ++c) {
+            for (int s = firstSample; s < firstSample + perPixel; ++s) {
+                const double value = samples.samples[static_cast<std::size_t>(((y + r) * samples.width + x + c) * total + s)];
+                PutTiffSample(block, bit, value, bits, floats ? SAMPLEFORMAT_IEEEFP : samples.sampleFormat);
             }
         }
     }
-    return row;
+    return block;
 }
 
-} // namespace
-
-bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
+void SetTiffTags(TIFF* t, const TiffSamples& samples)
 {
-    const std::unique_ptr<TIFF, TiffClose> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"));
-    if (!tiff)
-        return false;
     const int total = TiffSamplesPerPixel(samples);
-    TIFF* t = tiff.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(samples.width));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(samples.height));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(samples.bits));
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(total));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, static_cast<std::uint16_t>(samples.sampleFormat));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(samples.photometric));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, samples.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(samples.orientation));
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5u);
     TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(samples.compression));
+    if (samples.tileSize > 0) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(samples.tileSize));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(samples.tileSize));
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5u);
+    }
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -322,10 +368,57 @@ bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
         const std::uint16_t extra = static_cast<std::uint16_t>(*samples.extraSample);
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    const int planes = samples.planes ? total : 1;
+    if (!samples.colourMap.empty()) {
+        const std::size_t entries = samples.colourMap.size() / 3;
+        std::vector<std::uint16_t> map = samples.colourMap;
+        TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
+    }
+    if (samples.photometric == PHOTOMETRIC_YCBCR) {
+        std::array<float, 3> coefficients = samples.yCbCrCoefficients;
+        TIFFSetField(t, TIFFTAG_YCBCRCOEFFICIENTS, coefficients.data());
+        TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+    }
+    if (samples.compression == COMPRESSION_JPEG)
+        TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+    if (samples.compression == COMPRESSION_JPEG && samples.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    if (samples.compression == COMPRESSION_SGILOG)
+        TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+}
+
+} // namespace
+
+bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
+{
+    const std::unique_ptr<TIFF, TiffClose> tiff(
+        TIFFOpen(QFile::encodeName(path).constData(), samples.bigEndian ? "wb" : "wl"));
+    if (!tiff)
+        return false;
+    TIFF* t = tiff.get();
+    SetTiffTags(t, samples);
+    const int planes = samples.planes ? TiffSamplesPerPixel(samples) : 1;
+    // The codecs that convert size their input themselves; every other row is
+    // the size libtiff gives it.
+    const int inputSamples = samples.planes ? 1 : TiffSamplesPerPixel(samples);
+    const std::size_t convertedRow = static_cast<std::size_t>(samples.width) * static_cast<std::size_t>(inputSamples)
+        * (samples.compression == COMPRESSION_SGILOG ? 4 : 1);
     for (int plane = 0; plane < planes; ++plane) {
+        if (samples.tileSize > 0) {
+            const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize(t));
+            for (int y = 0; y < samples.height; y += samples.tileSize) {
+                for (int x = 0; x < samples.width; x += samples.tileSize) {
+                    std::vector<std::uint8_t> tile =
+                        TiffBlock(samples, x, y, samples.tileSize, samples.tileSize, plane, rowBytes);
+                    if (TIFFWriteTile(t, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0,
+                                      static_cast<std::uint16_t>(plane)) < 0)
+                        return false;
+                }
+            }
+            continue;
+        }
+        const std::size_t rowBytes = CodecConverts(samples) ? convertedRow : static_cast<std::size_t>(TIFFScanlineSize(t));
         for (int y = 0; y < samples.height; ++y) {
-            std::vector<std::uint8_t> row = TiffRow(samples, y, plane);
+            std::vector<std::uint8_t> row = TiffBlock(samples, 0, y, samples.width, 1, plane, rowBytes);
             if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0)
                 return false;
         }

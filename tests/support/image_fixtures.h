@@ -59,16 +59,24 @@ inline constexpr std::array<std::uint32_t, 4> kBmp555 = {0x7C00, 0x03E0, 0x001F,
 struct TiffSamples {
     int width = 0;
     int height = 0;
-    int bits = 8;                        // per sample, 1 to 16
-    int photometric = 1;                 // PHOTOMETRIC_MINISBLACK or _RGB
+    int bits = 8;                        // per sample, 1 to 32 (and 64 for floats)
+    int photometric = 1;                 // PHOTOMETRIC_*
     std::optional<int> extraSample;      // EXTRASAMPLE_* of one sample after the colours
     bool planes = false;                 // each sample in a plane of its own
     int orientation = 1;                 // ORIENTATION_*
-    std::vector<std::uint16_t> samples;
+    // Each sample's value: an integer as it is (negative ones for signed samples),
+    // a float as it is. YCbCr: Y, Cb, Cr, not subsampled; JPEG-compressed YCbCr
+    // and LogLuv take RGB and CIE XYZ samples, which libtiff's codecs convert.
+    std::vector<double> samples;
     int compression = 1;                 // COMPRESSION_*
+    int sampleFormat = 1;                // SAMPLEFORMAT_*
+    std::vector<std::uint16_t> colourMap; // a palette's red entries, then green, then blue
+    int tileSize = 0;                    // square tiles of this side (a multiple of 16), strips when 0
+    bool bigEndian = false;              // "MM" byte order
+    std::array<float, 3> yCbCrCoefficients = {0.299f, 0.587f, 0.114f};
 };
 
-// Writes `samples` with libtiff, for the kinds Qt cannot write.
+// Writes `samples` with libtiff, which writes every kind of TIFF Glyphane reads.
 bool WriteTiffSamples(const TiffSamples& samples, const QString& path);
 
 // Writes a top-down 32-bit BMP of `pixels` whose channels are the bit fields
