@@ -223,7 +223,7 @@ void SetColourSpace(TIFF* tiff, QImage& image)
 
 } // namespace
 
-bool IsTiff(const QByteArray& fileStart)
+bool IsTiff(QFile&, const QByteArray& fileStart)
 {
     // Sized views: a literal's NUL would otherwise end it, and "MM\0*" test only "MM".
     using namespace std::string_view_literals;
@@ -234,7 +234,24 @@ bool IsTiff(const QByteArray& fileStart)
     return false;
 }
 
-std::optional<QImage> DecodeTiff(QIODevice& file)
+std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray&)
+{
+    const TiffFile tiff(file);
+    if (!tiff)
+        return std::nullopt;
+    const std::optional<TiffLayout> layout = ReadTiffLayout(tiff.get());
+    if (!layout)
+        return std::nullopt;
+    ImageHeader header;
+    header.size = layout->seenSize();
+    header.deep = layout->deep();
+    header.alpha = layout->alpha();
+    if (layout->colours == TiffColours::kYCbCr && layout->orientation != ORIENTATION_TOPLEFT)
+        header.decoderBytes = header.DecodedBytes();
+    return header;
+}
+
+std::optional<QImage> DecodeTiff(QFile& file, const QByteArray&)
 {
     const TiffFile tiff(file);
     if (!tiff)

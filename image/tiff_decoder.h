@@ -10,8 +10,18 @@
 // reads planes of 16-bit samples as if interleaved, refuses most sample sizes and
 // formats, and takes unspecified extra samples for alpha).
 
+#include "image/image_format.h"
+
+#include <QFile>
+
 // Whether `fileStart` begins as a TIFF file (classic or BigTIFF) does.
-bool IsTiff(const QByteArray& fileStart);
+bool IsTiff(QFile& file, const QByteArray& fileStart);
+
+// The first image's tags, read with libtiff: its size turned as its orientation
+// says, 16 bits a channel for samples of more than 8 bits and for floats, alpha
+// for an extra sample marked as alpha; libtiff's RGBA reader's image of YCbCr,
+// turned into a copy. Nothing for a kind DecodeTiff does not read.
+std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray& fileStart);
 
 // Decodes the first image of the TIFF file read from `file` (see tiff_layout.h for
 // the kinds read, tiff_samples.h and tiff_pixels.h for how samples become pixels):
@@ -22,4 +32,4 @@ bool IsTiff(const QByteArray& fileStart);
 // broken (a strip or tile it cannot read or decode), for a kind not read, or when
 // the file declares more than kLargestImagePixels. Throws std::bad_alloc when the
 // pixels' memory cannot be had.
-std::optional<QImage> DecodeTiff(QIODevice& file);
+std::optional<QImage> DecodeTiff(QFile& file, const QByteArray& fileStart);

@@ -42,14 +42,6 @@ int CountError(TIFF*, void* errors, const char*, const char*, va_list)
 
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Qt's TIFF plugin still opens files for their declared size, through libtiff's
-// process-wide handlers, which print; none are set.
-[[maybe_unused]] const bool kProcessHandlersQuiet = [] {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    return true;
-}();
-
 struct FreeOptions {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
 };

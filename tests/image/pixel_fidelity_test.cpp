@@ -444,17 +444,20 @@ TEST_P(DamagedPng, IsRefused)
     EXPECT_FALSE(LoadImageToDraw(path));
 }
 
-// JPEG and BMP files cut short are refused, where Qt fills in what is missing;
-// a whole file, even with bytes after its end, is read.
+// JPEG, BMP and GIF files cut short are refused, where Qt fills in what is
+// missing; a whole file, even with bytes after its end, is read.
 struct Ending {
     const char* name;
-    const char* format;
+    const char* format; // Qt's writer's, or one of the fixtures' when `write` is set
     std::function<void(QByteArray&)> apply;
     bool readable;
     QSize size = {120, 90};
+    std::function<bool(const QImage&, const QString&)> write = {};
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+bool Rle8(const QImage& image, const QString& path) { return WriteRle8Bmp(image, path); }
 
 const Ending kEndings[] = {
     {"JpegCutInItsData", "jpg", [](QByteArray& file) { file.truncate(file.size() * 2 / 3); }, false},
@@ -465,6 +468,23 @@ const Ending kEndings[] = {
     {"WholeJpeg", "jpg", [](QByteArray&) {}, true},
     {"JpegWithBytesAfterItsEnd", "jpg", [](QByteArray& file) { file.append(QByteArray(300, '\x5A')); }, true},
     {"WholeBmp", "bmp", [](QByteArray&) {}, true},
+    // Run-length codes cut short: Qt would give the missing rows black.
+    {"RleBmpCutInItsCodes", "rle8", [](QByteArray& file) { file.chop(file.size() / 3); }, false, {120, 90}, Rle8},
+    {"RleBmpWithoutItsLastCodes", "rle8", [](QByteArray& file) { file.chop(4); }, false, {120, 90}, Rle8},
+    {"WholeRleBmp", "rle8", [](QByteArray&) {}, true, {120, 90}, Rle8},
+    {"RleBmpEndingWithItsLastRow", "rle8", [](QByteArray&) {}, true, {120, 90},
+     [](const QImage& image, const QString& path) { return WriteRle8Bmp(image, path, false); }},
+    {"Os2BmpShortOfARow", "os2", [](QByteArray& file) { file.chop(3 * 120); }, false, {120, 90}, WriteOs2Bmp},
+    {"WholeOs2Bmp", "os2", [](QByteArray&) {}, true, {120, 90}, WriteOs2Bmp},
+    // A GIF cut within its first image: Qt would make up the rest of it.
+    {"GifCutInItsFirstImage", "gif", [](QByteArray& file) { file.chop(file.size() / 3); }, false, {120, 90}, WriteGif},
+    {"GifWithoutItsTrailer", "gif", [](QByteArray& file) { file.chop(1); }, true, {120, 90}, WriteGif},
+    {"WholeGif", "gif", [](QByteArray&) {}, true, {120, 90}, WriteGif},
+    // Qt's other plugins refuse a file cut short themselves.
+    {"WebpCutShort", "webp", [](QByteArray& file) { file.chop(file.size() / 10); }, false},
+    {"IcoCutShort", "ico", [](QByteArray& file) { file.chop(file.size() / 10); }, false, {48, 48}},
+    {"PpmCutShort", "ppm", [](QByteArray& file) { file.chop(file.size() / 10); }, false},
+    {"WholeWebp", "webp", [](QByteArray&) {}, true},
 };
 
 class FileEnding : public testing::TestWithParam<Ending> {};
@@ -474,7 +494,8 @@ TEST_P(FileEnding, OnlyWholeFilesAreRead)
     const Ending& ending = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath("picture");
-    ASSERT_TRUE(WriteImage(MakePicture(ending.size.width(), ending.size.height(), 96), path, ending.format));
+    const QImage picture = MakePicture(ending.size.width(), ending.size.height(), 96);
+    ASSERT_TRUE(ending.write ? ending.write(picture, path) : WriteImage(picture, path, ending.format));
     ASSERT_TRUE(Rewrite(path, ending.apply));
     EXPECT_EQ(LoadImageToDraw(path).has_value(), ending.readable);
 }

@@ -159,6 +159,91 @@ bool WriteGif(const QImage& image, const QString& path)
 
 namespace {
 
+void PutLittle(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A BMP's file header, for pixels after `headers` bytes of headers and colours.
+QByteArray BmpFileHeader(int headers, int pixelBytes)
+{
+    QByteArray out("BM");
+    PutLittle(out, static_cast<quint32>(headers + pixelBytes), 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, static_cast<quint32>(headers), 4);
+    return out;
+}
+
+QByteArray Rle8Rows(const QImage& indexed, bool endOfBitmap)
+{
+    QByteArray codes;
+    for (int y = indexed.height() - 1; y >= 0; --y) {
+        const uchar* row = indexed.constScanLine(y);
+        for (int x = 0; x < indexed.width();) {
+            int run = 1;
+            while (x + run < indexed.width() && run < 255 && row[x + run] == row[x])
+                ++run;
+            codes.append(static_cast<char>(run));
+            codes.append(static_cast<char>(row[x]));
+            x += run;
+        }
+        const bool last = y == 0;
+        if (!last || endOfBitmap)
+            codes.append(last ? QByteArray("\0\1", 2) : QByteArray("\0\0", 2));
+    }
+    return codes;
+}
+
+} // namespace
+
+bool WriteRle8Bmp(const QImage& image, const QString& path, bool endOfBitmap)
+{
+    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QVector<QRgb> palette = indexed.colorTable();
+    palette.resize(256);
+    const QByteArray codes = Rle8Rows(indexed, endOfBitmap);
+    const int headers = 14 + 40 + 4 * 256;
+    QByteArray out = BmpFileHeader(headers, static_cast<int>(codes.size()));
+    PutLittle(out, 40, 4);
+    PutLittle(out, static_cast<quint32>(indexed.width()), 4);
+    PutLittle(out, static_cast<quint32>(indexed.height()), 4);
+    PutLittle(out, 1, 2);
+    PutLittle(out, 8, 2);
+    PutLittle(out, 1, 4); // RLE8
+    PutLittle(out, static_cast<quint32>(codes.size()), 4);
+    for (int i = 0; i < 4; ++i)
+        PutLittle(out, i < 2 ? 3780 : 0, 4);
+    for (const QRgb colour : palette)
+        PutLittle(out, colour & 0xFFFFFF, 4); // blue, green, red, 0
+    out.append(codes);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+bool WriteOs2Bmp(const QImage& image, const QString& path)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const int stride = (rgb.width() * 3 + 3) / 4 * 4;
+    const int headers = 14 + 12;
+    QByteArray out = BmpFileHeader(headers, stride * rgb.height());
+    PutLittle(out, 12, 4);
+    PutLittle(out, static_cast<quint32>(rgb.width()), 2);
+    PutLittle(out, static_cast<quint32>(rgb.height()), 2);
+    PutLittle(out, 1, 2);
+    PutLittle(out, 24, 2);
+    for (int y = rgb.height() - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            PutLittle(out, row[x] & 0xFFFFFF, 3);
+        out.append(QByteArray(stride - rgb.width() * 3, '\0'));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+namespace {
+
 struct PngWriteHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -197,12 +282,6 @@ bool WriteWithLibpng(PngWriteHandles& handles, QFile& file, const PngSamples& sa
     png_set_rows(handles.png, handles.info, rows.data());
     png_write_png(handles.png, handles.info, PNG_TRANSFORM_IDENTITY, nullptr);
     return true;
-}
-
-void PutLittle(QByteArray& out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 } // namespace
@@ -490,6 +569,8 @@ bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path)
     info.write_JFIF_header = jpeg.dpi > 0;
     info.density_unit = 1;
     info.X_density = info.Y_density = static_cast<UINT16>(jpeg.dpi);
+    if (jpeg.progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (jpeg.orientation != 1) {
         const QByteArray exif = ExifOrientation(jpeg.orientation);

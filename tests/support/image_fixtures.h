@@ -33,6 +33,15 @@ QRect ChangedPixels(const QImage& reference, const QImage& changed);
 // image's first 256 colours, LZW codes kept at 9 bits by a clear code every 254 pixels.
 bool WriteGif(const QImage& image, const QString& path);
 
+// Writes `image` as an 8-bit palette BMP compressed with RLE8 (which Qt reads but
+// does not write), bottom row first, its colours reduced as for WriteGif: runs of
+// equal pixels, each row ended by an end-of-line code, the last by the
+// end-of-bitmap code when `endOfBitmap` (some writers leave it out).
+bool WriteRle8Bmp(const QImage& image, const QString& path, bool endOfBitmap = true);
+
+// Writes `image` as a 24-bit BMP after OS/2 1.x's 12-byte header.
+bool WriteOs2Bmp(const QImage& image, const QString& path);
+
 // The samples of one PNG row as they are stored: big-endian at 16 bits.
 struct PngSamples {
     int width = 0;
@@ -87,7 +96,7 @@ bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,
 
 // A CMYK JPEG's settings: with an Adobe marker its samples are read inverted, as
 // Photoshop writes them; an EXIF orientation (1 for none) and a JFIF resolution (0
-// for none).
+// for none); progressive or baseline.
 struct CmykJpeg {
     int width = 0;
     int height = 0;
@@ -95,6 +104,7 @@ struct CmykJpeg {
     int orientation = 1;
     int dpi = 0;
     std::vector<std::uint8_t> samples; // C, M, Y, K a pixel, as stored
+    bool progressive = false;
 };
 
 // Writes `jpeg` with libjpeg, which Qt cannot.
