@@ -23,6 +23,7 @@ fuzz: deps
 # the window's run and the memory budget on them; one large photograph on 1, 2 and 7 jobs.
 bench: deps
 	bench/compare-peers.sh build-release
+	bench/reader-peaks.sh build-release
 	bench/window-and-budget.sh build-release
 	bench/one-large-image.sh build-release
 
