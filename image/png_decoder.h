@@ -1,14 +1,12 @@
 #pragma once
 
+#include "image/image_format.h"
+
 #include <QByteArray>
-#include <QIODevice>
+#include <QFile>
 #include <QImage>
 
 #include <optional>
-
-#include "image/image_format.h"
-
-#include <QFile>
 
 // Whether `fileStart` begins with the PNG signature.
 bool IsPng(QFile& file, const QByteArray& fileStart);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "image/image_format.h"
+
 #include <QByteArray>
-#include <QIODevice>
+#include <QFile>
 #include <QImage>
 
 #include <optional>
@@ -9,10 +11,6 @@
 // Every TIFF file is read with libtiff (Qt's plugin drops or premultiplies alpha,
 // reads planes of 16-bit samples as if interleaved, refuses most sample sizes and
 // formats, and takes unspecified extra samples for alpha).
-
-#include "image/image_format.h"
-
-#include <QFile>
 
 // Whether `fileStart` begins as a TIFF file (classic or BigTIFF) does.
 bool IsTiff(QFile& file, const QByteArray& fileStart);
