@@ -84,3 +84,9 @@ for image in "$kinds"/*.*; do
     worst=$(echo "if ($off > $worst) $off else $worst" | bc -l)
 done
 printf '\nthe farthest estimate: %.0f %% from its peak\n' "$(echo "$worst * 100" | bc -l)"
+
+# The TIFF kinds Qt's plugin read right before every TIFF file went to libtiff:
+# the loader's decoding against the plugin's, which must not be faster.
+echo
+against_qt=$(realpath "$build/bench/decode_against_qt")
+(cd "$kinds" && "$against_qt" tiff-rgb8.tif tiff-rgb8-lzw.tif tiff-rgb16.tif tiff-jpeg-tiles.tif tiff-palette.tif 2> /dev/null)
