@@ -1,6 +1,7 @@
 // One pair's whole work on arbitrary bytes: every decoder Qt has, the drawing and
 // the PNG writer. Whatever is written must be a whole PNG of the decoded size.
 #include "glyphane/output_name.h"
+#include "image/image_format.h"
 #include "image/image_loader.h"
 #include "image/text_drawing.h"
 #include "run/overlay_pair.h"
@@ -20,6 +21,21 @@ constexpr std::int64_t kLargestFuzzedPixels = 16'000'000;
 QGuiApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
 OverlayTools* tools = nullptr;  // made once, as a run makes them once for all its pairs
+
+// The size the file declares, learnt as the run's memory budget learns it: from
+// its format's header read, never from its pixels.
+QSize DeclaredSize(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray fileStart = file.peek(kFileStartBytes);
+    const ImageFormat* format = FindImageFormat(file, fileStart);
+    if (!format)
+        return {};
+    const std::optional<ImageHeader> header = format->readHeader(file, fileStart);
+    return header ? header->size : QSize();
+}
 
 } // namespace
 
@@ -48,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Images as large as the loader accepts (up to 2 GB decoded) are legitimate and
     // tested elsewhere; here they would only make every run slow.
-    const QSize declared = QImageReader(image).size();
-    if (std::abs(std::int64_t{declared.width()} * declared.height()) > kLargestFuzzedPixels)
+    const QSize declared = DeclaredSize(image);
+    if (std::int64_t{declared.width()} * declared.height() > kLargestFuzzedPixels)
         return 0;
 
     const std::string path = image.toStdString();

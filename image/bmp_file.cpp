@@ -1,252 +1,137 @@
 #include "image/bmp_file.h"
 
+#include "image/bmp_bit_fields.h"
+#include "image/bmp_header.h"
 #include "image/image_loader.h"
-#include "image/page_backed_image.h"
+#include "image/qt_reader.h"
 
-#include <QRgb>
-#include <QtEndian>
-
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
-#include <vector>
 
 namespace {
 
-constexpr int kPixelsOffsetOffset = 10;
-constexpr int kInfoSizeOffset = 14;
-constexpr int kWidthOffset = 18;
-constexpr int kHeightOffset = 22;
-constexpr int kBitCountOffset = 28;
-constexpr int kCompressionOffset = 30;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr int kResolutionOffset = 38;
-constexpr int kMasksOffset = 54;
-constexpr int kColourMasksEnd = kMasksOffset + 12;
-// From this size on, the info header holds the alpha mask after the colour ones.
-constexpr std::uint32_t kInfoSizeWithAlphaMask = 56;
-constexpr std::uint32_t kUncompressed = 0;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kAlphaBitFields = 6;
-
-// BMP stores its numbers little-endian.
-template <typename Number>
-std::uint32_t Little(const QByteArray& bytes, int offset)
+// Sizes that no decoder takes are not the length checks' to judge.
+bool PlausibleSize(const BmpHeader& header)
 {
-    return qFromLittleEndian<Number>(bytes.constData() + offset);
+    return header.width > 0 && header.height != 0 && !TooManyPixels(header.width, header.Rows());
 }
 
-// The alpha mask of a file with bit fields, 0 where it has none.
-std::uint32_t AlphaMask(const QByteArray& head)
+bool UncompressedCutShort(const BmpHeader& header, qint64 fileSize)
 {
-    const bool hasOne = Little<quint32>(head, kCompressionOffset) == kAlphaBitFields
-        || Little<quint32>(head, kInfoSizeOffset) >= kInfoSizeWithAlphaMask;
-    return hasOne && head.size() >= kMasksOffset + 16 ? Little<quint32>(head, kMasksOffset + 12) : 0;
+    return std::int64_t{header.pixelsOffset} + header.RowBytes() * header.Rows() > fileSize;
 }
 
-// The red, green, blue and alpha masks a file with bit fields stores, alpha 0
-// where it has none.
-std::array<std::uint32_t, 4> StoredMasks(const QByteArray& head)
-{
-    return {Little<quint32>(head, kMasksOffset), Little<quint32>(head, kMasksOffset + 4),
-            Little<quint32>(head, kMasksOffset + 8), AlphaMask(head)};
-}
-
-// One bit field of a pixel, widened to 8 or 16 bits.
-class BitField {
+// The file's bytes from an offset on, read a block at a time.
+class ByteReader {
 public:
-    explicit BitField(std::uint32_t mask)
-        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)), largest_(mask >> shift_)
-    {
-    }
+    ByteReader(QFile& file, qint64 offset) : file_(file) { ok_ = file_.seek(offset); }
 
-    bool Contiguous() const { return mask_ == 0 || std::has_single_bit(std::uint64_t{largest_} + 1); }
-    int Bits() const { return std::popcount(mask_); }
-
-    // Fields of up to 8 bits are rounded down, as Pillow does.
-    std::uint8_t To8(std::uint32_t pixel) const
+    // The next byte, or -1 at the end of the file.
+    int Next()
     {
-        return largest_ == 0 ? 0 : static_cast<std::uint8_t>(Value(pixel) * 255 / largest_);
-    }
-
-    std::uint16_t To16(std::uint32_t pixel) const
-    {
-        return largest_ == 0 ? 0
-                             : static_cast<std::uint16_t>((Value(pixel) * 65535 + largest_ / 2) / largest_);
+        if (at_ == block_.size()) {
+            block_ = ok_ ? file_.read(kBlockBytes) : QByteArray();
+            at_ = 0;
+            if (block_.isEmpty())
+                return -1;
+        }
+        return static_cast<unsigned char>(block_[at_++]);
     }
 
 private:
-    std::uint64_t Value(std::uint32_t pixel) const { return (pixel & mask_) >> shift_; }
-
-    std::uint32_t mask_;
-    int shift_;
-    std::uint32_t largest_;
+    static constexpr qint64 kBlockBytes = 64 * 1024;
+    QFile& file_;
+    QByteArray block_;
+    qsizetype at_ = 0;
+    bool ok_ = false;
 };
 
-// The red, green, blue and alpha masks of a 16-bit BMP; nothing for any other file.
-std::optional<std::array<std::uint32_t, 4>> Masks16(const QByteArray& head)
+// Walks the run-length codes of an RLE8 or RLE4 file: they end with an
+// end-of-bitmap code, or, from writers that leave it out, once the last row is
+// done. A file that ends before either is cut short.
+bool RunLengthsCutShort(QFile& file, const BmpHeader& header)
 {
-    if (head.size() < kColourMasksEnd || !head.startsWith("BM") || Little<quint16>(head, kBitCountOffset) != 16)
-        return std::nullopt;
-    const std::uint32_t compression = Little<quint32>(head, kCompressionOffset);
-    if (compression == kUncompressed)
-        return std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0}; // 5-5-5, the format's default
-    if (compression != kBitFields && compression != kAlphaBitFields)
-        return std::nullopt;
-    return StoredMasks(head);
-}
-
-// Qt decodes a channel of n bits (1 to 7) as its value times 2^(8-n); the table gives
-// for each such byte the value spread over 0-255, rounded down as Pillow does, so
-// that white is 255 and black 0. Other bytes are kept.
-std::array<std::uint8_t, 256> Expansion(std::uint32_t mask)
-{
-    const BitField field(mask);
-    const int bits = field.Bits();
-    const bool spread = mask != 0 && field.Contiguous() && bits < 8;
-    // The field as Qt gives it: its bits at the top of the byte.
-    const BitField decoded(spread ? ((1u << bits) - 1) << (8 - bits) : 0);
-    std::array<std::uint8_t, 256> table{};
-    for (int byte = 0; byte < 256; ++byte)
-        table[byte] = spread ? decoded.To8(static_cast<std::uint32_t>(byte)) : static_cast<std::uint8_t>(byte);
-    return table;
-}
-
-struct BitFieldLayout {
-    std::int32_t width = 0;
-    std::int32_t height = 0; // negative when rows are stored top to bottom
-    std::uint32_t pixelsOffset = 0;
-    std::array<std::uint32_t, 4> masks{}; // red, green, blue, alpha
-
-    bool alpha() const { return masks[3] != 0; }
-};
-
-std::optional<BitFieldLayout> ReadBitFieldLayout(const QByteArray& head)
-{
-    if (!IsBitFieldBmp32(head))
-        return std::nullopt;
-    BitFieldLayout layout;
-    layout.width = static_cast<std::int32_t>(Little<quint32>(head, kWidthOffset));
-    layout.height = static_cast<std::int32_t>(Little<quint32>(head, kHeightOffset));
-    layout.pixelsOffset = Little<quint32>(head, kPixelsOffsetOffset);
-    layout.masks = StoredMasks(head);
-    if (layout.width <= 0 || layout.height == 0 || layout.height == INT32_MIN
-        || TooManyPixels(layout.width, layout.height))
-        return std::nullopt;
-    return layout;
-}
-
-QRgba64 Deep(const std::array<BitField, 4>& fields, std::uint32_t pixel, bool alpha)
-{
-    return QRgba64::fromRgba64(fields[0].To16(pixel), fields[1].To16(pixel), fields[2].To16(pixel),
-                               alpha ? fields[3].To16(pixel) : 65535);
-}
-
-QRgb Shallow(const std::array<BitField, 4>& fields, std::uint32_t pixel, bool alpha)
-{
-    return qRgba(fields[0].To8(pixel), fields[1].To8(pixel), fields[2].To8(pixel), alpha ? fields[3].To8(pixel) : 255);
-}
-
-// Reads the rows into `image`, bottom row first unless the height says otherwise.
-bool ReadBitFieldRows(QIODevice& file, const BitFieldLayout& layout, const std::array<BitField, 4>& fields,
-                      QImage& image)
-{
-    if (!file.seek(layout.pixelsOffset))
-        return false;
-    const bool deep = image.depth() == 64;
-    std::vector<std::uint32_t> row(static_cast<std::size_t>(layout.width));
-    const qint64 rowBytes = static_cast<qint64>(row.size() * sizeof(std::uint32_t));
-    for (int stored = 0; stored < image.height(); ++stored) {
-        if (file.read(reinterpret_cast<char*>(row.data()), rowBytes) != rowBytes)
+    ByteReader codes(file, header.pixelsOffset);
+    const std::int64_t rows = header.Rows();
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    while (y < rows) {
+        const int count = codes.Next();
+        const int value = codes.Next();
+        if (value < 0)
+            return y < rows - 1 || x < header.width;
+        if (count > 0) {
+            x += count;
+            continue;
+        }
+        if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of bitmap
             return false;
-        const int y = layout.height < 0 ? stored : image.height() - 1 - stored;
-        uchar* line = image.scanLine(y);
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            const std::uint32_t pixel = qFromLittleEndian(row[x]);
-            if (deep)
-                reinterpret_cast<QRgba64*>(line)[x] = Deep(fields, pixel, layout.alpha());
-            else
-                reinterpret_cast<QRgb*>(line)[x] = Shallow(fields, pixel, layout.alpha());
+        } else if (value == 2) { // move right and down
+            const int right = codes.Next();
+            const int down = codes.Next();
+            if (down < 0)
+                return true;
+            x += right;
+            y += down;
+        } else { // `value` pixels stored as they are, padded to 16 bits
+            int bytes = header.compression == BmpHeader::kRle8 ? value : (value + 1) / 2;
+            bytes += bytes & 1;
+            for (int i = 0; i < bytes; ++i) {
+                if (codes.Next() < 0)
+                    return true;
+            }
+            x += value;
         }
     }
-    return true;
+    return false;
 }
 
-QImage::Format BitFieldFormat(const std::array<BitField, 4>& fields, bool alpha)
+bool PixelsCutShort(QFile& file, const BmpHeader& header)
 {
-    const bool deep = std::any_of(fields.begin(), fields.end(), [](const BitField& f) { return f.Bits() > 8; });
-    if (deep)
-        return alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
-    return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (!PlausibleSize(header))
+        return false;
+    if (header.compression == BmpHeader::kUncompressed || header.infoSize == 12)
+        return UncompressedCutShort(header, file.size());
+    const bool runLengths = (header.compression == BmpHeader::kRle8 && header.bitCount == 8)
+        || (header.compression == BmpHeader::kRle4 && header.bitCount == 4);
+    return runLengths && RunLengthsCutShort(file, header);
 }
 
 } // namespace
 
-bool IsBitFieldBmp32(const QByteArray& fileStart)
+bool IsBmp(QFile&, const QByteArray& fileStart)
 {
-    if (fileStart.size() < kBmpHeaderBytes || !fileStart.startsWith("BM")
-        || Little<quint16>(fileStart, kBitCountOffset) != 32)
-        return false;
-    const std::uint32_t compression = Little<quint32>(fileStart, kCompressionOffset);
-    return compression == kBitFields || compression == kAlphaBitFields;
+    return fileStart.startsWith("BM");
 }
 
-std::optional<QImage> DecodeBitFieldBmp32(const QByteArray& fileStart, QIODevice& file)
+std::optional<ImageHeader> ReadBmpHeader(QFile&, const QByteArray& fileStart)
 {
-    const std::optional<BitFieldLayout> layout = ReadBitFieldLayout(fileStart);
-    if (!layout)
+    const std::optional<BmpHeader> bmp = ParseBmpHeader(fileStart);
+    if (!bmp || !PlausibleSize(*bmp))
         return std::nullopt;
-    const std::array<BitField, 4> fields = {BitField(layout->masks[0]), BitField(layout->masks[1]),
-                                            BitField(layout->masks[2]), BitField(layout->masks[3])};
-    if (!std::all_of(fields.begin(), fields.end(), [](const BitField& f) { return f.Contiguous(); }))
-        return std::nullopt;
-    QImage image = PageBackedImage(QSize(layout->width, std::abs(layout->height)), BitFieldFormat(fields, layout->alpha()));
-    if (image.isNull() || !ReadBitFieldRows(file, *layout, fields, image))
-        return std::nullopt;
-    const auto x = static_cast<std::int32_t>(Little<quint32>(fileStart, kResolutionOffset));
-    const auto y = static_cast<std::int32_t>(Little<quint32>(fileStart, kResolutionOffset + 4));
-    // Zero is how a BMP says it records none.
-    if (x > 0 && y > 0) {
-        image.setDotsPerMeterX(x);
-        image.setDotsPerMeterY(y);
+    ImageHeader header;
+    header.size = QSize(bmp->width, static_cast<int>(bmp->Rows()));
+    if (bmp->masks) {
+        const QImage::Format format = BitFieldFormat(*bmp);
+        header.deep = format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64;
+        header.alpha = format == QImage::Format_ARGB32 || format == QImage::Format_RGBA64;
+    } else if (bmp->bitCount <= 8) {
+        header.decoderBytes = static_cast<std::uint64_t>(bmp->width) * static_cast<std::uint64_t>(bmp->Rows());
     }
-    return image;
+    return header;
 }
 
-void ExpandShortBmpChannels(const QByteArray& fileStart, QImage& image)
+std::optional<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart)
 {
-    const auto masks = Masks16(fileStart);
-    if (!masks || (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32))
-        return;
-    const auto red = Expansion((*masks)[0]);
-    const auto green = Expansion((*masks)[1]);
-    const auto blue = Expansion((*masks)[2]);
-    const auto alpha = Expansion((*masks)[3]);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            line[x] = qRgba(red[qRed(pixel)], green[qGreen(pixel)], blue[qBlue(pixel)], alpha[qAlpha(pixel)]);
-        }
-    }
-}
-
-bool BmpPixelsCutShort(const QByteArray& fileStart, qint64 fileSize)
-{
-    if (fileStart.size() < kMasksOffset || !fileStart.startsWith("BM")
-        || Little<quint32>(fileStart, kInfoSizeOffset) < kInfoHeaderSize)
-        return false;
-    const std::uint32_t compression = Little<quint32>(fileStart, kCompressionOffset);
-    if (compression != kUncompressed && compression != kBitFields && compression != kAlphaBitFields)
-        return false;
-    const std::int64_t width = static_cast<std::int32_t>(Little<quint32>(fileStart, kWidthOffset));
-    const std::int64_t height = std::abs(std::int64_t{static_cast<std::int32_t>(Little<quint32>(fileStart, kHeightOffset))});
-    // Sizes that no decoder takes are not this check's to judge.
-    if (width <= 0 || height == 0 || TooManyPixels(width, height))
-        return false;
-    const std::int64_t rowBytes = (width * Little<quint16>(fileStart, kBitCountOffset) + 31) / 32 * 4;
-    return std::int64_t{Little<quint32>(fileStart, kPixelsOffsetOffset)} + rowBytes * height > fileSize;
+    const std::optional<BmpHeader> header = ParseBmpHeader(fileStart);
+    if (!header)
+        return std::nullopt;
+    if (header->masks)
+        return DecodeBitFieldBmp(*header, file);
+    if (PixelsCutShort(file, *header))
+        return std::nullopt;
+    return DecodeWithQt(file);
 }

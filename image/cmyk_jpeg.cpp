@@ -117,19 +117,38 @@ void SetResolution(const jpeg_decompress_struct& info, QImage& image)
     }
 }
 
-QImageIOHandler::Transformations ExifOrientation(QFile& file)
+} // namespace
+
+QImageIOHandler::Transformations JpegOrientation(QFile& file)
 {
     file.seek(0);
     const QImageReader reader(&file, "jpeg");
     return reader.transformation();
 }
 
-} // namespace
-
-bool IsCmykJpeg(std::span<const uchar> jpeg)
+std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
 {
     JpegReader reader;
-    return ReadHeader(reader, jpeg) && IsCmyk(reader.info);
+    if (!ReadHeader(reader, jpeg))
+        return std::nullopt;
+    const jpeg_decompress_struct& info = reader.info;
+    JpegFacts facts;
+    facts.width = static_cast<int>(info.image_width);
+    facts.height = static_cast<int>(info.image_height);
+    facts.components = info.num_components;
+    facts.cmyk = IsCmyk(info);
+    // As libjpeg sizes its coefficient buffer: each component's blocks, rounded up
+    // to whole sampling units, 64 coefficients of 2 bytes each.
+    if (info.progressive_mode || info.comps_in_scan < info.num_components) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            const auto roundUp = [](std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; };
+            facts.coefficientBytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor))
+                * roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor))
+                * DCTSIZE2 * sizeof(JCOEF);
+        }
+    }
+    return facts;
 }
 
 std::optional<QImage> DecodeCmykJpeg(QFile& file, std::span<const uchar> jpeg)
@@ -144,7 +163,7 @@ std::optional<QImage> DecodeCmykJpeg(QFile& file, std::span<const uchar> jpeg)
     if (image.isNull() || !ReadPixels(reader, image))
         return std::nullopt;
     SetResolution(reader.info, image);
-    QImage oriented = Oriented(image, ExifOrientation(file));
+    QImage oriented = Oriented(image, JpegOrientation(file));
     if (oriented.isNull())
         return std::nullopt;
     return oriented;

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageIOHandler>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -11,8 +13,23 @@
 // read here with libjpeg and converted rounding, as Pillow and ImageMagick do;
 // every other JPEG is left to Qt.
 
-// Whether the JPEG file `jpeg`, whole, stores CMYK (or YCCK).
-bool IsCmykJpeg(std::span<const uchar> jpeg);
+// What a JPEG file's header says, read with libjpeg.
+struct JpegFacts {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool cmyk = false; // CMYK or YCCK
+    // A progressive file, or one whose components come in scans of their own, is
+    // decoded through every DCT coefficient of the image, held at once.
+    std::uint64_t coefficientBytes = 0;
+};
+
+// The facts of the JPEG file `jpeg`, whole; nothing when libjpeg cannot read its
+// header.
+std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg);
+
+// The orientation the JPEG file's EXIF data records, as Qt's reader reads it.
+QImageIOHandler::Transformations JpegOrientation(QFile& file);
 
 // Decodes such a file to RGB32: the colours of an Adobe file (whose samples are
 // stored inverted, as Photoshop writes them) and of any other; the orientation its

@@ -1,37 +1,31 @@
 #include "image/declared_size.h"
 
+#include "image/image_format.h"
 #include "image/image_loader.h"
 
 #include <QFile>
-#include <QImageReader>
 
+#include <algorithm>
 #include <new>
 
 namespace {
 
-// The peak over the decoded image, in halves, measured with glyphane-batch -j 1
-// above its peak on a 1×1 image (bench/README.md, "One job, one photograph"):
-// 1.32 on a baseline JPEG (the image and its compressed PNG stream), up to 1.91 on
-// progressive ones, whose decoder holds every DCT coefficient, about one more
-// image, while it writes the pixels; 2.0 for a 200-megapixel JPEG; 1.25 for
-// Dragonfly as an opaque PNG. Twice the image covers them all. With alpha, the
-// filtered rows are longer than the pixels and need a buffer of their own, about
-// one more image: 2.31 for Dragonfly as a PNG with alpha; two and a half.
-constexpr std::uint64_t kOpaquePeakInHalves = 4;
-constexpr std::uint64_t kAlphaPeakInHalves = 5;
+// The PNG stream the writer compresses a photograph into, in hundredths of the
+// decoded image, its compression buffer and libdeflate's state included: measured
+// with glyphane-batch -j 1 above its peak on a 1×1 image (bench/README.md, "One
+// job, one image of each kind").
+constexpr std::uint64_t kCompressedPercent = 35;
 
-// The loader draws on 64-bit pixels for 16-bit sources, on 32-bit ones otherwise.
-std::uint64_t BytesPerDecodedPixel(QImage::Format declared)
+// At its peak a pair holds the decoded image and the larger of what decoding held
+// besides it (see ImageHeader::decoderBytes) and what the PNG writer holds: the
+// compressed stream, and for an image with alpha its filtered rows too, about one
+// more image (an opaque image's rows are filtered over its own pixels).
+std::uint64_t PeakMemory(const ImageHeader& header)
 {
-    switch (declared) {
-    case QImage::Format_Grayscale16:
-    case QImage::Format_RGBX64:
-    case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied:
-        return 8;
-    default:
-        return 4;
-    }
+    const std::uint64_t image = header.DecodedBytes();
+    const std::uint64_t filtered = header.alpha ? image + static_cast<std::uint64_t>(header.size.height()) : 0;
+    const std::uint64_t writer = filtered + image * kCompressedPercent / 100;
+    return image + std::max(header.decoderBytes, writer);
 }
 
 std::uint64_t ExpectedMemoryFromHeader(const QString& path)
@@ -40,16 +34,14 @@ std::uint64_t ExpectedMemoryFromHeader(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    QImageReader reader(&file);
-    const QSize declared = reader.size();
-    if (declared.isEmpty() || TooManyPixels(declared.width(), declared.height()))
+    const QByteArray fileStart = file.peek(kFileStartBytes);
+    const ImageFormat* format = FindImageFormat(file, fileStart);
+    if (!format)
         return 0;
-    const auto pixels = static_cast<std::uint64_t>(declared.width()) * static_cast<std::uint64_t>(declared.height());
-    // Only the format the file declares tells alpha before decoding: an indexed
-    // image with a transparent colour counts as opaque.
-    const QImage::Format format = reader.imageFormat();
-    const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
-    return pixels * BytesPerDecodedPixel(format) * (alpha ? kAlphaPeakInHalves : kOpaquePeakInHalves) / 2;
+    const std::optional<ImageHeader> header = format->readHeader(file, fileStart);
+    if (!header || header->size.isEmpty() || TooManyPixels(header->size.width(), header->size.height()))
+        return 0;
+    return PeakMemory(*header);
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 // The memory, in bytes, that captioning the image file at `path` is expected to
-// hold at its peak, from the size the file declares, learnt without decoding it:
-// twice the image as decoded to draw on (4 bytes a pixel, 8 for 16-bit sources),
-// two and a half times for an image with alpha.
+// hold at its peak, from what its format's reader learns of it without decoding
+// it (image_format.h): the image as decoded to draw on (4 bytes a pixel, 8 for
+// sources of more than 8 bits a sample), and the larger of what decoding holds
+// besides it and what writing the PNG holds: the compressed stream, about a third
+// of a photograph's image, and for an image with alpha one more image.
 // 0 for a file that declares no size, cannot be read or is larger than
 // kLargestImagePixels (such a file is refused before its pixels are decoded), and
 // when memory runs short while the header is read (the pair's decoding meets the

@@ -25,8 +25,9 @@ inline bool TooManyPixels(std::int64_t width, std::int64_t height)
 // Decodes the image file at `path`, its format recognised from its content, ready to
 // draw on: its EXIF orientation applied, its resolution the one the file records
 // (96 dpi where it records none), its colour space kept. Pixels come in one of
-// RGB32, ARGB32 (images with alpha), RGBX64 or RGBA64 (16-bit sources). PNG files
-// are decoded by libpng (see png_decoder.h), every other format by Qt.
+// RGB32, ARGB32 (images with alpha), RGBX64 or RGBA64 (16-bit sources). Each
+// format is decoded by its reader (image_format.h): libpng, libtiff, libjpeg for
+// CMYK, Glyphane's own BMP bit fields, Qt's plugins for the rest.
 // Returns nothing when the file cannot be decoded or is larger than kLargestImagePixels;
 // Qt's decoders and conversions report memory they could not have that way too.
 // Throws std::bad_alloc when the memory this program reserves for the pixels cannot

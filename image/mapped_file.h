@@ -5,8 +5,8 @@
 #include <memory>
 
 // The whole of an open file mapped into memory, unmapped when dropped; null where
-// the file cannot be mapped (a pipe, a device). The JPEG checks read whole files
-// through it without copying them.
+// the file cannot be mapped (a pipe, a device). The JPEG and GIF readers read
+// whole files through it without copying them.
 struct Unmap {
     QFile* file;
     void operator()(uchar* bytes) const { file->unmap(bytes); }

@@ -77,12 +77,23 @@ void SetTransformations(png_structp png, png_infop info, const Layout& layout)
     png_read_update_info(png, info);
 }
 
+// Nothing is done with text, and libpng would otherwise allocate the length a text
+// chunk declares before it reads a byte of it: a file of a few hundred bytes can
+// declare 800 MB. Skipped as chunks it does not know, it reads them a kilobyte at
+// a time, and meets the file's end.
+void SkipTextChunks(png_structp png)
+{
+    static const png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
+}
+
 // libpng reports errors by longjmp: the two functions that call it hold nothing a
 // jump past them would leak; the handles, the image and the rows are the caller's.
 bool ReadHeader(PngReadHandles& handles, QIODevice& file, Layout& layout)
 {
     if (setjmp(png_jmpbuf(handles.png)))
         return false;
+    SkipTextChunks(handles.png);
     png_set_read_fn(handles.png, &file, &ReadFromDevice);
     png_read_info(handles.png, handles.info);
     int bitDepth = 0;
@@ -152,14 +163,30 @@ QImage::Format FormatFor(const Layout& layout)
 
 } // namespace
 
-bool IsPng(const QByteArray& fileStart)
+bool IsPng(QFile&, const QByteArray& fileStart)
 {
     return fileStart.size() >= static_cast<qsizetype>(kSignatureBytes)
         && png_sig_cmp(reinterpret_cast<png_const_bytep>(fileStart.constData()), 0, kSignatureBytes) == 0;
 }
 
-std::optional<QImage> DecodePng(QIODevice& file)
+std::optional<ImageHeader> ReadPngHeader(QFile& file, const QByteArray&)
 {
+    PngReadHandles handles;
+    Layout layout;
+    if (!file.seek(0) || !handles.info || !ReadHeader(handles, file, layout) || layout.width == 0
+        || layout.height == 0 || layout.width > INT_MAX || layout.height > INT_MAX)
+        return std::nullopt;
+    ImageHeader header;
+    header.size = QSize(static_cast<int>(layout.width), static_cast<int>(layout.height));
+    header.deep = layout.deep;
+    header.alpha = layout.alpha;
+    return header;
+}
+
+std::optional<QImage> DecodePng(QFile& file, const QByteArray&)
+{
+    if (!file.seek(0))
+        return std::nullopt;
     PngReadHandles handles;
     Layout layout;
     if (!handles.info || !ReadHeader(handles, file, layout))

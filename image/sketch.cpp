@@ -1,6 +1,7 @@
 #include "image/sketch.h"
 
 #include "image/image_loader.h"
+#include "image/jpeg_file.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -8,7 +9,7 @@
 std::optional<QImage> LoadSketch(const QString& path, QSize box)
 {
     QFile file(path);
-    if (box.isEmpty() || !file.open(QIODevice::ReadOnly) || !file.peek(2).startsWith("\xFF\xD8"))
+    if (box.isEmpty() || !file.open(QIODevice::ReadOnly) || !IsJpeg(file, file.peek(kFileStartBytes)))
         return std::nullopt;
     QImageReader reader(&file, "jpeg");
     reader.setAutoTransform(true);

@@ -13,8 +13,8 @@ struct RunResources {
     // How many pairs are worked on side by side, each on a thread of its own.
     unsigned jobs = 1;
     // The memory, in bytes, that the pairs under way may hold together, each pair
-    // counted from the size its image declares before it is decoded (twice the
-    // decoded image, two and a half times with alpha). A pair that needs more than
+    // counted from what its image's header declares before it is decoded (the
+    // decoded image, and what decoding it and writing its PNG add). A pair that needs more than
     // the whole budget still runs, alone. None: three quarters of the memory
     // available to the program when the run starts (the system's, or its control
     // group's where that is less).

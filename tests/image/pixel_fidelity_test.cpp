@@ -7,6 +7,7 @@
 #include "image/text_drawing.h"
 #include "png/png_writer.h"
 #include "support/image_fixtures.h"
+#include "pixel_kinds.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -23,26 +24,8 @@
 
 namespace {
 
-constexpr int kWidth = 40;
-constexpr int kHeight = 24;
 constexpr double kFull = 65535.0;
 
-// What a decoder must give for a file: 16-bit samples, straight alpha.
-using Truth = std::vector<QRgba64>;
-
-struct Fixture {
-    Truth truth;
-    bool deep = false; // a 16-bit source, which must stay 16-bit
-    std::function<bool(const QString& path)> write;
-};
-
-// Backgrounds vary by column, so that the text's edges fall on every alpha the
-// fixture has: transparent, opaque and in between.
-template <typename Value>
-Value Cycle(const std::vector<Value>& values, int x)
-{
-    return values[static_cast<std::size_t>(x / 3) % values.size()];
-}
 
 QImage ToImage(const Truth& truth, QImage::Format format)
 {
@@ -58,21 +41,6 @@ QImage ToImage(const Truth& truth, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-Truth MakeTruth(const std::function<QRgba64(int x, int y)>& pixel)
-{
-    Truth truth;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x)
-            truth.push_back(pixel(x, y));
-    }
-    return truth;
-}
-
-QRgba64 Rgba8(int r, int g, int b, int a)
-{
-    return QRgba64::fromRgba(static_cast<quint8>(r), static_cast<quint8>(g), static_cast<quint8>(b),
-                             static_cast<quint8>(a));
-}
 
 Fixture QtWritten(Truth truth, QImage::Format format, const char* type, bool deep)
 {
@@ -213,7 +181,7 @@ int Expand(std::uint32_t pixel, std::uint32_t mask)
     return static_cast<int>(((pixel & mask) >> std::countr_zero(mask)) * 255 / largest);
 }
 
-Fixture Bmp16(std::array<std::uint32_t, 4> masks)
+Fixture Bmp16(std::array<std::uint32_t, 4> masks, int infoSize = 0)
 {
     std::vector<std::uint16_t> pixels;
     Truth truth = MakeTruth([&](int x, int y) {
@@ -222,83 +190,9 @@ Fixture Bmp16(std::array<std::uint32_t, 4> masks)
         return Rgba8(Expand(pixel, masks[0]), Expand(pixel, masks[1]), Expand(pixel, masks[2]),
                      Expand(pixel, masks[3]));
     });
-    return {truth, false, [pixels, masks](const QString& path) {
-                return WriteBmp16(pixels, kWidth, kHeight, masks, path);
+    return {truth, false, [pixels, masks, infoSize](const QString& path) {
+                return WriteBmp16(pixels, kWidth, kHeight, masks, path, infoSize);
             }};
-}
-
-// A sample of n bits widened to 16 bits, rounded, so that the top value is 65535.
-quint16 Widen16(int value, int bits)
-{
-    const int largest = (1 << bits) - 1;
-    return static_cast<quint16>((value * 65535 + largest / 2) / largest);
-}
-
-// Where the pixel a turned TIFF stores at (x, y) is seen, for the orientations
-// used here; such a file stores kHeight columns and kWidth rows.
-QPoint Seen(int orientation, int x, int y)
-{
-    switch (orientation) {
-    case ORIENTATION_RIGHTTOP: // a quarter turn clockwise
-        return {kWidth - 1 - y, x};
-    case ORIENTATION_LEFTTOP: // rows and columns swapped
-        return {y, x};
-    case ORIENTATION_LEFTBOT: // a quarter turn anticlockwise
-        return {y, kHeight - 1 - x};
-    default:
-        return {x, y};
-    }
-}
-
-// 12-bit grey, which Qt refuses, as scanners write it; turned by `orientation`.
-Fixture Tiff12Grey(int orientation)
-{
-    const bool turned = orientation != ORIENTATION_TOPLEFT;
-    TiffSamples samples{turned ? kHeight : kWidth, turned ? kWidth : kHeight, 12, PHOTOMETRIC_MINISBLACK,
-                        std::nullopt, false, orientation, {}};
-    const auto grey = [](QPoint seen) { return (seen.x() * 97 + seen.y() * 31) % 4096; };
-    for (int y = 0; y < samples.height; ++y) {
-        for (int x = 0; x < samples.width; ++x)
-            samples.samples.push_back(static_cast<std::uint16_t>(grey(Seen(orientation, x, y))));
-    }
-    Truth truth = MakeTruth([&](int x, int y) {
-        const quint16 value = Widen16(grey({x, y}), 12);
-        return QRgba64::fromRgba64(value, value, value, 65535);
-    });
-    return {truth, true, [samples](const QString& path) { return WriteTiffSamples(samples, path); }};
-}
-
-// 8-bit grey whose alpha is a plane of its own, which Qt drops.
-Fixture TiffGreyAlphaPlanes()
-{
-    const std::vector<int> alphas = {0, 255, 25, 128};
-    TiffSamples samples{kWidth, kHeight, 8, PHOTOMETRIC_MINISBLACK, EXTRASAMPLE_UNASSALPHA, true, ORIENTATION_TOPLEFT, {}};
-    Truth truth = MakeTruth([&](int x, int y) {
-        const int grey = 200 - y;
-        samples.samples.push_back(static_cast<std::uint16_t>(grey));
-        samples.samples.push_back(static_cast<std::uint16_t>(Cycle(alphas, x)));
-        return Rgba8(grey, grey, grey, Cycle(alphas, x));
-    });
-    return {truth, false, [samples](const QString& path) { return WriteTiffSamples(samples, path); }};
-}
-
-// 12-bit RGB stored multiplied by its alpha; the values are chosen so that the
-// division back is exact: 3 × 1365 / 4095 is 1.
-Fixture TiffPremultipliedRgb12()
-{
-    const std::vector<int> alphas = {0, 4095, 1365};
-    const std::vector<int> colours = {4095, 3, 0, 3};
-    TiffSamples samples{kWidth, kHeight, 12, PHOTOMETRIC_RGB, EXTRASAMPLE_ASSOCALPHA, false, ORIENTATION_TOPLEFT, {}};
-    Truth truth = MakeTruth([&](int x, int y) {
-        const int alpha = Cycle(alphas, x);
-        const int straight[3] = {Cycle(colours, x + y), Cycle(colours, x + 3 * y + 1), Cycle(colours, y)};
-        for (const int colour : straight)
-            samples.samples.push_back(static_cast<std::uint16_t>(colour * alpha / 4095));
-        samples.samples.push_back(static_cast<std::uint16_t>(alpha));
-        const auto seen = [&](int colour) { return alpha == 0 ? quint16{0} : Widen16(colour, 12); };
-        return QRgba64::fromRgba64(seen(straight[0]), seen(straight[1]), seen(straight[2]), Widen16(alpha, 12));
-    });
-    return {truth, true, [samples](const QString& path) { return WriteTiffSamples(samples, path); }};
 }
 
 // 32-bit BMP of 11-11-10 bit fields, which Qt decodes as black.
@@ -337,12 +231,6 @@ Fixture BmpAlphaBitFields()
             }};
 }
 
-struct Kind {
-    const char* name;
-    std::function<Fixture()> make;
-};
-
-void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 const Kind kKinds[] = {
     {"Rgba8Png", Rgba8Png},
@@ -357,14 +245,11 @@ const Kind kKinds[] = {
     {"Bmp555", [] { return Bmp16(kBmp555); }},
     {"Bmp565", [] { return Bmp16({0xF800, 0x07E0, 0x001F, 0}); }},
     {"Bmp4444", [] { return Bmp16({0x0F00, 0x00F0, 0x000F, 0xF000}); }},
+    {"Bmp4444AfterA40ByteHeader", [] { return Bmp16({0x0F00, 0x00F0, 0x000F, 0xF000}, 40); }},
+    {"Bmp565InA56ByteHeader", [] { return Bmp16({0xF800, 0x07E0, 0x001F, 0}, 56); }},
+    {"Bmp1555InA56ByteHeader", [] { return Bmp16({0x7C00, 0x03E0, 0x001F, 0x8000}, 56); }},
     {"Bmp111110", Bmp111110},
     {"BmpAlphaBitFields", BmpAlphaBitFields},
-    {"Tiff12BitGrey", [] { return Tiff12Grey(ORIENTATION_TOPLEFT); }},
-    {"Tiff12BitGreyTurnedClockwise", [] { return Tiff12Grey(ORIENTATION_RIGHTTOP); }},
-    {"Tiff12BitGreyTransposed", [] { return Tiff12Grey(ORIENTATION_LEFTTOP); }},
-    {"Tiff12BitGreyTurnedAnticlockwise", [] { return Tiff12Grey(ORIENTATION_LEFTBOT); }},
-    {"TiffGreyWithAlphaPlane", TiffGreyAlphaPlanes},
-    {"TiffPremultipliedRgb12", TiffPremultipliedRgb12},
 };
 
 QImage Deep(const QImage& image) { return image.convertToFormat(QImage::Format_RGBA64); }
@@ -474,6 +359,49 @@ TEST_P(PixelFidelity, CompositesTextOverEveryPixel)
     }
 }
 
+// 16-bit BMPs of a few pixels are files shorter than a header and four masks.
+struct SmallBmp {
+    const char* name;
+    int width;
+    int height;
+    std::array<std::uint32_t, 4> masks;
+};
+
+void PrintTo(const SmallBmp& bmp, std::ostream* out) { *out << bmp.name; }
+
+const SmallBmp kSmallBmps[] = {
+    {"OnePixel555", 1, 1, kBmp555},
+    {"TwoByTwo555", 2, 2, kBmp555},
+    {"OnePixel565", 1, 1, {0xF800, 0x07E0, 0x001F, 0}},
+    {"TwoByTwo565", 2, 2, {0xF800, 0x07E0, 0x001F, 0}},
+};
+
+class SmallBmp16 : public testing::TestWithParam<SmallBmp> {};
+
+TEST_P(SmallBmp16, GetsTheFullRange)
+{
+    const SmallBmp& bmp = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("small.bmp");
+    // White first, then black and a mid value, so that every size holds white.
+    const std::vector<std::uint16_t> values = {0xFFFF, 0x0000, 0x4210, 0x7BEF};
+    std::vector<std::uint16_t> pixels;
+    for (int i = 0; i < bmp.width * bmp.height; ++i)
+        pixels.push_back(values[static_cast<std::size_t>(i) % values.size()]);
+    ASSERT_TRUE(WriteBmp16(pixels, bmp.width, bmp.height, bmp.masks, path));
+    const std::optional<QImage> image = LoadImageToDraw(path);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->size(), QSize(bmp.width, bmp.height));
+    for (int i = 0; i < bmp.width * bmp.height; ++i) {
+        const std::uint16_t pixel = pixels[static_cast<std::size_t>(i)];
+        const QRgb want = qRgb(Expand(pixel, bmp.masks[0]), Expand(pixel, bmp.masks[1]), Expand(pixel, bmp.masks[2]));
+        EXPECT_EQ(image->pixel(i % bmp.width, i / bmp.width), want) << "pixel " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallBmp16, testing::ValuesIn(kSmallBmps),
+                         [](const testing::TestParamInfo<SmallBmp>& info) { return std::string(info.param.name); });
+
 // Files cut short or damaged are refused, never decoded in part.
 struct Damage {
     const char* name;
@@ -516,24 +444,47 @@ TEST_P(DamagedPng, IsRefused)
     EXPECT_FALSE(LoadImageToDraw(path));
 }
 
-// JPEG and BMP files cut short are refused, where Qt fills in what is missing;
-// a whole file, even with bytes after its end, is read.
+// JPEG, BMP and GIF files cut short are refused, where Qt fills in what is
+// missing; a whole file, even with bytes after its end, is read.
 struct Ending {
     const char* name;
-    const char* format;
+    const char* format; // Qt's writer's, or one of the fixtures' when `write` is set
     std::function<void(QByteArray&)> apply;
     bool readable;
+    QSize size = {120, 90};
+    std::function<bool(const QImage&, const QString&)> write = {};
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+bool Rle8(const QImage& image, const QString& path) { return WriteRle8Bmp(image, path); }
 
 const Ending kEndings[] = {
     {"JpegCutInItsData", "jpg", [](QByteArray& file) { file.truncate(file.size() * 2 / 3); }, false},
     {"JpegWithoutItsEndMarker", "jpg", [](QByteArray& file) { file.chop(2); }, false},
     {"BmpCutInItsPixels", "bmp", [](QByteArray& file) { file.chop(100); }, false},
+    // 15 bytes a row padded to 16: the rows without their padding would still fit.
+    {"BmpWithPaddedRowsShortOfOneRow", "bmp", [](QByteArray& file) { file.chop(16); }, false, {5, 90}},
     {"WholeJpeg", "jpg", [](QByteArray&) {}, true},
     {"JpegWithBytesAfterItsEnd", "jpg", [](QByteArray& file) { file.append(QByteArray(300, '\x5A')); }, true},
     {"WholeBmp", "bmp", [](QByteArray&) {}, true},
+    // Run-length codes cut short: Qt would give the missing rows black.
+    {"RleBmpCutInItsCodes", "rle8", [](QByteArray& file) { file.chop(file.size() / 3); }, false, {120, 90}, Rle8},
+    {"RleBmpWithoutItsLastCodes", "rle8", [](QByteArray& file) { file.chop(4); }, false, {120, 90}, Rle8},
+    {"WholeRleBmp", "rle8", [](QByteArray&) {}, true, {120, 90}, Rle8},
+    {"RleBmpEndingWithItsLastRow", "rle8", [](QByteArray&) {}, true, {120, 90},
+     [](const QImage& image, const QString& path) { return WriteRle8Bmp(image, path, false); }},
+    {"Os2BmpShortOfARow", "os2", [](QByteArray& file) { file.chop(3 * 120); }, false, {120, 90}, WriteOs2Bmp},
+    {"WholeOs2Bmp", "os2", [](QByteArray&) {}, true, {120, 90}, WriteOs2Bmp},
+    // A GIF cut within its first image: Qt would make up the rest of it.
+    {"GifCutInItsFirstImage", "gif", [](QByteArray& file) { file.chop(file.size() / 3); }, false, {120, 90}, WriteGif},
+    {"GifWithoutItsTrailer", "gif", [](QByteArray& file) { file.chop(1); }, true, {120, 90}, WriteGif},
+    {"WholeGif", "gif", [](QByteArray&) {}, true, {120, 90}, WriteGif},
+    // Qt's other plugins refuse a file cut short themselves.
+    {"WebpCutShort", "webp", [](QByteArray& file) { file.chop(file.size() / 10); }, false},
+    {"IcoCutShort", "ico", [](QByteArray& file) { file.chop(file.size() / 10); }, false, {48, 48}},
+    {"PpmCutShort", "ppm", [](QByteArray& file) { file.chop(file.size() / 10); }, false},
+    {"WholeWebp", "webp", [](QByteArray&) {}, true},
 };
 
 class FileEnding : public testing::TestWithParam<Ending> {};
@@ -543,7 +494,8 @@ TEST_P(FileEnding, OnlyWholeFilesAreRead)
     const Ending& ending = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath("picture");
-    ASSERT_TRUE(WriteImage(MakePicture(120, 90, 96), path, ending.format));
+    const QImage picture = MakePicture(ending.size.width(), ending.size.height(), 96);
+    ASSERT_TRUE(ending.write ? ending.write(picture, path) : WriteImage(picture, path, ending.format));
     ASSERT_TRUE(Rewrite(path, ending.apply));
     EXPECT_EQ(LoadImageToDraw(path).has_value(), ending.readable);
 }
@@ -557,7 +509,11 @@ TEST(DamagedTiff, IsRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("damaged.tif");
-    TiffSamples samples{kWidth, kHeight, 1, PHOTOMETRIC_MINISBLACK, std::nullopt, false, ORIENTATION_TOPLEFT, {}, COMPRESSION_CCITTFAX4};
+    TiffSamples samples;
+    samples.width = kWidth;
+    samples.height = kHeight;
+    samples.bits = 1;
+    samples.compression = COMPRESSION_CCITTFAX4;
     for (int i = 0; i < kWidth * kHeight; ++i)
         samples.samples.push_back(static_cast<std::uint16_t>(i % 3 == 0));
     ASSERT_TRUE(WriteTiffSamples(samples, path));
@@ -654,6 +610,9 @@ INSTANTIATE_TEST_SUITE_P(EachDamage, DamagedPng, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, PixelFidelity, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(EveryTiffKind, PixelFidelity, testing::ValuesIn(TiffKinds()),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 } // namespace

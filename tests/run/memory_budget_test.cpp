@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -19,33 +20,98 @@ namespace {
 struct DeclaredCase {
     const char* name;
     std::function<bool(const QString& path)> write;  // none: no file at all
-    std::uint64_t expected;
+    std::function<std::uint64_t(const QString& path)> expected;
 };
 
 void PrintTo(const DeclaredCase& c, std::ostream* out) { *out << c.name; }
 
-// Twice the image as the loader decodes it, 4 bytes a pixel, 8 for 16-bit sources;
-// two and a half times with alpha.
+// The image as decoded, 4 bytes a pixel, 8 for sources of more than 8 bits a sample,
+// and the larger of what decoding holds besides it and what the PNG writer holds:
+// 35 % of the image for its compressed stream, and one more image and a filter
+// byte a row with alpha.
+std::uint64_t Peak(std::uint64_t width, std::uint64_t height, std::uint64_t bytesPerPixel, bool alpha,
+                   std::uint64_t decoder = 0)
+{
+    const std::uint64_t image = width * height * bytesPerPixel;
+    const std::uint64_t writer = image * 35 / 100 + (alpha ? image + height : 0);
+    return image + std::max(writer, decoder);
+}
+
+std::function<std::uint64_t(const QString&)> Fixed(std::uint64_t bytes)
+{
+    return [bytes](const QString&) { return bytes; };
+}
+
+CmykJpeg Inks(bool progressive, int orientation)
+{
+    CmykJpeg jpeg{40, 24, true, orientation, 0, {}, progressive};
+    for (int i = 0; i < 40 * 24 * 4; ++i)
+        jpeg.samples.push_back(static_cast<std::uint8_t>(i * 7));
+    return jpeg;
+}
+
+// A CMYK file stays mapped while it is decoded: its bytes count as decoding's.
+std::uint64_t FileBytes(const QString& path) { return static_cast<std::uint64_t>(QFileInfo(path).size()); }
+
 const DeclaredCase kDeclaredCases[] = {
-    {"Jpeg", [](const QString& p) { return WriteImage(MakePicture(300, 200, 96), p, "jpg"); }, 2 * 300 * 200 * 4},
-    {"Png", [](const QString& p) { return WriteImage(MakePicture(301, 199, 96), p, "png"); }, 2 * 301 * 199 * 4},
+    {"Jpeg", [](const QString& p) { return WriteImage(MakePicture(300, 200, 96), p, "jpg"); }, Fixed(Peak(300, 200, 4, false))},
+    // libjpeg holds every coefficient of a progressive file: 4 inks of 5 × 3 blocks
+    // of 64 two-byte coefficients.
+    {"ProgressiveCmykJpeg", [](const QString& p) { return WriteCmykJpeg(Inks(true, 1), p); },
+     [](const QString& p) { return Peak(40, 24, 4, false, 4 * 5 * 3 * 64 * 2 + FileBytes(p)); }},
+    // Turned by its EXIF orientation into a copy of the image.
+    {"TurnedCmykJpeg", [](const QString& p) { return WriteCmykJpeg(Inks(false, 6), p); },
+     [](const QString& p) { return Peak(24, 40, 4, false, 24 * 40 * 4 + FileBytes(p)); }},
+    {"Png", [](const QString& p) { return WriteImage(MakePicture(301, 199, 96), p, "png"); }, Fixed(Peak(301, 199, 4, false))},
     {"SixteenBitPng",
      [](const QString& p) { return WriteImage(MakePicture(300, 200, 96, QImage::Format_RGBX64), p, "png"); },
-     2 * 300 * 200 * 8},
+     Fixed(Peak(300, 200, 8, false))},
     {"PngWithAlpha",
      [](const QString& p) { return WriteImage(MakePicture(300, 200, 96, QImage::Format_ARGB32), p, "png"); },
-     300 * 200 * 4 * 5 / 2},
+     Fixed(Peak(300, 200, 4, true))},
     {"SixteenBitPngWithAlpha",
      [](const QString& p) { return WriteImage(MakePicture(300, 200, 96, QImage::Format_RGBA64), p, "png"); },
-     300 * 200 * 8 * 5 / 2},
+     Fixed(Peak(300, 200, 8, true))},
+    // A transparent colour is alpha once decoded.
+    {"PngWithTransparentColour",
+     [](const QString& p) {
+         return WritePngSamples({40, 24, 2 /* RGB */, 8, std::vector<std::uint8_t>(40 * 24 * 3, 9),
+                                 std::array<std::uint16_t, 3>{9, 9, 9}},
+                                p);
+     },
+     Fixed(Peak(40, 24, 4, true))},
     {"GreyPng",
      [](const QString& p) { return WriteImage(MakePicture(64, 50, 96).convertToFormat(QImage::Format_Grayscale8), p, "png"); },
-     2 * 64 * 50 * 4},
-    {"Bmp", [](const QString& p) { return WriteImage(MakePicture(120, 80, 96), p, "bmp"); }, 2 * 120 * 80 * 4},
-    // Qt declares every GIF as ARGB32: it may have a transparent colour.
-    {"Gif", [](const QString& p) { return WriteGif(MakePicture(40, 30, 96), p); }, 40 * 30 * 4 * 5 / 2},
-    {"NotAnImage", [](const QString& p) { return WriteList(p, "pas une image\n"); }, 0},
-    {"Missing", nullptr, 0},
+     Fixed(Peak(64, 50, 4, false))},
+    {"Bmp", [](const QString& p) { return WriteImage(MakePicture(120, 80, 96), p, "bmp"); }, Fixed(Peak(120, 80, 4, false))},
+    // Glyphane's own decoders, which Qt's reader could not size or sized at 8 bits.
+    {"BitFieldBmpOf11Bits",
+     [](const QString& p) {
+         return WriteBmp32(std::vector<std::uint32_t>(40 * 24, 0x12345678), 40, 24, {0xFFE00000, 0x001FFC00, 0x000003FF, 0}, p);
+     },
+     Fixed(Peak(40, 24, 8, false))},
+    {"Tiff12Bit",
+     [](const QString& p) {
+         TiffSamples tiff;
+         tiff.width = 40;
+         tiff.height = 24;
+         tiff.bits = 12;
+         tiff.samples.assign(40 * 24, 1000);
+         return WriteTiffSamples(tiff, p);
+     },
+     Fixed(Peak(40, 24, 8, false))},
+    {"Gif", [](const QString& p) { return WriteGif(MakePicture(40, 30, 96), p); }, Fixed(Peak(40, 30, 4, false))},
+    {"Webp", [](const QString& p) { return WriteImage(MakePicture(300, 200, 96), p, "webp"); }, Fixed(Peak(300, 200, 4, false))},
+    // libwebp keeps alpha only where a pixel is translucent.
+    {"WebpWithAlpha",
+     [](const QString& p) {
+         QImage image = MakePicture(300, 200, 96, QImage::Format_ARGB32);
+         image.setPixel(0, 0, qRgba(1, 2, 3, 100));
+         return WriteImage(image, p, "webp");
+     },
+     Fixed(Peak(300, 200, 4, true))},
+    {"NotAnImage", [](const QString& p) { return WriteList(p, "pas une image\n"); }, Fixed(0)},
+    {"Missing", nullptr, Fixed(0)},
 };
 
 class ExpectedMemoryTest : public ::testing::TestWithParam<DeclaredCase> {};
@@ -57,7 +123,7 @@ TEST_P(ExpectedMemoryTest, ComesFromTheDeclaredSize)
     if (GetParam().write) {
         ASSERT_TRUE(GetParam().write(path));
     }
-    EXPECT_EQ(ExpectedMemoryToCaption(path), GetParam().expected);
+    EXPECT_EQ(ExpectedMemoryToCaption(path), GetParam().expected(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ExpectedMemoryTest, ::testing::ValuesIn(kDeclaredCases),
@@ -108,8 +174,8 @@ private:
 };
 
 constexpr int kLargeWidth = 1000, kLargeHeight = 700, kSmallWidth = 300, kSmallHeight = 200;
-constexpr std::uint64_t kLarge = 2 * kLargeWidth * kLargeHeight * 4;
-constexpr std::uint64_t kSmall = 2 * kSmallWidth * kSmallHeight * 4;
+const std::uint64_t kLarge = Peak(kLargeWidth, kLargeHeight, 4, false);
+const std::uint64_t kSmall = Peak(kSmallWidth, kSmallHeight, 4, false);
 
 struct BudgetCase {
     const char* name;

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFloat16>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -157,6 +159,91 @@ bool WriteGif(const QImage& image, const QString& path)
 
 namespace {
 
+void PutLittle(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A BMP's file header, for pixels after `headers` bytes of headers and colours.
+QByteArray BmpFileHeader(int headers, int pixelBytes)
+{
+    QByteArray out("BM");
+    PutLittle(out, static_cast<quint32>(headers + pixelBytes), 4);
+    PutLittle(out, 0, 4);
+    PutLittle(out, static_cast<quint32>(headers), 4);
+    return out;
+}
+
+QByteArray Rle8Rows(const QImage& indexed, bool endOfBitmap)
+{
+    QByteArray codes;
+    for (int y = indexed.height() - 1; y >= 0; --y) {
+        const uchar* row = indexed.constScanLine(y);
+        for (int x = 0; x < indexed.width();) {
+            int run = 1;
+            while (x + run < indexed.width() && run < 255 && row[x + run] == row[x])
+                ++run;
+            codes.append(static_cast<char>(run));
+            codes.append(static_cast<char>(row[x]));
+            x += run;
+        }
+        const bool last = y == 0;
+        if (!last || endOfBitmap)
+            codes.append(last ? QByteArray("\0\1", 2) : QByteArray("\0\0", 2));
+    }
+    return codes;
+}
+
+} // namespace
+
+bool WriteRle8Bmp(const QImage& image, const QString& path, bool endOfBitmap)
+{
+    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QVector<QRgb> palette = indexed.colorTable();
+    palette.resize(256);
+    const QByteArray codes = Rle8Rows(indexed, endOfBitmap);
+    const int headers = 14 + 40 + 4 * 256;
+    QByteArray out = BmpFileHeader(headers, static_cast<int>(codes.size()));
+    PutLittle(out, 40, 4);
+    PutLittle(out, static_cast<quint32>(indexed.width()), 4);
+    PutLittle(out, static_cast<quint32>(indexed.height()), 4);
+    PutLittle(out, 1, 2);
+    PutLittle(out, 8, 2);
+    PutLittle(out, 1, 4); // RLE8
+    PutLittle(out, static_cast<quint32>(codes.size()), 4);
+    for (int i = 0; i < 4; ++i)
+        PutLittle(out, i < 2 ? 3780 : 0, 4);
+    for (const QRgb colour : palette)
+        PutLittle(out, colour & 0xFFFFFF, 4); // blue, green, red, 0
+    out.append(codes);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+bool WriteOs2Bmp(const QImage& image, const QString& path)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const int stride = (rgb.width() * 3 + 3) / 4 * 4;
+    const int headers = 14 + 12;
+    QByteArray out = BmpFileHeader(headers, stride * rgb.height());
+    PutLittle(out, 12, 4);
+    PutLittle(out, static_cast<quint32>(rgb.width()), 2);
+    PutLittle(out, static_cast<quint32>(rgb.height()), 2);
+    PutLittle(out, 1, 2);
+    PutLittle(out, 24, 2);
+    for (int y = rgb.height() - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            PutLittle(out, row[x] & 0xFFFFFF, 3);
+        out.append(QByteArray(stride - rgb.width() * 3, '\0'));
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+namespace {
+
 struct PngWriteHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -197,12 +284,6 @@ bool WriteWithLibpng(PngWriteHandles& handles, QFile& file, const PngSamples& sa
     return true;
 }
 
-void PutLittle(QByteArray& out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 } // namespace
 
 bool WritePngSamples(const PngSamples& samples, const QString& path)
@@ -225,13 +306,14 @@ bool WritePngSamples(const PngSamples& samples, const QString& path)
 }
 
 bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
-                const std::array<std::uint32_t, 4>& masks, const QString& path)
+                const std::array<std::uint32_t, 4>& masks, const QString& path, int infoSize)
 {
     const bool bitFields = masks != kBmp555;
     const bool alpha = masks[3] != 0;
-    const int infoSize = alpha ? 108 : 40;
+    if (infoSize == 0)
+        infoSize = alpha ? 108 : 40;
     const int stride = (width * 2 + 3) / 4 * 4;
-    const int headers = 14 + infoSize + (bitFields && !alpha ? 12 : 0);
+    const int headers = 14 + infoSize + (bitFields && infoSize == 40 ? (alpha ? 16 : 12) : 0);
     QByteArray out("BM");
     PutLittle(out, static_cast<quint32>(headers + stride * height), 4);
     PutLittle(out, 0, 4);
@@ -241,15 +323,15 @@ bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
     PutLittle(out, static_cast<quint32>(-height), 4); // top-down
     PutLittle(out, 1, 2);
     PutLittle(out, 16, 2);
-    PutLittle(out, bitFields ? 3 : 0, 4);
+    PutLittle(out, bitFields ? (alpha && infoSize == 40 ? 6 : 3) : 0, 4);
     PutLittle(out, static_cast<quint32>(stride * height), 4);
     for (int i = 0; i < 4; ++i)
         PutLittle(out, i < 2 ? 3780 : 0, 4);
     if (bitFields) {
-        for (int i = 0; i < (alpha ? 4 : 3); ++i)
+        for (int i = 0; i < (alpha || infoSize >= 56 ? 4 : 3); ++i)
             PutLittle(out, masks[static_cast<std::size_t>(i)], 4);
     }
-    out.append(QByteArray(headers - out.size(), '\0')); // the rest of a 108-byte header
+    out.append(QByteArray(headers - out.size(), '\0')); // the rest of a larger header
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
             PutLittle(out, pixels[static_cast<std::size_t>(y * width + x)], 2);
@@ -265,55 +347,99 @@ struct TiffClose {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 
-int TiffSamplesPerPixel(const TiffSamples& samples)
+int TiffColourSamples(int photometric)
 {
-    return (samples.photometric == PHOTOMETRIC_RGB ? 3 : 1) + (samples.extraSample ? 1 : 0);
+    switch (photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_LOGLUV:
+        return 3;
+    case PHOTOMETRIC_SEPARATED:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
-// One row of one plane (or of every sample, stored together), packed most
-// significant bit first at sizes other than 8 and 16 bits.
-std::vector<std::uint8_t> TiffRow(const TiffSamples& samples, int y, int plane)
+int TiffSamplesPerPixel(const TiffSamples& samples)
+{
+    return TiffColourSamples(samples.photometric) + (samples.extraSample ? 1 : 0);
+}
+
+// libtiff's codecs that convert take their input in another form than they store.
+bool CodecConverts(const TiffSamples& samples)
+{
+    return samples.compression == COMPRESSION_SGILOG
+        || (samples.compression == COMPRESSION_JPEG && samples.photometric == PHOTOMETRIC_YCBCR);
+}
+
+// One sample's bits, little-endian as this machine holds them: libtiff swaps them
+// for a big-endian file.
+void PutTiffSample(std::vector<std::uint8_t>& out, std::size_t& bit, double value, int bits, int format)
+{
+    std::uint64_t raw = 0;
+    if (format == SAMPLEFORMAT_IEEEFP && bits == 16)
+        raw = std::bit_cast<std::uint16_t>(qfloat16(static_cast<float>(value)));
+    else if (format == SAMPLEFORMAT_IEEEFP && bits == 32)
+        raw = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+    else if (format == SAMPLEFORMAT_IEEEFP)
+        raw = std::bit_cast<std::uint64_t>(value);
+    else
+        raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(value)) & ((std::uint64_t{1} << bits) - 1);
+    if (bits % 8 == 0) {
+        for (int byte = 0; byte < bits / 8; ++byte)
+            out[bit / 8 + static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(raw >> (8 * byte));
+        bit += static_cast<std::size_t>(bits);
+        return;
+    }
+    // Other sizes are packed most significant bit first, whatever the byte order.
+    for (int b = bits - 1; b >= 0; --b, ++bit) {
+        if (raw >> b & 1)
+            out[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    }
+}
+
+// Rows y to y + rows - 1, columns x to x + columns - 1, of one plane (or of every
+// sample, stored together), each row `rowBytes` long; zeros past the image's edges.
+std::vector<std::uint8_t> TiffBlock(const TiffSamples& samples, int x, int y, int columns, int rows, int plane,
+                                   std::size_t rowBytes)
 {
     const int total = TiffSamplesPerPixel(samples);
     const int perPixel = samples.planes ? 1 : total;
     const int firstSample = samples.planes ? plane : 0;
-    std::vector<std::uint8_t> row((static_cast<std::size_t>(samples.width) * perPixel * samples.bits + 7) / 8 + 2);
-    std::size_t bit = 0;
-    for (int x = 0; x < samples.width; ++x) {
-        for (int s = firstSample; s < firstSample + perPixel; ++s) {
-            const std::uint16_t value = samples.samples[static_cast<std::size_t>((y * samples.width + x) * total + s)];
-            if (samples.bits == 16) {
-                std::memcpy(row.data() + bit / 8, &value, 2);
-                bit += 16;
-                continue;
-            }
-            for (int b = samples.bits - 1; b >= 0; --b, ++bit) {
-                if (value >> b & 1)
-                    row[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+    const bool floats = samples.sampleFormat == SAMPLEFORMAT_IEEEFP || samples.compression == COMPRESSION_SGILOG;
+    const int bits = samples.compression == COMPRESSION_SGILOG ? 32 : samples.bits;
+    std::vector<std::uint8_t> block(rowBytes * static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows && y + r < samples.height; ++r) {
+        std::size_t bit = rowBytes * 8 * static_cast<std::size_t>(r);
+        for (int c = 0; c < columns && x + c < samples.width; ++c) {
+            for (int s = firstSample; s < firstSample + perPixel; ++s) {
+                const double value = samples.samples[static_cast<std::size_t>(((y + r) * samples.width + x + c) * total + s)];
+                PutTiffSample(block, bit, value, bits, floats ? SAMPLEFORMAT_IEEEFP : samples.sampleFormat);
             }
         }
     }
-    return row;
+    return block;
 }
 
-} // namespace
-
-bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
+void SetTiffTags(TIFF* t, const TiffSamples& samples)
 {
-    const std::unique_ptr<TIFF, TiffClose> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"));
-    if (!tiff)
-        return false;
     const int total = TiffSamplesPerPixel(samples);
-    TIFF* t = tiff.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(samples.width));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(samples.height));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(samples.bits));
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(total));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, static_cast<std::uint16_t>(samples.sampleFormat));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(samples.photometric));
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, samples.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(samples.orientation));
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5u);
     TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(samples.compression));
+    if (samples.tileSize > 0) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(samples.tileSize));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(samples.tileSize));
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5u);
+    }
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0f);
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -321,10 +447,57 @@ bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
         const std::uint16_t extra = static_cast<std::uint16_t>(*samples.extraSample);
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    const int planes = samples.planes ? total : 1;
+    if (!samples.colourMap.empty()) {
+        const std::size_t entries = samples.colourMap.size() / 3;
+        std::vector<std::uint16_t> map = samples.colourMap;
+        TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
+    }
+    if (samples.photometric == PHOTOMETRIC_YCBCR) {
+        std::array<float, 3> coefficients = samples.yCbCrCoefficients;
+        TIFFSetField(t, TIFFTAG_YCBCRCOEFFICIENTS, coefficients.data());
+        TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+    }
+    if (samples.compression == COMPRESSION_JPEG)
+        TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+    if (samples.compression == COMPRESSION_JPEG && samples.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    if (samples.compression == COMPRESSION_SGILOG)
+        TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+}
+
+} // namespace
+
+bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
+{
+    const std::unique_ptr<TIFF, TiffClose> tiff(
+        TIFFOpen(QFile::encodeName(path).constData(), samples.bigEndian ? "wb" : "wl"));
+    if (!tiff)
+        return false;
+    TIFF* t = tiff.get();
+    SetTiffTags(t, samples);
+    const int planes = samples.planes ? TiffSamplesPerPixel(samples) : 1;
+    // The codecs that convert size their input themselves; every other row is
+    // the size libtiff gives it.
+    const int inputSamples = samples.planes ? 1 : TiffSamplesPerPixel(samples);
+    const std::size_t convertedRow = static_cast<std::size_t>(samples.width) * static_cast<std::size_t>(inputSamples)
+        * (samples.compression == COMPRESSION_SGILOG ? 4 : 1);
     for (int plane = 0; plane < planes; ++plane) {
+        if (samples.tileSize > 0) {
+            const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize(t));
+            for (int y = 0; y < samples.height; y += samples.tileSize) {
+                for (int x = 0; x < samples.width; x += samples.tileSize) {
+                    std::vector<std::uint8_t> tile =
+                        TiffBlock(samples, x, y, samples.tileSize, samples.tileSize, plane, rowBytes);
+                    if (TIFFWriteTile(t, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0,
+                                      static_cast<std::uint16_t>(plane)) < 0)
+                        return false;
+                }
+            }
+            continue;
+        }
+        const std::size_t rowBytes = CodecConverts(samples) ? convertedRow : static_cast<std::size_t>(TIFFScanlineSize(t));
         for (int y = 0; y < samples.height; ++y) {
-            std::vector<std::uint8_t> row = TiffRow(samples, y, plane);
+            std::vector<std::uint8_t> row = TiffBlock(samples, 0, y, samples.width, 1, plane, rowBytes);
             if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<std::uint16_t>(plane)) < 0)
                 return false;
         }
@@ -396,6 +569,8 @@ bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path)
     info.write_JFIF_header = jpeg.dpi > 0;
     info.density_unit = 1;
     info.X_density = info.Y_density = static_cast<UINT16>(jpeg.dpi);
+    if (jpeg.progressive)
+        jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (jpeg.orientation != 1) {
         const QByteArray exif = ExifOrientation(jpeg.orientation);

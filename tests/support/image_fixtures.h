@@ -33,6 +33,15 @@ QRect ChangedPixels(const QImage& reference, const QImage& changed);
 // image's first 256 colours, LZW codes kept at 9 bits by a clear code every 254 pixels.
 bool WriteGif(const QImage& image, const QString& path);
 
+// Writes `image` as an 8-bit palette BMP compressed with RLE8 (which Qt reads but
+// does not write), bottom row first, its colours reduced as for WriteGif: runs of
+// equal pixels, each row ended by an end-of-line code, the last by the
+// end-of-bitmap code when `endOfBitmap` (some writers leave it out).
+bool WriteRle8Bmp(const QImage& image, const QString& path, bool endOfBitmap = true);
+
+// Writes `image` as a 24-bit BMP after OS/2 1.x's 12-byte header.
+bool WriteOs2Bmp(const QImage& image, const QString& path);
+
 // The samples of one PNG row as they are stored: big-endian at 16 bits.
 struct PngSamples {
     int width = 0;
@@ -48,9 +57,10 @@ bool WritePngSamples(const PngSamples& samples, const QString& path);
 
 // Writes a top-down 16-bit BMP of `pixels`, which Qt can read but not write: 5-5-5
 // without bit fields when `masks` (red, green, blue, alpha) are those, bit fields
-// otherwise, in a 108-byte header when there is an alpha mask.
+// otherwise. The info header is `infoSize` bytes (40, 56 or 108; the masks follow a
+// 40-byte one), or when 0 the usual one: 108 bytes with an alpha mask, else 40.
 bool WriteBmp16(const std::vector<std::uint16_t>& pixels, int width, int height,
-                const std::array<std::uint32_t, 4>& masks, const QString& path);
+                const std::array<std::uint32_t, 4>& masks, const QString& path, int infoSize = 0);
 
 inline constexpr std::array<std::uint32_t, 4> kBmp555 = {0x7C00, 0x03E0, 0x001F, 0};
 
@@ -58,16 +68,24 @@ inline constexpr std::array<std::uint32_t, 4> kBmp555 = {0x7C00, 0x03E0, 0x001F,
 struct TiffSamples {
     int width = 0;
     int height = 0;
-    int bits = 8;                        // per sample, 1 to 16
-    int photometric = 1;                 // PHOTOMETRIC_MINISBLACK or _RGB
+    int bits = 8;                        // per sample, 1 to 32 (and 64 for floats)
+    int photometric = 1;                 // PHOTOMETRIC_*
     std::optional<int> extraSample;      // EXTRASAMPLE_* of one sample after the colours
     bool planes = false;                 // each sample in a plane of its own
     int orientation = 1;                 // ORIENTATION_*
-    std::vector<std::uint16_t> samples;
+    // Each sample's value: an integer as it is (negative ones for signed samples),
+    // a float as it is. YCbCr: Y, Cb, Cr, not subsampled; JPEG-compressed YCbCr
+    // and LogLuv take RGB and CIE XYZ samples, which libtiff's codecs convert.
+    std::vector<double> samples;
     int compression = 1;                 // COMPRESSION_*
+    int sampleFormat = 1;                // SAMPLEFORMAT_*
+    std::vector<std::uint16_t> colourMap; // a palette's red entries, then green, then blue
+    int tileSize = 0;                    // square tiles of this side (a multiple of 16), strips when 0
+    bool bigEndian = false;              // "MM" byte order
+    std::array<float, 3> yCbCrCoefficients = {0.299f, 0.587f, 0.114f};
 };
 
-// Writes `samples` with libtiff, for the kinds Qt cannot write.
+// Writes `samples` with libtiff, which writes every kind of TIFF Glyphane reads.
 bool WriteTiffSamples(const TiffSamples& samples, const QString& path);
 
 // Writes a top-down 32-bit BMP of `pixels` whose channels are the bit fields
@@ -78,7 +96,7 @@ bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,
 
 // A CMYK JPEG's settings: with an Adobe marker its samples are read inverted, as
 // Photoshop writes them; an EXIF orientation (1 for none) and a JFIF resolution (0
-// for none).
+// for none); progressive or baseline.
 struct CmykJpeg {
     int width = 0;
     int height = 0;
@@ -86,6 +104,7 @@ struct CmykJpeg {
     int orientation = 1;
     int dpi = 0;
     std::vector<std::uint8_t> samples; // C, M, Y, K a pixel, as stored
+    bool progressive = false;
 };
 
 // Writes `jpeg` with libjpeg, which Qt cannot.

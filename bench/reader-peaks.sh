@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The memory budget against what one job takes: for one real-sized file of each
+# kind each reader decodes, the memory the budget expects captioning it to hold
+# (bench/expected_memory) against glyphane-batch -j 1's peak resident memory
+# above its peak on a 1×1 image. The budget's estimate should be within 25 % of
+# the peak (a ratio of 0.75 to 1.25).
+# Run bench/compare-peers.sh first: it prepares the photographs.
+#
+#   bench/reader-peaks.sh [BUILD_DIR]     (run from the repository's root)
+set -euo pipefail
+build=${1:-build-release}
+work=build-bench
+corpus=$work/corpus
+kinds=$work/readers
+
+# Files made from the photographs: one per kind, named after it, each a few
+# tens of megapixels at most. The 16-bit ones are blurred at 16 bits, so that
+# their samples use all 16 (ImageMagick would otherwise write 8-bit PNG).
+prepare_kinds() {
+    [ -f "$kinds/.ready" ] && return
+    rm -rf "$kinds" && mkdir -p "$kinds"
+    local bridge=$corpus/Bridge_by_Sander_Klootwijk.jpg
+    cp "$corpus/Kleiber_by_Lukas_Baubkus.jpg" "$kinds/jpeg-baseline.jpg"
+    cp "$corpus/Dragonfly_by_Bolly.jpg" "$kinds/jpeg-progressive.jpg"
+    convert "$bridge" -colorspace gray -quality 90 "$kinds/jpeg-grey.jpg"
+    convert "$bridge" -colorspace cmyk -quality 90 "$kinds/jpeg-cmyk.jpg"
+    /usr/bin/python3 -c 'import sys; from PIL import Image
+image = Image.open(sys.argv[1]); exif = image.getexif(); exif[0x0112] = 6  # turned a quarter clockwise
+image.save(sys.argv[2], quality=90, exif=exif)' "$bridge" "$kinds/jpeg-turned.jpg"
+    convert "$bridge" "$kinds/png-rgb.png"
+    convert "$bridge" -alpha set -channel A -evaluate set 80% +channel "$kinds/png-rgba.png"
+    convert "$bridge" -depth 16 -blur 0x0.6 "$kinds/png-rgb16.png"
+    convert "$bridge" -interlace PNG "$kinds/png-interlaced.png"
+    convert "$bridge" "BMP3:$kinds/bmp-rgb24.bmp"
+    convert "$bridge" -colors 256 "BMP3:$kinds/bmp-palette.bmp"
+    convert "$bridge" -colors 256 -compress RLE "BMP3:$kinds/bmp-rle8.bmp"
+    convert "$bridge" -define bmp:subtype=RGB565 "$kinds/bmp-rgb565.bmp"
+    convert "$bridge" -alpha set -channel A -evaluate set 80% +channel "BMP:$kinds/bmp-bitfields-alpha.bmp"
+    convert "$bridge" -compress none "$kinds/tiff-rgb8.tif"
+    convert "$bridge" -compress lzw "$kinds/tiff-rgb8-lzw.tif"
+    convert "$bridge" -depth 16 -blur 0x0.6 -compress none "$kinds/tiff-rgb16.tif"
+    convert "$bridge" -depth 16 -blur 0x0.6 -interlace plane -compress none "$kinds/tiff-rgb16-planes.tif"
+    # ImageMagick 6.9.11 reports failing to set a predictor, which an uncompressed
+    # file has no use for, and writes the file whole.
+    convert "$bridge" -define quantum:format=floating-point -depth 32 -compress none "$kinds/tiff-float32.tif" \
+        2> /dev/null || [ -s "$kinds/tiff-float32.tif" ]
+    convert "$bridge" -colorspace cmyk -compress none "$kinds/tiff-cmyk.tif"
+    convert "$bridge" -compress jpeg -quality 90 -define tiff:tile-geometry=256x256 "$kinds/tiff-jpeg-tiles.tif"
+    convert "$bridge" -colors 256 -type palette -compress none "$kinds/tiff-palette.tif"
+    convert "$bridge" -orient RightTop -compress none "$kinds/tiff-turned.tif"
+    convert "$bridge" -alpha set -channel A -evaluate set 80% +channel -compress lzw "$kinds/tiff-rgba8.tif"
+    convert "$bridge" -colors 256 "$kinds/gif.gif"
+    convert "$bridge" -quality 80 "$kinds/webp.webp"
+    convert "$bridge" -alpha set -channel A -evaluate set 80% +channel -quality 80 "$kinds/webp-alpha.webp"
+    convert "$bridge" "$kinds/ppm.ppm"
+    touch "$kinds/.ready"
+}
+
+# Peak resident memory in KiB of glyphane-batch -j 1 captioning one image.
+peak_kb() {
+    printf '%s Glyphane — légende de test\n' "$(realpath "$1")" > "$work/one.txt"
+    /usr/bin/time -f '%M' -o "$work/one-time.txt" "$build/cli/glyphane-batch" -j 1 "$work/one.txt" > /dev/null 2>&1
+    rm -f "$1_txt.png"
+    cat "$work/one-time.txt"
+}
+
+mkdir -p "$work"
+prepare_kinds
+convert -size 1x1 xc:gray "$work/dot.png"
+fixed=$(peak_kb "$work/dot.png")
+echo "fixed share of glyphane-batch -j 1: $((fixed / 1024)) MB"
+echo
+echo "| file | reader | pixels | estimate MB | peak MB above the fixed share | estimate ÷ peak |"
+echo "|---|---|---|---|---|---|"
+worst=0
+for image in "$kinds"/*.*; do
+    read -r expected reader < <("$build/bench/expected_memory" "$image" 2> /dev/null)
+    size=$(identify -format '%wx%h' "$image[0]")
+    added=$(( ($(peak_kb "$image") - fixed) * 1024 ))
+    ratio=$(echo "$expected / $added" | bc -l)
+    printf '| %s | %s | %s | %.1f | %.1f | %.2f |\n' "$(basename "$image")" "$reader" "$size" \
+        "$(echo "$expected / 1000000" | bc -l)" "$(echo "$added / 1000000" | bc -l)" "$ratio"
+    off=$(echo "r = $ratio - 1; if (r < 0) r = -r; r" | bc -l)
+    worst=$(echo "if ($off > $worst) $off else $worst" | bc -l)
+done
+printf '\nthe farthest estimate: %.0f %% from its peak\n' "$(echo "$worst * 100" | bc -l)"
+
+# The TIFF kinds Qt's plugin read right before every TIFF file went to libtiff:
+# the loader's decoding against the plugin's, which must not be faster.
+echo
+against_qt=$(realpath "$build/bench/decode_against_qt")
+(cd "$kinds" && "$against_qt" tiff-rgb8.tif tiff-rgb8-lzw.tif tiff-rgb16.tif tiff-jpeg-tiles.tif tiff-palette.tif 2> /dev/null)

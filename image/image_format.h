@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+
+// One reader per image format, all in one table (image_format.cpp): how a file is
+// recognised, how its header is read without decoding its pixels, how it is
+// decoded, and how a damaged or cut-short file is refused. Each decoder gives the
+// image ready to draw on (see LoadImageToDraw) and refuses, returning nothing, a
+// file it finds damaged or cut short rather than make up the missing part: the
+// policy is the same for every format, only the way each finds out differs.
+
+// What a file's header says of the image it decodes to, learnt without its pixels.
+struct ImageHeader {
+    QSize size;                     // the decoded image's, its orientation applied
+    bool deep = false;              // 16 bits a channel (RGBX64, RGBA64), else 8
+    bool alpha = false;             // with an alpha channel
+    // What decoding holds at its peak besides the decoded image: a progressive
+    // JPEG's coefficients, the image Qt decodes before it is converted or turned.
+    std::uint64_t decoderBytes = 0;
+
+    // The decoded image's bytes: 4 a pixel, 8 at 16 bits a channel.
+    std::uint64_t DecodedBytes() const
+    {
+        return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) * (deep ? 8 : 4);
+    }
+};
+
+struct ImageFormat {
+    const char* name;
+    // Whether the file, whose first kFileStartBytes bytes are `fileStart`, is one
+    // of this format's.
+    bool (*recognises)(QFile& file, const QByteArray& fileStart);
+    // Nothing when the header cannot be read or declares no size.
+    std::optional<ImageHeader> (*readHeader)(QFile& file, const QByteArray& fileStart);
+    // Nothing when the file is damaged, cut short, of a kind the reader does not
+    // decode, or larger than kLargestImagePixels, which is checked before any
+    // pixel memory is claimed. Throws std::bad_alloc when the pixels' memory
+    // cannot be had.
+    std::optional<QImage> (*decode)(QFile& file, const QByteArray& fileStart);
+};
+
+// How many of a file's first bytes the recognisers and header reads are given.
+inline constexpr int kFileStartBytes = 14 + 40 + 16; // a BMP's file header, info header and four masks
+
+// The format of the open file whose first bytes are `fileStart`, or null when no
+// reader recognises it. Each format is recognised by its content, whatever the
+// file's name (but for those without a signature Qt reads, such as TGA).
+const ImageFormat* FindImageFormat(QFile& file, const QByteArray& fileStart);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "image/image_format.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <optional>
+
+// JPEG files: CMYK ones decoded with libjpeg (cmyk_jpeg.h), the others by Qt;
+// a file without its end marker is refused first (cut_short.h).
+
+bool IsJpeg(QFile& file, const QByteArray& fileStart);
+
+// libjpeg's reading of the header: the size (turned as its EXIF orientation
+// says), and what decoding holds besides the image: a progressive file's
+// coefficients, the grey image Qt decodes before it is converted, the copy an
+// orientation is applied to.
+std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray& fileStart);
+
+std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray& fileStart);

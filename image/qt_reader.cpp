@@ -1,0 +1,114 @@
+#include "image/qt_reader.h"
+
+#include "image/image_loader.h"
+#include "image/page_backed_image.h"
+
+#include <QImageReader>
+
+namespace {
+
+// Text is drawn in full colour whatever the source's pixel format: indexed, 1-bit
+// and grey images become RGB, which keeps every pixel's value. `alpha`: whether the
+// image has any (an indexed one's colour table may).
+QImage::Format DrawableFormat(QImage::Format format, bool alpha)
+{
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+        return format;
+    case QImage::Format_Grayscale16:
+        return QImage::Format_RGBX64;
+    case QImage::Format_RGBA64_Premultiplied:
+        return QImage::Format_RGBA64;
+    default:
+        return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    }
+}
+
+// Before decoding, only the declared format tells alpha: an indexed image with a
+// transparent colour counts as opaque.
+bool DeclaresAlpha(QImage::Format format)
+{
+    return QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+}
+
+// Decoders of these formats fill an image given to them when it has the size and
+// format they decode to, every pixel of it, and make their own otherwise. Others may
+// not: Qt's GIF decoder, for one, paints a frame over what the image already holds.
+QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
+{
+    static const QByteArrayList kFillingDecoders = {"jpeg", "bmp"};
+    if (!kFillingDecoders.contains(reader.format()))
+        return {};
+    return PageBackedImage(declared, reader.imageFormat());
+}
+
+bool TurnsAQuarter(QImageIOHandler::Transformations turn)
+{
+    return turn & QImageIOHandler::TransformationRotate90;
+}
+
+std::uint64_t BytesOf(QSize size, QImage::Format format)
+{
+    return static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height())
+        * static_cast<std::uint64_t>(QImage::toPixelFormat(format).bitsPerPixel()) / 8;
+}
+
+} // namespace
+
+bool QtReads(QFile& file, const QByteArray&)
+{
+    file.seek(0);
+    QImageReader reader(&file);
+    return reader.canRead();
+}
+
+std::optional<ImageHeader> ReadQtHeader(QFile& file, const QByteArray&)
+{
+    file.seek(0);
+    QImageReader reader(&file);
+    const QSize declared = reader.size();
+    if (declared.isEmpty())
+        return std::nullopt;
+    // A plugin that declares no format before decoding (WebP's, GIF's) gives RGB32,
+    // or ARGB32 for images with alpha, which only its own header tells.
+    const QImage::Format declaredFormat = reader.imageFormat();
+    const QImage::Format decoded = declaredFormat == QImage::Format_Invalid ? QImage::Format_RGB32 : declaredFormat;
+    const QImage::Format drawn = DrawableFormat(decoded, DeclaresAlpha(decoded));
+    const QImageIOHandler::Transformations turn = reader.transformation();
+    ImageHeader header;
+    header.size = TurnsAQuarter(turn) ? declared.transposed() : declared;
+    header.deep = QImage::toPixelFormat(drawn).bitsPerPixel() == 64;
+    header.alpha = DeclaresAlpha(drawn);
+    // The image as Qt decodes it stays until it is converted or turned into a copy.
+    if (decoded != drawn || turn != QImageIOHandler::TransformationNone)
+        header.decoderBytes = BytesOf(declared, decoded);
+    return header;
+}
+
+std::optional<QImage> DecodeWithQt(QFile& file)
+{
+    file.seek(0);
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    // Some formats have their whole image decoded to learn its size: asked once.
+    const QSize declared = reader.size();
+    if (TooManyPixels(declared.width(), declared.height()))
+        return std::nullopt;
+    QImage image = ImageToDecodeInto(reader, declared);
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    const QImage::Format format = DrawableFormat(image.format(), image.hasAlphaChannel());
+    if (format != image.format())
+        image.convertTo(format);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray&)
+{
+    return DecodeWithQt(file);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "image/image_format.h"
+
+#include <QFile>
+
+#include <optional>
+
+// WebP files, decoded by Qt's plugin (libwebp), which refuses a file cut short.
+// Qt declares no pixel format before decoding, so the header read is this file's.
+
+bool IsWebp(QFile& file, const QByteArray& fileStart);
+
+// The canvas's size and whether it has alpha, from the first chunk: an extended
+// file's flags and canvas, a lossless bitstream's header, or a lossy frame's
+// (which has no alpha).
+std::optional<ImageHeader> ReadWebpHeader(QFile& file, const QByteArray& fileStart);

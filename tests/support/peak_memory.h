@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// How much more resident memory this process held at its peak while `work` ran
+// than just before, in bytes: Linux's high-water mark, reset first. Nothing where
+// the kernel does not let the process reset it. A test process runs one test at a
+// time, so the growth is that test's own.
+std::optional<std::int64_t> PeakResidentGrowth(const std::function<void()>& work);
