@@ -7,6 +7,7 @@
 #include "app/digit_key_filter.h"
 #include "app/discard_qt_settings.h"
 #include "app/edit_with_dad.h"
+#include "app/frame_extents.h"
 #include "app/input_blocker.h"
 #include "app/list_file_chooser.h"
 #include "app/off_ui_thread.h"
@@ -49,10 +50,6 @@ const QString kOutOfMemoryText =
     QStringLiteral("Mémoire insuffisante : l'incrustation a été interrompue.");
 const QString kStopQuestion = QStringLiteral("Arrêter l'incrustation après les images en cours ?");
 const QColor kInitialTextColor(170, 170, 170);
-
-// How often, and how many times, the window looks for its frame after showing.
-constexpr int kFramePollMs = 25;
-constexpr int kFramePolls = 120;
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
                                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -129,7 +126,6 @@ void CGlyphaneDlg::CreateControls()
     resize(units.ToPixels(321, 219));
     auto* digitFilter = new DigitKeyFilter(this);
 
-    m_framePoll.setInterval(kFramePollMs);
     Place(MakeLabel(kStepChooseText, this), units, {7, 17, 307, 24});
     m_listFile = Place(new CEditWithDAD(this), units, {7, 48, 256, 13}, "IDC_LISTFILE");
     Place(MakeLabel(kStepGenerateText, this), units, {7, 145, 307, 24});
@@ -156,7 +152,6 @@ void CGlyphaneDlg::ConnectHandlers()
 {
     connect(m_browse, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedBrowse);
     connect(m_run, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedRun);
-    connect(&m_framePoll, &QTimer::timeout, this, &CGlyphaneDlg::OnFramePoll);
 }
 
 // The preview follows every field, including the changes OnInitDialog makes.
@@ -220,36 +215,22 @@ void CGlyphaneDlg::showEvent(QShowEvent* event)
         return;
     m_placed = true;
     CentreOnScreen();
-    m_framePollsLeft = kFramePolls;
-    m_framePoll.start();
 }
 
-// The window system frames the window some time after it is shown, tells Qt
-// nothing when it has, and a busy window manager may place it by its own rules
-// after it has been asked for a position: for its first seconds, the window is
-// looked at a few times a second and centred again whenever it is framed and off.
-void CGlyphaneDlg::OnFramePoll()
-{
-    const bool framed = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull();
-    const QPoint offset = frameGeometry().center() - screen()->availableGeometry().center();
-    if (framed && offset.manhattanLength() > 1)
-        CentreOnScreen();
-    if (--m_framePollsLeft <= 0)
-        m_framePoll.stop();
-}
-
-// QDialog places a window it centres as if its frame had a 40-pixel title bar,
-// which is wrong on most desktops and worse at higher scale factors. The frame is
-// only known once the window system has framed the window, after it is shown: the
-// window is centred on showing, then again once its frame is known.
+// Called before the window is mapped. The window manager frames the window once it
+// is mapped and tells Qt nothing when it has; a window moved after that may find
+// the window manager placing it by its own rules meanwhile. So the frame is asked of
+// the window manager beforehand, and the window, frame included, is placed once,
+// before it appears. QDialog would centre it as if its frame had a 40-pixel title
+// bar, wrong on most desktops and worse at higher scale factors. Where no window
+// manager answers, the window is centred as if it had no frame.
 void CGlyphaneDlg::CentreOnScreen()
 {
-    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(QMargins());
     QRect outer(QPoint(), size().grownBy(frame));
     outer.moveCenter(screen()->availableGeometry().center());
-    // The window's own rectangle: a frame position would be taken as the window's
-    // on some window systems before they have framed it. A position set so is one
-    // the window manager keeps, rather than placing the window where it likes.
+    // The window's own rectangle, which the window manager frames where it stands:
+    // a frame position would be taken as the window's on some window systems.
     setGeometry(outer.marginsRemoved(frame));
 }
 

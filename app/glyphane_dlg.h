@@ -6,7 +6,6 @@
 #include "glyphane/run_stop.h"
 
 #include <QDialog>
-#include <QTimer>
 
 class CEditWithDAD;
 class ColorButton;
@@ -71,7 +70,6 @@ private:
     void AskToStopTheRun();
     void ShowRunSummary(const RunOutcome& outcome);
     void CentreOnScreen();
-    void OnFramePoll();
 
     RunProgressBar* m_progress = nullptr;
     CEditWithDAD* m_listFile = nullptr;
@@ -87,7 +85,5 @@ private:
     RunStop* m_runStop = nullptr;  // the run under way's, if one is
     bool m_closeAfterRun = false;
     bool m_stopAsked = false;
-    QTimer m_framePoll;
-    int m_framePollsLeft = 0;
     bool m_placed = false;
 };
