@@ -338,8 +338,10 @@ void CGlyphaneDlg::AskToStopTheRun()
     const ScopedCursor arrow(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), kStopQuestion,
                     QMessageBox::Yes | QMessageBox::No, this);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    // French, with the mnemonics of Qt's French translation and the system's boxes
+    // (Alt+O, Alt+N), also where Qt's translation is missing.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes && m_runStop != nullptr) {

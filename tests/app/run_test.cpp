@@ -277,6 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"image illisible : « %1/absente.png »"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How the user answers the question asked when the window is closed during a run.
+enum class Answering { Click, Mnemonic };
+
 // A run long enough to be closed while it goes on: large images, each written
 // beside itself. The test acts when the run reports its first pair done.
 class CloseDuringRunTest : public WindowRunTest {
@@ -331,7 +334,7 @@ protected:
         return outputs;
     }
 
-    void AnswerTheQuestion(QMessageBox::StandardButton answer, bool* asked)
+    void AnswerTheQuestion(QMessageBox::StandardButton answer, Answering how, bool* asked)
     {
         WhenWindowAppears(ActiveModal, [=](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -339,20 +342,29 @@ protected:
             *asked = true;
             EXPECT_EQ(box->text(), "Arrêter l'incrustation après les images en cours ?");
             EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
-            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "Oui");
-            EXPECT_EQ(box->button(QMessageBox::No)->text(), "Non");
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Oui");
+            EXPECT_EQ(box->button(QMessageBox::No)->text(), "&Non");
             EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
             EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+            if (how == Answering::Click) {
+                QTest::mouseClick(box->button(answer), Qt::LeftButton);
+                return;
+            }
+            // Keys go to the active window. Qt counts a box active as soon as the window it
+            // stands over is, so the box itself is waited for.
+            ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
+            QTest::keyClick(box, answer == QMessageBox::Yes ? Qt::Key_O : Qt::Key_N, Qt::AltModifier);
         });
     }
 };
 
-TEST_F(CloseDuringRunTest, YesStopsAfterTheImagesUnderWayAndEndsTheWindow)
+class AnswerTest : public CloseDuringRunTest, public ::testing::WithParamInterface<Answering> {};
+
+TEST_P(AnswerTest, YesStopsAfterTheImagesUnderWayAndEndsTheWindow)
 {
     QSignalSpy finished(&Window(), &QDialog::finished);
     bool asked = false;
-    AnswerTheQuestion(QMessageBox::Yes, &asked);
+    AnswerTheQuestion(QMessageBox::Yes, GetParam(), &asked);
     CloseOnFirstPair();
     ClickRun();
     EXPECT_TRUE(asked);
@@ -363,12 +375,12 @@ TEST_F(CloseDuringRunTest, YesStopsAfterTheImagesUnderWayAndEndsTheWindow)
     EXPECT_LT(outputs, kPairs);
 }
 
-TEST_F(CloseDuringRunTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
+TEST_P(AnswerTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
 {
     QSignalSpy finished(&Window(), &QDialog::finished);
     bool asked = false;
     Qt::CursorShape cursorDuringRun = Qt::BlankCursor;
-    AnswerTheQuestion(QMessageBox::No, &asked);
+    AnswerTheQuestion(QMessageBox::No, GetParam(), &asked);
     CloseOnFirstPair(&cursorDuringRun);
     ClickRun();
     EXPECT_TRUE(asked);
@@ -380,6 +392,11 @@ TEST_F(CloseDuringRunTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
     QTest::keyClick(Control("IDC_LISTFILE"), Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, AnswerTest, ::testing::Values(Answering::Click, Answering::Mnemonic),
+                         [](const auto& info) {
+                             return std::string(info.param == Answering::Click ? "Click" : "Mnemonic");
+                         });
 
 // The end of a session (SIGTERM) during a run: no question, the images under way
 // are written, and the window ends.
