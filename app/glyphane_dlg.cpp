@@ -49,6 +49,7 @@ const QString kStepGenerateText = QStringLiteral(
 const QString kOutOfMemoryText =
     QStringLiteral("Mémoire insuffisante : l'incrustation a été interrompue.");
 const QString kStopQuestion = QStringLiteral("Arrêter l'incrustation après les images en cours ?");
+const QString kStoppingText = QStringLiteral("Arrêt après les images en cours…");
 const QColor kInitialTextColor(170, 170, 170);
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
@@ -312,8 +313,7 @@ void CGlyphaneDlg::EndWithoutAsking()
         reject();
         return;
     }
-    m_closeAfterRun = true;
-    m_runStop->Request();
+    StopTheRunAndEnd();
 }
 
 // A box already up (the error box, or the question itself) has the user's answer
@@ -344,10 +344,18 @@ void CGlyphaneDlg::AskToStopTheRun()
     box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    if (box.exec() == QMessageBox::Yes && m_runStop != nullptr) {
-        m_closeAfterRun = true;
-        m_runStop->Request();
-    }
+    if (box.exec() == QMessageBox::Yes && m_runStop != nullptr)
+        StopTheRunAndEnd();
+}
+
+// The images under way may take seconds to finish: the status line says why the
+// window is still there, and keeps saying it whatever the run reports until it ends.
+void CGlyphaneDlg::StopTheRunAndEnd()
+{
+    m_closeAfterRun = true;
+    m_runStop->Request();
+    m_status->setText(kStoppingText);
+    m_status->show();
 }
 
 // The window says nothing of single pairs while a run goes on; once it is over, a
@@ -376,14 +384,17 @@ void CGlyphaneDlg::OnBnClickedBrowse()
         m_listFile->setText(chooser.selectedFiles().value(0));
 }
 
+// A run asked to stop keeps the status line StopTheRunAndEnd gave it.
 void CGlyphaneDlg::SetStatusText(const QString& text)
 {
-    m_status->setText(text);
+    if (!m_closeAfterRun)
+        m_status->setText(text);
 }
 
 void CGlyphaneDlg::ShowStatus(bool visible)
 {
-    m_status->setVisible(visible);
+    if (!m_closeAfterRun)
+        m_status->setVisible(visible);
 }
 
 void CGlyphaneDlg::ShowProgress(bool visible)

@@ -24,13 +24,15 @@ class RunProgressBar;
 //
 // During a run the window takes no input and shows the busy cursor; closing it
 // then asks whether to stop after the images under way, and ends the program once
-// they are written. A run in which some pairs failed ends with a box naming them.
+// they are written, its status line saying so meanwhile. A run in which some pairs
+// failed ends with a box naming them.
 //
 // Its context menu opens the preview (PreviewWindow), which follows the fields as
 // they change and sets x and y where the user clicks on its picture.
 //
 // The window is the run's reporter. Its RunReporter operations act on its controls
-// at once and must be called on the UI thread.
+// at once and must be called on the UI thread; once the run is asked to stop, the
+// status line keeps saying so and the run's status reports leave it as it is.
 class CGlyphaneDlg : public QDialog, public RunReporter {
     Q_OBJECT
 public:
@@ -68,6 +70,7 @@ private:
     void OnBnClickedBrowse();
     void OnCloseDuringRun();
     void AskToStopTheRun();
+    void StopTheRunAndEnd();
     void ShowRunSummary(const RunOutcome& outcome);
     void CentreOnScreen();
 

@@ -356,20 +356,33 @@ protected:
             QTest::keyClick(box, answer == QMessageBox::Yes ? Qt::Key_O : Qt::Key_N, Qt::AltModifier);
         });
     }
+
+    // Whether the status line says that the run stops after the images under way.
+    bool ShowsTheStop() const
+    {
+        return !Status()->isHidden() && StatusText() == QStringLiteral("Arrêt après les images en cours…");
+    }
 };
 
 class AnswerTest : public CloseDuringRunTest, public ::testing::WithParamInterface<Answering> {};
 
-TEST_P(AnswerTest, YesStopsAfterTheImagesUnderWayAndEndsTheWindow)
+TEST_P(AnswerTest, YesStopsAfterTheImagesUnderWaySayingSoAndEndsTheWindow)
 {
     QSignalSpy finished(&Window(), &QDialog::finished);
     bool asked = false;
     AnswerTheQuestion(QMessageBox::Yes, GetParam(), &asked);
     CloseOnFirstPair();
+    // Pairs under way may still report once the answer is given.
+    QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [&](int) {
+        if (asked && QApplication::activeModalWidget() == nullptr) {
+            EXPECT_TRUE(ShowsTheStop());
+        }
+    });
     ClickRun();
     EXPECT_TRUE(asked);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(ShowsTheStop());
     const int outputs = CompleteOutputs();
     EXPECT_GE(outputs, 1);
     EXPECT_LT(outputs, kPairs);
@@ -389,6 +402,7 @@ TEST_P(AnswerTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(CompleteOutputs(), kPairs);
+    EXPECT_EQ(StatusText(), QStringLiteral("%1 paires image/texte trouvées").arg(kPairs));
     QTest::keyClick(Control("IDC_LISTFILE"), Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
 }
@@ -413,6 +427,7 @@ TEST_F(CloseDuringRunTest, TerminateSignalEndsTheWindowOnceTheImagesUnderWayAreW
     ClickRun();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(ShowsTheStop());
     const int outputs = CompleteOutputs();
     EXPECT_GE(outputs, 1);
     EXPECT_LT(outputs, kPairs);
