@@ -132,7 +132,7 @@ void CGlyphaneDlg::CreateControls()
     Place(MakeLabel(kStepGenerateText, this), units, {7, 145, 307, 24});
     m_run = Place(MakeButton(QStringLiteral("Incruster !"), this), units, {7, 175, 50, 14},
                   "IDC_RUN");
-    Place(MakeLabel(QStringLiteral("Taille du texte :"), this), units, {7, 106, 51, 8});
+    auto* sizeLabel = Place(MakeLabel(QStringLiteral("Taille du texte :"), this), units, {7, 106, 51, 8});
     Place(MakeLabel(QStringLiteral("2) Choisir les réglages"), this), units, {7, 79, 307, 16});
     Place(MakeLabel(QStringLiteral("Position (x,y) du texte en pixels:"), this), units,
           {7, 92, 106, 8});
@@ -143,10 +143,17 @@ void CGlyphaneDlg::CreateControls()
                        "IDC_TEXTSIZE");
     m_textColor = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
     m_textColor->setAutoDefault(false);
-    Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
+    auto* colorLabel = Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
     m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, {273, 48, 41, 13},
                      "IDC_BROWSE");
     m_status = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
+
+    // Screen readers name a control after the label whose buddy it is. The labels
+    // have no mnemonic, so nothing else changes; x and y share one label.
+    sizeLabel->setBuddy(m_textSize);
+    colorLabel->setBuddy(m_textColor);
+    m_posX->setAccessibleName(QStringLiteral("Position x du texte en pixels"));
+    m_posY->setAccessibleName(QStringLiteral("Position y du texte en pixels"));
 }
 
 void CGlyphaneDlg::ConnectHandlers()
