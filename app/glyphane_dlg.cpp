@@ -10,6 +10,7 @@
 #include "app/frame_extents.h"
 #include "app/input_blocker.h"
 #include "app/list_file_chooser.h"
+#include "app/number_field.h"
 #include "app/off_ui_thread.h"
 #include "app/preview_window.h"
 #include "app/scoped_cursor.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -75,15 +77,6 @@ QPushButton* MakeButton(const QString& text, QWidget* parent)
     return button;
 }
 
-QLineEdit* MakeNumberEdit(QObject* digitFilter, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->installEventFilter(digitFilter);
-    // Only the list-file field takes drops.
-    edit->setAcceptDrops(false);
-    return edit;
-}
-
 struct DialogRect {
     int x, y, width, height;
 };
@@ -97,6 +90,18 @@ Control* Place(Control* control, const DialogUnits& units, DialogRect rect,
     if (id != nullptr)
         control->setObjectName(QString::fromLatin1(id));
     return control;
+}
+
+// The template's 16 units show three digits, where a photograph's coordinates have
+// four and five. A number field keeps its place and grows to the right, as little
+// as its font and style need for five digits: from 6 to 16 points, 21 to 26 units,
+// which leave the x field short of the y field at 155.
+NumberField* PlaceNumberField(NumberField* field, const DialogUnits& units, DialogRect rect, const char* id)
+{
+    constexpr int kDigitsShown = 5;
+    Place(field, units, rect, id);
+    field->resize(std::max(field->width(), field->WidthShowing(kDigitsShown)), field->height());
+    return field;
 }
 
 ColorRef ToColorRef(const QColor& color)
@@ -137,10 +142,10 @@ void CGlyphaneDlg::CreateControls()
     Place(MakeLabel(QStringLiteral("Position (x,y) du texte en pixels:"), this), units,
           {7, 92, 106, 8});
     m_progress = Place(new RunProgressBar(this), units, {71, 175, 243, 14}, "IDC_PROGRESS");
-    m_posX = Place(MakeNumberEdit(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
-    m_posY = Place(MakeNumberEdit(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
-    m_textSize = Place(MakeNumberEdit(digitFilter, this), units, {127, 104, 16, 12},
-                       "IDC_TEXTSIZE");
+    m_posX = PlaceNumberField(new NumberField(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
+    m_posY = PlaceNumberField(new NumberField(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
+    m_textSize =
+        PlaceNumberField(new NumberField(digitFilter, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
     m_textColor = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
     m_textColor->setAutoDefault(false);
     auto* colorLabel = Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
