@@ -16,7 +16,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
+# It must not reset when its last client leaves, as X servers do: each xprop below
+# is such a client, and a client that connects during the reset is refused.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$folder/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$folder/display" ] && break; sleep 0.05; done
 [ -s "$folder/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
