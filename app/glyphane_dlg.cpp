@@ -7,8 +7,10 @@
 #include "app/digit_key_filter.h"
 #include "app/discard_qt_settings.h"
 #include "app/edit_with_dad.h"
+#include "app/frame_extents.h"
 #include "app/input_blocker.h"
 #include "app/list_file_chooser.h"
+#include "app/number_field.h"
 #include "app/off_ui_thread.h"
 #include "app/preview_window.h"
 #include "app/scoped_cursor.h"
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -48,11 +51,8 @@ const QString kStepGenerateText = QStringLiteral(
 const QString kOutOfMemoryText =
     QStringLiteral("Mémoire insuffisante : l'incrustation a été interrompue.");
 const QString kStopQuestion = QStringLiteral("Arrêter l'incrustation après les images en cours ?");
+const QString kStoppingText = QStringLiteral("Arrêt après les images en cours…");
 const QColor kInitialTextColor(170, 170, 170);
-
-// How often, and how many times, the window looks for its frame after showing.
-constexpr int kFramePollMs = 25;
-constexpr int kFramePolls = 120;
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
                                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -77,15 +77,6 @@ QPushButton* MakeButton(const QString& text, QWidget* parent)
     return button;
 }
 
-QLineEdit* MakeNumberEdit(QObject* digitFilter, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->installEventFilter(digitFilter);
-    // Only the list-file field takes drops.
-    edit->setAcceptDrops(false);
-    return edit;
-}
-
 struct DialogRect {
     int x, y, width, height;
 };
@@ -99,6 +90,18 @@ Control* Place(Control* control, const DialogUnits& units, DialogRect rect,
     if (id != nullptr)
         control->setObjectName(QString::fromLatin1(id));
     return control;
+}
+
+// The template's 16 units show three digits, where a photograph's coordinates have
+// four and five. A number field keeps its place and grows to the right, as little
+// as its font and style need for five digits: from 6 to 16 points, 21 to 26 units,
+// which leave the x field short of the y field at 155.
+NumberField* PlaceNumberField(NumberField* field, const DialogUnits& units, DialogRect rect, const char* id)
+{
+    constexpr int kDigitsShown = 5;
+    Place(field, units, rect, id);
+    field->resize(std::max(field->width(), field->WidthShowing(kDigitsShown)), field->height());
+    return field;
 }
 
 ColorRef ToColorRef(const QColor& color)
@@ -129,34 +132,39 @@ void CGlyphaneDlg::CreateControls()
     resize(units.ToPixels(321, 219));
     auto* digitFilter = new DigitKeyFilter(this);
 
-    m_framePoll.setInterval(kFramePollMs);
     Place(MakeLabel(kStepChooseText, this), units, {7, 17, 307, 24});
     m_listFile = Place(new CEditWithDAD(this), units, {7, 48, 256, 13}, "IDC_LISTFILE");
     Place(MakeLabel(kStepGenerateText, this), units, {7, 145, 307, 24});
     m_run = Place(MakeButton(QStringLiteral("Incruster !"), this), units, {7, 175, 50, 14},
                   "IDC_RUN");
-    Place(MakeLabel(QStringLiteral("Taille du texte :"), this), units, {7, 106, 51, 8});
+    auto* sizeLabel = Place(MakeLabel(QStringLiteral("Taille du texte :"), this), units, {7, 106, 51, 8});
     Place(MakeLabel(QStringLiteral("2) Choisir les réglages"), this), units, {7, 79, 307, 16});
     Place(MakeLabel(QStringLiteral("Position (x,y) du texte en pixels:"), this), units,
           {7, 92, 106, 8});
     m_progress = Place(new RunProgressBar(this), units, {71, 175, 243, 14}, "IDC_PROGRESS");
-    m_posX = Place(MakeNumberEdit(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
-    m_posY = Place(MakeNumberEdit(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
-    m_textSize = Place(MakeNumberEdit(digitFilter, this), units, {127, 104, 16, 12},
-                       "IDC_TEXTSIZE");
+    m_posX = PlaceNumberField(new NumberField(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
+    m_posY = PlaceNumberField(new NumberField(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
+    m_textSize =
+        PlaceNumberField(new NumberField(digitFilter, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
     m_textColor = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
     m_textColor->setAutoDefault(false);
-    Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
+    auto* colorLabel = Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
     m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, {273, 48, 41, 13},
                      "IDC_BROWSE");
     m_status = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
+
+    // Screen readers name a control after the label whose buddy it is. The labels
+    // have no mnemonic, so nothing else changes; x and y share one label.
+    sizeLabel->setBuddy(m_textSize);
+    colorLabel->setBuddy(m_textColor);
+    m_posX->setAccessibleName(QStringLiteral("Position x du texte en pixels"));
+    m_posY->setAccessibleName(QStringLiteral("Position y du texte en pixels"));
 }
 
 void CGlyphaneDlg::ConnectHandlers()
 {
     connect(m_browse, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedBrowse);
     connect(m_run, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedRun);
-    connect(&m_framePoll, &QTimer::timeout, this, &CGlyphaneDlg::OnFramePoll);
 }
 
 // The preview follows every field, including the changes OnInitDialog makes.
@@ -220,36 +228,22 @@ void CGlyphaneDlg::showEvent(QShowEvent* event)
         return;
     m_placed = true;
     CentreOnScreen();
-    m_framePollsLeft = kFramePolls;
-    m_framePoll.start();
 }
 
-// The window system frames the window some time after it is shown, tells Qt
-// nothing when it has, and a busy window manager may place it by its own rules
-// after it has been asked for a position: for its first seconds, the window is
-// looked at a few times a second and centred again whenever it is framed and off.
-void CGlyphaneDlg::OnFramePoll()
-{
-    const bool framed = windowHandle() != nullptr && !windowHandle()->frameMargins().isNull();
-    const QPoint offset = frameGeometry().center() - screen()->availableGeometry().center();
-    if (framed && offset.manhattanLength() > 1)
-        CentreOnScreen();
-    if (--m_framePollsLeft <= 0)
-        m_framePoll.stop();
-}
-
-// QDialog places a window it centres as if its frame had a 40-pixel title bar,
-// which is wrong on most desktops and worse at higher scale factors. The frame is
-// only known once the window system has framed the window, after it is shown: the
-// window is centred on showing, then again once its frame is known.
+// Called before the window is mapped. The window manager frames the window once it
+// is mapped and tells Qt nothing when it has; a window moved after that may find
+// the window manager placing it by its own rules meanwhile. So the frame is asked of
+// the window manager beforehand, and the window, frame included, is placed once,
+// before it appears. QDialog would centre it as if its frame had a 40-pixel title
+// bar, wrong on most desktops and worse at higher scale factors. Where no window
+// manager answers, the window is centred as if it had no frame.
 void CGlyphaneDlg::CentreOnScreen()
 {
-    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(QMargins());
     QRect outer(QPoint(), size().grownBy(frame));
     outer.moveCenter(screen()->availableGeometry().center());
-    // The window's own rectangle: a frame position would be taken as the window's
-    // on some window systems before they have framed it. A position set so is one
-    // the window manager keeps, rather than placing the window where it likes.
+    // The window's own rectangle, which the window manager frames where it stands:
+    // a frame position would be taken as the window's on some window systems.
     setGeometry(outer.marginsRemoved(frame));
 }
 
@@ -330,8 +324,7 @@ void CGlyphaneDlg::EndWithoutAsking()
         reject();
         return;
     }
-    m_closeAfterRun = true;
-    m_runStop->Request();
+    StopTheRunAndEnd();
 }
 
 // A box already up (the error box, or the question itself) has the user's answer
@@ -356,14 +349,24 @@ void CGlyphaneDlg::AskToStopTheRun()
     const ScopedCursor arrow(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), kStopQuestion,
                     QMessageBox::Yes | QMessageBox::No, this);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Oui"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Non"));
+    // French, with the mnemonics of Qt's French translation and the system's boxes
+    // (Alt+O, Alt+N), also where Qt's translation is missing.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Oui"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    if (box.exec() == QMessageBox::Yes && m_runStop != nullptr) {
-        m_closeAfterRun = true;
-        m_runStop->Request();
-    }
+    if (box.exec() == QMessageBox::Yes && m_runStop != nullptr)
+        StopTheRunAndEnd();
+}
+
+// The images under way may take seconds to finish: the status line says why the
+// window is still there, and keeps saying it whatever the run reports until it ends.
+void CGlyphaneDlg::StopTheRunAndEnd()
+{
+    m_closeAfterRun = true;
+    m_runStop->Request();
+    m_status->setText(kStoppingText);
+    m_status->show();
 }
 
 // The window says nothing of single pairs while a run goes on; once it is over, a
@@ -392,14 +395,17 @@ void CGlyphaneDlg::OnBnClickedBrowse()
         m_listFile->setText(chooser.selectedFiles().value(0));
 }
 
+// A run asked to stop keeps the status line StopTheRunAndEnd gave it.
 void CGlyphaneDlg::SetStatusText(const QString& text)
 {
-    m_status->setText(text);
+    if (!m_closeAfterRun)
+        m_status->setText(text);
 }
 
 void CGlyphaneDlg::ShowStatus(bool visible)
 {
-    m_status->setVisible(visible);
+    if (!m_closeAfterRun)
+        m_status->setVisible(visible);
 }
 
 void CGlyphaneDlg::ShowProgress(bool visible)

@@ -6,7 +6,6 @@
 #include "glyphane/run_stop.h"
 
 #include <QDialog>
-#include <QTimer>
 
 class CEditWithDAD;
 class ColorButton;
@@ -25,13 +24,15 @@ class RunProgressBar;
 //
 // During a run the window takes no input and shows the busy cursor; closing it
 // then asks whether to stop after the images under way, and ends the program once
-// they are written. A run in which some pairs failed ends with a box naming them.
+// they are written, its status line saying so meanwhile. A run in which some pairs
+// failed ends with a box naming them.
 //
 // Its context menu opens the preview (PreviewWindow), which follows the fields as
 // they change and sets x and y where the user clicks on its picture.
 //
 // The window is the run's reporter. Its RunReporter operations act on its controls
-// at once and must be called on the UI thread.
+// at once and must be called on the UI thread; once the run is asked to stop, the
+// status line keeps saying so and the run's status reports leave it as it is.
 class CGlyphaneDlg : public QDialog, public RunReporter {
     Q_OBJECT
 public:
@@ -69,9 +70,9 @@ private:
     void OnBnClickedBrowse();
     void OnCloseDuringRun();
     void AskToStopTheRun();
+    void StopTheRunAndEnd();
     void ShowRunSummary(const RunOutcome& outcome);
     void CentreOnScreen();
-    void OnFramePoll();
 
     RunProgressBar* m_progress = nullptr;
     CEditWithDAD* m_listFile = nullptr;
@@ -87,7 +88,5 @@ private:
     RunStop* m_runStop = nullptr;  // the run under way's, if one is
     bool m_closeAfterRun = false;
     bool m_stopAsked = false;
-    QTimer m_framePoll;
-    int m_framePollsLeft = 0;
     bool m_placed = false;
 };

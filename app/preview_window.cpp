@@ -1,6 +1,7 @@
 #include "app/preview_window.h"
 
 #include "app/elided_label.h"
+#include "app/frame_extents.h"
 #include "app/preview_picture.h"
 #include "app/preview_placement.h"
 #include "glyphane/list_file.h"
@@ -118,14 +119,16 @@ void PreviewWindow::Present()
     activateWindow();
 }
 
-// The preview's own frame is not drawn before it is shown: it is taken to be as
-// wide as the main window's, which the same window manager drew.
+// The preview's own frame is not drawn before it is shown: it is asked of the
+// window manager, or else taken to be as wide as the main window's, which the same
+// window manager drew.
 void PreviewWindow::PlaceBesideParent()
 {
     const QWidget* main = parentWidget();
     if (main == nullptr)
         return;
-    const QMargins frame = FrameMargins(*main);
+    winId();
+    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(FrameMargins(*main));
     const QRect outer = PreviewFrame(main->frameGeometry(), size().grownBy(frame), main->screen()->availableGeometry());
     setGeometry(outer.marginsRemoved(frame));
 }

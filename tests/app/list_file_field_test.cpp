@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -195,6 +196,39 @@ TEST_F(ListFileFieldTest, ChooserOffersTextFilesFirstAndAllFilesAsOnWindows)
         EXPECT_EQ(model->nameFilters(), QStringList{"*"});  // names without a dot too
         chooser.reject();
     });
+}
+
+// The item of the chooser's file list named `name`, if it is listed.
+QModelIndex Listed(const QListView& view, const QString& name)
+{
+    const QAbstractItemModel& model = *view.model();
+    for (int row = 0; row < model.rowCount(view.rootIndex()); ++row) {
+        const QModelIndex item = model.index(row, 0, view.rootIndex());
+        if (item.data().toString() == name)
+            return item;
+    }
+    return {};
+}
+
+// "*.*" matches every name on Windows, also one without a dot, such as a list file
+// named "legendes": "All Files (*.*)" shows it, and it can be chosen.
+TEST_F(ListFileFieldTest, AllFilesShowsAndTakesANameWithoutADot)
+{
+    QFile list(Path("legendes"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.close();
+    Choose([&](QFileDialog& chooser) {
+        chooser.setDirectory(Path(""));
+        QTest::keyClick(FileTypes(chooser), Qt::Key_Down);
+        auto* view = chooser.findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        // The dialog lists the folder on a thread of its own.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(*view, "legendes").isValid(); }))
+            << "legendes is not listed";
+        view->setCurrentIndex(Listed(*view, "legendes"));
+        QTest::keyClick(view, Qt::Key_Return);
+    });
+    EXPECT_EQ(Field()->text(), Path("legendes"));
 }
 
 // Qt's own texts in its dialogs read French, as the rest of the program does.

@@ -4,6 +4,7 @@
 #include "modal_watch.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QContextMenuEvent>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 
 #include <climits>
 
@@ -251,6 +253,82 @@ TEST_F(WindowTest, PaletteCellClickedBecomesTheColourAtOnce)
     QTest::mouseClick(palette, Qt::LeftButton, {}, palette->CellRect(13).center());
     EXPECT_EQ(button->Color(), QColor(255, 0, 0));
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// A click where a cell is on screen, delivered as the window system delivers it.
+TEST_F(WindowTest, PaletteCellClickedOnScreenBecomesTheColour)
+{
+    auto* button = Control<ColorButton>("IDC_TEXTCOLOR");
+    ColorPalette* palette = OpenPalette(button);
+    ASSERT_NE(palette, nullptr);
+    QTest::mouseClick(palette->windowHandle(), Qt::LeftButton, {}, palette->CellRect(1).center());
+    EXPECT_EQ(button->Color(), QColor(128, 0, 0));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+struct NameCase {
+    const char* id;
+    const char* name;
+};
+
+// Each setting is named as the label beside it reads; x and y share one label.
+TEST_F(WindowTest, ScreenReadersFindEachSettingByName)
+{
+    const NameCase rows[] = {{"IDC_POSX", "Position x du texte en pixels"},
+                             {"IDC_POSY", "Position y du texte en pixels"},
+                             {"IDC_TEXTSIZE", "Taille du texte :"},
+                             {"IDC_TEXTCOLOR", "Couleur :"}};
+    for (const NameCase& row : rows) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(Control(row.id));
+        ASSERT_NE(control, nullptr) << row.id;
+        EXPECT_EQ(control->text(QAccessible::Name), QString::fromUtf8(row.name)) << row.id;
+    }
+}
+
+// What a screen reader finds at each cell of the palette, and the tooltip shown
+// when the pointer rests there: the colour's name, a different one for each.
+TEST_F(WindowTest, PaletteColoursAreNamedForScreenReadersAndInTooltips)
+{
+    ColorPalette* palette = OpenPalette(Control<ColorButton>("IDC_TEXTCOLOR"));
+    ASSERT_NE(palette, nullptr);
+    QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(palette);
+    ASSERT_NE(popup, nullptr);
+    QStringList names;
+    for (int index = 0; index < static_cast<int>(ColorPalette::kColors.size()); ++index) {
+        const QPoint centre = palette->CellRect(index).center();
+        QAccessibleInterface* cell = popup->childAt(palette->mapToGlobal(centre).x(), palette->mapToGlobal(centre).y());
+        ASSERT_NE(cell, nullptr) << index;
+        EXPECT_EQ(cell->role(), QAccessible::Button) << index;
+        names << cell->text(QAccessible::Name);
+
+        QWidget* under = palette->childAt(centre);
+        ASSERT_NE(under, nullptr) << index;
+        QHelpEvent hover(QEvent::ToolTip, under->mapFrom(palette, centre), palette->mapToGlobal(centre));
+        QApplication::sendEvent(under, &hover);
+        EXPECT_EQ(QToolTip::text(), names.last()) << index;
+    }
+    EXPECT_EQ(names.at(0), "Noir");
+    EXPECT_EQ(names.at(1), "Rouge foncé");
+    EXPECT_EQ(names.at(13), "Rouge");
+    EXPECT_EQ(names.at(19), "Blanc");
+    EXPECT_FALSE(names.contains(QString()));
+    EXPECT_EQ(names.removeDuplicates(), 0) << names.join(", ").toStdString();
+    QToolTip::hideText();
+    palette->close();
+}
+
+TEST_F(WindowTest, ScreenReaderPressOnAPaletteColourPicksIt)
+{
+    auto* button = Control<ColorButton>("IDC_TEXTCOLOR");
+    ColorPalette* palette = OpenPalette(button);
+    ASSERT_NE(palette, nullptr);
+    const QPoint centre = palette->mapToGlobal(palette->CellRect(1).center());
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(palette)->childAt(centre.x(), centre.y());
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->Color() == QColor(128, 0, 0); }));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 

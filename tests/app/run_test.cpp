@@ -277,6 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"image illisible : « %1/absente.png »"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How the user answers the question asked when the window is closed during a run.
+enum class Answering { Click, Mnemonic };
+
 // A run long enough to be closed while it goes on: large images, each written
 // beside itself. The test acts when the run reports its first pair done.
 class CloseDuringRunTest : public WindowRunTest {
@@ -331,7 +334,7 @@ protected:
         return outputs;
     }
 
-    void AnswerTheQuestion(QMessageBox::StandardButton answer, bool* asked)
+    void AnswerTheQuestion(QMessageBox::StandardButton answer, Answering how, bool* asked)
     {
         WhenWindowAppears(ActiveModal, [=](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -339,36 +342,58 @@ protected:
             *asked = true;
             EXPECT_EQ(box->text(), "Arrêter l'incrustation après les images en cours ?");
             EXPECT_EQ(box->windowTitle(), QCoreApplication::applicationName());
-            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "Oui");
-            EXPECT_EQ(box->button(QMessageBox::No)->text(), "Non");
+            EXPECT_EQ(box->button(QMessageBox::Yes)->text(), "&Oui");
+            EXPECT_EQ(box->button(QMessageBox::No)->text(), "&Non");
             EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
             EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
-            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+            if (how == Answering::Click) {
+                QTest::mouseClick(box->button(answer), Qt::LeftButton);
+                return;
+            }
+            // Keys go to the active window. Qt counts a box active as soon as the window it
+            // stands over is, so the box itself is waited for.
+            ASSERT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
+            QTest::keyClick(box, answer == QMessageBox::Yes ? Qt::Key_O : Qt::Key_N, Qt::AltModifier);
         });
+    }
+
+    // Whether the status line says that the run stops after the images under way.
+    bool ShowsTheStop() const
+    {
+        return !Status()->isHidden() && StatusText() == QStringLiteral("Arrêt après les images en cours…");
     }
 };
 
-TEST_F(CloseDuringRunTest, YesStopsAfterTheImagesUnderWayAndEndsTheWindow)
+class AnswerTest : public CloseDuringRunTest, public ::testing::WithParamInterface<Answering> {};
+
+TEST_P(AnswerTest, YesStopsAfterTheImagesUnderWaySayingSoAndEndsTheWindow)
 {
     QSignalSpy finished(&Window(), &QDialog::finished);
     bool asked = false;
-    AnswerTheQuestion(QMessageBox::Yes, &asked);
+    AnswerTheQuestion(QMessageBox::Yes, GetParam(), &asked);
     CloseOnFirstPair();
+    // Pairs under way may still report once the answer is given.
+    QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [&](int) {
+        if (asked && QApplication::activeModalWidget() == nullptr) {
+            EXPECT_TRUE(ShowsTheStop());
+        }
+    });
     ClickRun();
     EXPECT_TRUE(asked);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(ShowsTheStop());
     const int outputs = CompleteOutputs();
     EXPECT_GE(outputs, 1);
     EXPECT_LT(outputs, kPairs);
 }
 
-TEST_F(CloseDuringRunTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
+TEST_P(AnswerTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
 {
     QSignalSpy finished(&Window(), &QDialog::finished);
     bool asked = false;
     Qt::CursorShape cursorDuringRun = Qt::BlankCursor;
-    AnswerTheQuestion(QMessageBox::No, &asked);
+    AnswerTheQuestion(QMessageBox::No, GetParam(), &asked);
     CloseOnFirstPair(&cursorDuringRun);
     ClickRun();
     EXPECT_TRUE(asked);
@@ -377,9 +402,15 @@ TEST_F(CloseDuringRunTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(CompleteOutputs(), kPairs);
+    EXPECT_EQ(StatusText(), QStringLiteral("%1 paires image/texte trouvées").arg(kPairs));
     QTest::keyClick(Control("IDC_LISTFILE"), Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, AnswerTest, ::testing::Values(Answering::Click, Answering::Mnemonic),
+                         [](const auto& info) {
+                             return std::string(info.param == Answering::Click ? "Click" : "Mnemonic");
+                         });
 
 // The end of a session (SIGTERM) during a run: no question, the images under way
 // are written, and the window ends.
@@ -396,6 +427,7 @@ TEST_F(CloseDuringRunTest, TerminateSignalEndsTheWindowOnceTheImagesUnderWayAreW
     ClickRun();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(ShowsTheStop());
     const int outputs = CompleteOutputs();
     EXPECT_GE(outputs, 1);
     EXPECT_LT(outputs, kPairs);

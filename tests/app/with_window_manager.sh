@@ -16,18 +16,23 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
+# It must not reset when its last client leaves, as X servers do: each xprop below
+# is such a client, and a client that connects during the reset is refused.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$folder/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$folder/display" ] && break; sleep 0.05; done
 [ -s "$folder/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(cat "$folder/display")"
 
+# openbox is ready once it has named itself and listed the features it offers,
+# among them the one a window asks for its frame with before it is shown.
 HOME="$folder" openbox --sm-disable 2>/dev/null &
 pids+=($!)
-for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.05
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || { echo "openbox did not start" >&2; exit 1; }
+ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_REQUEST_FRAME_EXTENTS
+}
+for _ in $(seq 200); do ready && break; sleep 0.05; done
+ready || { echo "openbox did not start" >&2; exit 1; }
 
 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$folder" "$@"
