@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -195,19 +197,33 @@ QImage ReadThroughRgba(TIFF* tiff, const TiffLayout& layout)
     return Oriented(stored, Turn(layout.orientation));
 }
 
+// A rational resolution may hold any value, NaN included; one that no image can
+// record (below one dot per metre or beyond an int) counts as unrecorded.
+std::optional<int> DotsPerMetre(float resolution, double perMetre)
+{
+    const double dots = std::round(resolution * perMetre);
+    if (!(dots >= 1 && dots <= INT_MAX))
+        return std::nullopt;
+    return static_cast<int>(dots);
+}
+
 void SetResolution(TIFF* tiff, QImage& image)
 {
     float x = 0;
     float y = 0;
     std::uint16_t unit = RESUNIT_INCH;
-    if (!TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) || x <= 0 || y <= 0)
+    if (!TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y))
         return;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
     if (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER)
         return;
     const double perMetre = unit == RESUNIT_INCH ? 100 / 2.54 : 100;
-    image.setDotsPerMeterX(qRound(x * perMetre));
-    image.setDotsPerMeterY(qRound(y * perMetre));
+    const std::optional<int> dotsX = DotsPerMetre(x, perMetre);
+    const std::optional<int> dotsY = DotsPerMetre(y, perMetre);
+    if (!dotsX || !dotsY)
+        return;
+    image.setDotsPerMeterX(*dotsX);
+    image.setDotsPerMeterY(*dotsY);
 }
 
 void SetColourSpace(TIFF* tiff, QImage& image)

@@ -239,4 +239,55 @@ TEST_P(TiffEnding, OnlyWholeFilesAreRead)
 INSTANTIATE_TEST_SUITE_P(Endings, TiffEnding, testing::ValuesIn(kEndings),
                          [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
+// The resolution a TIFF records, in either unit; one that no image can record
+// (beyond an int's dots per metre, or below one) is taken as unrecorded: 96 dpi.
+struct Resolution {
+    const char* name;
+    int unit;
+    float value;
+    int dotsPerMeter;
+};
+
+void PrintTo(const Resolution& resolution, std::ostream* out) { *out << resolution.name; }
+
+const Resolution kResolutions[] = {
+    {"Inches", RESUNIT_INCH, 300, DotsPerMeter(300)},
+    {"Centimetres", RESUNIT_CENTIMETER, 100, 10'000},
+    {"BeyondWhatAnImageRecords", RESUNIT_INCH, 1e9f, DotsPerMeter(96)},
+    {"BelowADotPerMetre", RESUNIT_INCH, 0.001f, DotsPerMeter(96)},
+};
+
+bool WriteGreyWithResolution(const QString& path, const Resolution& resolution)
+{
+    const std::unique_ptr<TIFF, TiffClose> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"));
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff.get(), TIFFTAG_RESOLUTIONUNIT, resolution.unit);
+    TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, resolution.value);
+    TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, resolution.value);
+    std::uint8_t row[4] = {0, 80, 160, 240};
+    return TIFFWriteScanline(tiff.get(), row, 0, 0) == 1;
+}
+
+class TiffResolution : public testing::TestWithParam<Resolution> {};
+
+TEST_P(TiffResolution, IsTheImagesOrUnrecorded)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grey.tif");
+    ASSERT_TRUE(WriteGreyWithResolution(path, GetParam()));
+    const std::optional<QImage> image = LoadImageToDraw(path);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->dotsPerMeterX(), GetParam().dotsPerMeter);
+    EXPECT_EQ(image->dotsPerMeterY(), GetParam().dotsPerMeter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, TiffResolution, testing::ValuesIn(kResolutions),
+                         [](const testing::TestParamInfo<Resolution>& info) { return std::string(info.param.name); });
+
 } // namespace
