@@ -12,9 +12,14 @@ std::uint64_t BytesOf(const KeptImages::Kept& kept)
 
 }  // namespace
 
+std::vector<KeptImages::Kept>::iterator KeptImages::Find(std::size_t pair)
+{
+    return std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.pair == pair; });
+}
+
 const KeptImages::Kept* KeptImages::Use(std::size_t pair)
 {
-    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.pair == pair; });
+    const auto found = Find(pair);
     if (found == kept_.end())
         return nullptr;
     std::rotate(kept_.begin(), found, found + 1);
@@ -35,7 +40,7 @@ void KeptImages::Keep(std::size_t pair, std::optional<QImage> image, bool shown)
 
 void KeptImages::KeepClean(std::size_t pair, QImage clean)
 {
-    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.pair == pair; });
+    const auto found = Find(pair);
     if (found == kept_.end())
         return;
     found->clean = std::move(clean);

@@ -37,6 +37,7 @@ public:
     std::uint64_t Bytes() const;
 
 private:
+    std::vector<Kept>::iterator Find(std::size_t pair);
     void DropLeastUsed();
 
     std::vector<Kept> kept_;  // the most recently used first

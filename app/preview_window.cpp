@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <new>
@@ -43,15 +44,6 @@ std::optional<PairList> ReadPairs(const QString& path)
         return std::nullopt;
     list->file.Close();
     return std::move(list->pairs);
-}
-
-// The space a window's frame takes around it, as the window system drew it.
-QMargins FrameMargins(const QWidget& window)
-{
-    const QRect inner = window.geometry();
-    const QRect outer = window.frameGeometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
 }
 
 }  // namespace
@@ -128,7 +120,9 @@ void PreviewWindow::PlaceBesideParent()
     if (main == nullptr)
         return;
     winId();
-    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(FrameMargins(*main));
+    const QWindow* mainWindow = main->windowHandle();
+    const QMargins mainFrame = mainWindow != nullptr ? mainWindow->frameMargins() : QMargins();
+    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(mainFrame);
     const QRect outer = PreviewFrame(main->frameGeometry(), size().grownBy(frame), main->screen()->availableGeometry());
     setGeometry(outer.marginsRemoved(frame));
 }
@@ -225,21 +219,10 @@ void PreviewWindow::ShowPair()
     }
 }
 
-// A decode asked for while another is under way waits for it, and is dropped if the
-// user has moved on to another pair by then.
 void PreviewWindow::AskImage(std::size_t pair)
 {
-    decodes_.Ask([this, list = list_, pair] {
-        if (list != list_ || pair != pairIndex_ || kept_.Has(pair)) {
-            decodes_.Done();
-            return;
-        }
-        QtConcurrent::run(&loads_, [load = loadImage_, toLoad = pairs_[pair]] { return TryToLoad(load, toLoad); })
-            .then(this, [this, list, pair](std::optional<QImage> image) {
-                OnImageLoaded(list, pair, std::move(image));
-                decodes_.Done();
-            });
-    });
+    AskLoad(decodes_, pair, [load = loadImage_](const ImageTextPair& toLoad, QSize) { return TryToLoad(load, toLoad); },
+            &PreviewWindow::OnImageLoaded);
 }
 
 // An image decoded for a pair the user has left is kept all the same: the user may
@@ -265,17 +248,26 @@ void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, std::optional
 
 void PreviewWindow::AskSketch(std::size_t pair)
 {
-    sketches_.Ask([this, list = list_, pair] {
+    AskLoad(sketches_, pair,
+            [load = loadSketch_](const ImageTextPair& toLoad, QSize box) { return TryToLoad(load, toLoad, box); },
+            &PreviewWindow::OnSketchLoaded);
+}
+
+// A load asked for while another of its kind is under way waits for it, and is
+// dropped if the user has moved on to another pair by then. It is given the picture
+// box as it is when it starts.
+void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded)
+{
+    loads.Ask([this, &loads, list = list_, pair, load = std::move(load), onLoaded] {
         if (list != list_ || pair != pairIndex_ || kept_.Has(pair)) {
-            sketches_.Done();
+            loads.Done();
             return;
         }
-        QtConcurrent::run(&loads_, [load = loadSketch_, toLoad = pairs_[pair], box = picture_->size()] {
-            return TryToLoad(load, toLoad, box);
-        }).then(this, [this, list, pair](std::optional<QImage> sketch) {
-            OnSketchLoaded(list, pair, std::move(sketch));
-            sketches_.Done();
-        });
+        QtConcurrent::run(&loads_, load, pairs_[pair], picture_->size())
+            .then(this, [this, &loads, list, pair, onLoaded](std::optional<QImage> loaded) {
+                (this->*onLoaded)(list, pair, std::move(loaded));
+                loads.Done();
+            });
     });
 }
 

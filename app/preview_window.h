@@ -74,6 +74,10 @@ private:
     void OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image);
     void AskSketch(std::size_t pair);
     void OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch);
+    // A pair's image or sketch, made off the UI thread for the picture box given.
+    using PairLoad = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
+    using OnPairLoaded = void (PreviewWindow::*)(unsigned list, std::size_t pair, std::optional<QImage> loaded);
+    void AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded);
     void RequestPicture();
     void StartPicture();
     void OnPictureMade(unsigned list, std::size_t pair, Picture picture);
