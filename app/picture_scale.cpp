@@ -6,9 +6,8 @@
 
 #include <algorithm>
 
-namespace {
-
-struct Sums {
+// Weighted sums of premultiplied channels.
+struct PictureScale::Sums {
     std::uint64_t red = 0, green = 0, blue = 0, alpha = 0;
 
     void Add(QRgb pixel, std::uint64_t weight)
@@ -27,6 +26,8 @@ struct Sums {
         alpha += weight * row.alpha;
     }
 };
+
+namespace {
 
 bool IsOpaque(QImage::Format format)
 {
@@ -53,6 +54,11 @@ bool ReadByRows(QImage::Format format)
     default:
         return false;
     }
+}
+
+QImage ReadablePixels(const QImage& image)
+{
+    return ReadByRows(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // Row `y` of `image` from column `from` to `to`, premultiplied, in `buffer` unless it
@@ -143,7 +149,7 @@ QRect PictureScale::ImageRectUnder(QRect pictureRect) const
 // Adds, for each picture column of `pictureRect`, `rowWeight` times the weighted sum
 // of the image row's pixels under it; `row` starts at image column `firstColumn`.
 void PictureScale::AddRow(const QRgb* pixels, int firstColumn, QRect pictureRect, std::int64_t rowWeight,
-                          std::vector<std::uint64_t>& sums) const
+                          std::vector<Sums>& sums) const
 {
     const auto row = [&](int x) { return pixels[x - firstColumn]; };
     const auto m = static_cast<std::uint64_t>(pictureSize_.width());
@@ -160,12 +166,7 @@ void PictureScale::AddRow(const QRgb* pixels, int firstColumn, QRect pictureRect
             column.Add(row(span.first), static_cast<std::uint64_t>(span.firstWeight));
             column.Add(row(span.last), static_cast<std::uint64_t>(span.lastWeight));
         }
-        std::uint64_t* to = &sums[4 * static_cast<std::size_t>(i - pictureRect.left())];
-        const auto weight = static_cast<std::uint64_t>(rowWeight);
-        to[0] += weight * column.red;
-        to[1] += weight * column.green;
-        to[2] += weight * column.blue;
-        to[3] += weight * column.alpha;
+        sums[static_cast<std::size_t>(i - pictureRect.left())].AddScaled(column, static_cast<std::uint64_t>(rowWeight));
     }
 }
 
@@ -174,7 +175,7 @@ QImage PictureScale::Scale(const QImage& part, QPoint partOrigin, QRect pictureR
     pictureRect &= QRect(QPoint(), pictureSize_);
     if (pictureRect.isEmpty() || part.isNull())
         return {};
-    const QImage pixels = ReadByRows(part.format()) ? part : part.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage pixels = ReadablePixels(part);
     QImage picture(pictureRect.size(), PictureFormat(pixels.format()));
     if (!picture.isNull())
         ScaleInto(pixels, partOrigin, pictureRect, picture.bits(), picture.bytesPerLine());
@@ -188,7 +189,7 @@ QImage PictureScale::ScaleWhole(const QImage& image) const
     const QRect whole(QPoint(), pictureSize_);
     if (whole.isEmpty() || image.isNull())
         return {};
-    const QImage pixels = ReadByRows(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage pixels = ReadablePixels(image);
     QImage picture(pictureSize_, PictureFormat(pixels.format()));
     if (picture.isNull())
         return {};
@@ -216,11 +217,11 @@ void PictureScale::ScaleInto(const QImage& pixels, QPoint partOrigin, QRect pict
     const QRect under = ImageRectUnder(pictureRect);
     // Spans index image columns; the part's rows are shifted to match.
     std::vector<QRgb> buffer(static_cast<std::size_t>(imageSize_.width()));
-    std::vector<std::uint64_t> sums(4 * static_cast<std::size_t>(pictureRect.width()));
+    std::vector<Sums> sums(static_cast<std::size_t>(pictureRect.width()));
     const auto total = static_cast<std::uint64_t>(imageSize_.width()) * static_cast<std::uint64_t>(imageSize_.height());
     const std::int64_t m = pictureSize_.height();
     for (int j = pictureRect.top(); j <= pictureRect.bottom(); ++j) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(sums.begin(), sums.end(), Sums());
         const Span& span = rows_[j];
         for (int y = span.first; y <= span.last; ++y) {
             const std::int64_t weight = span.first == span.last ? imageSize_.height()
@@ -233,9 +234,9 @@ void PictureScale::ScaleInto(const QImage& pixels, QPoint partOrigin, QRect pict
         }
         auto* out = reinterpret_cast<QRgb*>(firstLine + (j - pictureRect.top()) * bytesPerLine);
         for (int i = 0; i < pictureRect.width(); ++i) {
-            const std::uint64_t* s = &sums[4 * static_cast<std::size_t>(i)];
+            const Sums& s = sums[static_cast<std::size_t>(i)];
             const auto average = [&](std::uint64_t sum) { return static_cast<int>((sum + total / 2) / total); };
-            out[i] = qRgba(average(s[0]), average(s[1]), average(s[2]), opaque ? 255 : average(s[3]));
+            out[i] = qRgba(average(s.red), average(s.green), average(s.blue), opaque ? 255 : average(s.alpha));
         }
     }
 }

@@ -48,11 +48,12 @@ private:
         std::int64_t firstWeight;
         std::int64_t lastWeight;
     };
+    struct Sums;
     static std::vector<Span> Spans(int imageLength, int pictureLength);
     void ScaleInto(const QImage& pixels, QPoint partOrigin, QRect pictureRect, uchar* firstLine,
                    qsizetype bytesPerLine) const;
     void AddRow(const QRgb* pixels, int firstColumn, QRect pictureRect, std::int64_t rowWeight,
-                std::vector<std::uint64_t>& sums) const;
+                std::vector<Sums>& sums) const;
 
     QSize imageSize_;
     QSize pictureSize_;
