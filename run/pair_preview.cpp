@@ -4,13 +4,14 @@
 #include "image/sketch.h"
 #include "run/overlay_pair.h"
 
+#include <utility>
+
 // A font of its own at each call, as each worker of a run has: copies of a QFont
 // share a glyph cache that Qt fills without a lock, and previews draw off the UI
 // thread.
 QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFields& fields)
 {
-    DrawPairText(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
-    return image;
+    return CaptionImagePart(std::move(image), QPoint(), text, fields);
 }
 
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)
