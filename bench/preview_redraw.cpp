@@ -1,8 +1,8 @@
 // The preview as a user meets it, through the real window and its preview on the
-// offscreen platform, the picture box 800 × 600: for each image, the first picture
-// (the sketch shown while it decodes, then the exact picture), the redraw after a
-// change of x, y, size or colour, each move of a drag, and the way back to it from
-// the next image. Times are from the change to the picture on the widget; the peak
+// display given (QT_QPA_PLATFORM; the offscreen platform without one), the picture
+// box 800 × 600: for each image, the first picture (the sketch shown while it
+// decodes, then the exact picture), the redraw after a change of x, y, size or
+// colour, each move of a drag, and the way back to it from the next image. Times are from the change to the picture on the widget; the peak
 // memory is the whole process's, both images kept.
 //
 //   preview_redraw [IMAGE...]   (without any, JPEGs of 48 and 100 megapixels made for the purpose)
@@ -192,7 +192,9 @@ private:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a real display where one is given (make bench runs it under Xvfb and openbox).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QStringList images;
