@@ -58,6 +58,20 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
                                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                          | Qt::WindowCloseButtonHint;
 
+// The summary box's sentence: the failures, or the warnings of a run that wrote
+// every image.
+QString SummaryText(const RunOutcome& outcome)
+{
+    if (!outcome.failedPairs.empty()) {
+        return QStringLiteral("%1 images sur %2 n'ont pas été incrustées.")
+            .arg(outcome.failedPairs.size())
+            .arg(outcome.pairCount);
+    }
+    if (outcome.warnedPairs.size() == 1)
+        return QStringLiteral("Toutes les images ont été incrustées, avec 1 avertissement.");
+    return QStringLiteral("Toutes les images ont été incrustées, avec %1 avertissements.").arg(outcome.warnedPairs.size());
+}
+
 // Windows static text wraps at word boundaries and starts at the top of its box.
 QLabel* MakeLabel(const QString& text, QWidget* parent)
 {
@@ -371,22 +385,24 @@ void CGlyphaneDlg::StopTheRunAndEnd()
 
 // The window says nothing of single pairs while a run goes on; once it is over, a
 // run that left some images without their text must not look like one that wrote
-// them all.
+// them all, and one that wrote some short of what they should carry (their
+// metadata, a synced name) says so too. The details name each pair, as
+// glyphane-batch does: the warnings, then the failures.
 void CGlyphaneDlg::ShowRunSummary(const RunOutcome& outcome)
 {
-    if (outcome.failedPairs.empty())
+    if (outcome.failedPairs.empty() && outcome.warnedPairs.empty())
         return;
     QStringList details;
+    for (const WarnedPair& warned : outcome.warnedPairs)
+        details.append(DescribeWarning(warned));
     for (const FailedPair& failed : outcome.failedPairs)
         details.append(DescribeFailure(failed));
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    QStringLiteral("%1 images sur %2 n'ont pas été incrustées.")
-                        .arg(outcome.failedPairs.size())
-                        .arg(outcome.pairCount),
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), SummaryText(outcome),
                     QMessageBox::Ok, this);
     box.setDetailedText(details.join(QLatin1Char('\n')));
     box.exec();
 }
+
 
 void CGlyphaneDlg::OnBnClickedBrowse()
 {

@@ -124,6 +124,8 @@ const Option kOptions[] = {
     {{'j', "jobs", true}, SetJobs},
     {{0, "max-memory", true}, SetMaxMemory},
     {{0, "shard", true}, SetShare},
+    {{0, "strip-metadata", false},
+     [](BatchOptions& o, const QString&, QString&) { o.output.keepMetadata = false; return true; }},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
@@ -185,7 +187,8 @@ QString BatchUsage()
 {
     return QStringLiteral(
         "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [-j N]\n"
-        "                       [--max-memory TAILLE] [--shard K/N] [--dry-run] FICHIER_LISTE\n"
+        "                       [--max-memory TAILLE] [--shard K/N] [--strip-metadata]\n"
+        "                       [--dry-run] FICHIER_LISTE\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
         "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
@@ -210,6 +213,11 @@ QString BatchUsage()
         "               une liste entre N machines : les N parts écrivent ensemble les\n"
         "               mêmes fichiers qu'un seul traitement de toute la liste ; les\n"
         "               numéros de paire restent ceux de la liste\n"
+        "  --strip-metadata\n"
+        "               n'écrit que ce que l'image demande (son profil de couleurs et\n"
+        "               sa résolution) et le texte incrusté, sans les métadonnées de\n"
+        "               la photo (EXIF, XMP, IPTC, commentaires) : ni date, ni\n"
+        "               appareil, ni lieu, ni auteur (défaut : elles sont gardées)\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "               (avec --shard, celles de la part seulement)\n"
         "  -h, --help   affiche cette aide\n"

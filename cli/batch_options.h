@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_share.h"
 
@@ -17,6 +18,7 @@ struct BatchOptions {
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
     RunShare share;  // the part of the list this run does; the whole list by default
+    OutputOptions output;  // --strip-metadata
     bool dryRun = false;
     bool help = false;
     bool version = false;

@@ -64,8 +64,8 @@ void PrintJobsRun(const RunOutcome& outcome, unsigned jobsAsked)
 // Once the run is over, in list order whatever the number of jobs.
 void PrintPairsOfNote(const RunOutcome& outcome)
 {
-    for (const UnsyncedPair& unsynced : outcome.unsyncedPairs)
-        std::fprintf(stderr, "paire %zu : %s\n", unsynced.pairNumber, DescribeUnsynced(unsynced).toUtf8().constData());
+    for (const WarnedPair& warned : outcome.warnedPairs)
+        std::fprintf(stderr, "paire %zu : %s\n", warned.pairNumber, DescribeWarning(warned).toUtf8().constData());
     for (const FailedPair& failed : outcome.failedPairs)
         std::fprintf(stderr, "paire %zu : %s\n", failed.pairNumber, DescribeFailure(failed).toUtf8().constData());
 }
@@ -83,7 +83,7 @@ int Run(const BatchOptions& options, Interruption& interruption)
     TerminalReporter reporter(stdout, stderr, IsTerminal(stderr));
     const RunOutcome outcome = RunOverlay(options.listFilePath, options.overlay, reporter,
                                           RunResources{options.jobs, options.maxMemory, options.share},
-                                          &interruption.stop);
+                                          &interruption.stop, options.output);
     reporter.Finish();
     if (!outcome.listRead) {
         PrintListUnreadable(options.listFilePath);

@@ -6,6 +6,7 @@
 #include <QImageReader>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -23,20 +24,29 @@ void RaiseAllocationLimit()
 
 // Qt fills an unrecorded resolution with the screen's, which would make the text
 // size depend on the display; such a file gets 96 dpi instead. The screen's value is
-// learnt once, from an image that records nothing.
-void SetUnrecordedResolution(QImage& image)
+// learnt once, from an image that records nothing. Whether the file recorded one.
+bool SetUnrecordedResolution(QImage& image)
 {
     static const QImage unrecorded(1, 1, QImage::Format_RGB32);
-    if (image.dotsPerMeterX() == unrecorded.dotsPerMeterX()
-        && image.dotsPerMeterY() == unrecorded.dotsPerMeterY()) {
-        image.setDotsPerMeterX(kDotsPerMeterAt96Dpi);
-        image.setDotsPerMeterY(kDotsPerMeterAt96Dpi);
-    }
+    if (image.dotsPerMeterX() != unrecorded.dotsPerMeterX()
+        || image.dotsPerMeterY() != unrecorded.dotsPerMeterY())
+        return true;
+    image.setDotsPerMeterX(kDotsPerMeterAt96Dpi);
+    image.setDotsPerMeterY(kDotsPerMeterAt96Dpi);
+    return false;
 }
 
 } // namespace
 
 std::optional<QImage> LoadImageToDraw(const QString& path)
+{
+    std::optional<DecodedImage> decoded = DecodeImageToDraw(path);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded->pixels);
+}
+
+std::optional<DecodedImage> DecodeImageToDraw(const QString& path)
 {
     RaiseAllocationLimit();
     // Opened here rather than by name: given a name that opens nothing, Qt tries the
@@ -49,7 +59,8 @@ std::optional<QImage> LoadImageToDraw(const QString& path)
     if (!format)
         return std::nullopt;
     std::optional<QImage> image = format->decode(file, fileStart);
-    if (image)
-        SetUnrecordedResolution(*image);
-    return image;
+    if (!image)
+        return std::nullopt;
+    const bool recorded = SetUnrecordedResolution(*image);
+    return DecodedImage{std::move(*image), recorded};
 }

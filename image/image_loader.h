@@ -33,3 +33,13 @@ inline bool TooManyPixels(std::int64_t width, std::int64_t height)
 // Throws std::bad_alloc when the memory this program reserves for the pixels cannot
 // be had.
 std::optional<QImage> LoadImageToDraw(const QString& path);
+
+// LoadImageToDraw's image, and whether its file records a resolution: an output
+// says nothing of one its source did not record, though its text is drawn at 96 dpi.
+// A file that records the very resolution Qt gives an unrecorded one (the screen's,
+// 96 dpi where there is none) is taken for one that records none.
+struct DecodedImage {
+    QImage pixels;
+    bool resolutionRecorded = false;
+};
+std::optional<DecodedImage> DecodeImageToDraw(const QString& path);

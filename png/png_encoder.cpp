@@ -3,6 +3,7 @@
 #include "platform/pages.h"
 #include "png/libdeflate_compressor.h"
 #include "png/png_chunks.h"
+#include "png/png_metadata_chunks.h"
 #include "png/png_rows.h"
 #include "png/sliced_deflate.h"
 
@@ -108,10 +109,10 @@ bool WriteHeader(QIODevice& out, const QImage& image, const PngPixelLayout& layo
         && WritePngChunk(out, "IHDR", header);
 }
 
-bool WriteResolution(QIODevice& out, const QImage& image)
+bool WriteResolution(QIODevice& out, const QImage& image, bool recorded)
 {
     // pHYs has no way to say "unknown": an image without a resolution gets none.
-    if (image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0)
+    if (!recorded || image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0)
         return true;
     constexpr std::uint8_t kUnitMetre = 1;
     std::array<std::uint8_t, 9> resolution;
@@ -166,7 +167,7 @@ std::optional<std::vector<ZlibPiece>> CompressImageData(libdeflate_compressor* c
     return CompressInSlices(rows, encoding.level, threads);
 }
 
-bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads)
+bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads, const PngMetadata& metadata)
 {
     const PngPixelLayout layout = PngLayoutFor(image);
     // Nothing to do when the image is already in the format rows are read in.
@@ -192,17 +193,18 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads
         return false;
 
     // Only the image's size, resolution and colour space are read from here on.
-    return WriteHeader(out, image, layout) && WriteResolution(out, image)
+    return WriteHeader(out, image, layout) && WriteResolution(out, image, metadata.resolution)
         && WriteColourProfile(out, image, compressor.get())
+        && WriteMetadataChunks(out, metadata, compressor.get())
         && WriteImageData(out, *compressed)
         && WritePngChunk(out, "IEND", {});
 }
 
 } // namespace
 
-bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads)
+bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads, const PngMetadata& metadata)
 {
     if (image.isNull())
         return false;
-    return Encode(std::move(image), out, encoding, threads);
+    return Encode(std::move(image), out, encoding, threads, metadata);
 }

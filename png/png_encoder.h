@@ -1,6 +1,7 @@
 #pragma once
 
 #include "png/png_filter.h"
+#include "png/png_metadata.h"
 
 #include <QIODevice>
 #include <QImage>
@@ -26,4 +27,5 @@ struct PngEncoding {
 // WritePng with a chosen encoding, so that bench/ can compare encodings; the
 // application writes through WritePng. Same output layout, same threads, same
 // failures.
-bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads = 1);
+bool EncodePng(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads = 1,
+               const PngMetadata& metadata = {});

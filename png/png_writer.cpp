@@ -12,7 +12,7 @@ constexpr PngEncoding kEncoding{PngFilter::Up, 5};
 
 } // namespace
 
-bool WritePng(QImage image, QIODevice& out, unsigned threads)
+bool WritePng(QImage image, QIODevice& out, unsigned threads, const PngMetadata& metadata)
 {
-    return EncodePng(std::move(image), out, kEncoding, threads);
+    return EncodePng(std::move(image), out, kEncoding, threads, metadata);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "png/png_metadata.h"
+
 #include <QIODevice>
 #include <QImage>
 
 // Writes `image` to `out` as a PNG file: signature, IHDR, pHYs with the image's
-// resolution (dotsPerMeterX/Y), iCCP when the image has a valid colour space, IDAT,
-// IEND. Opaque images become 8-bit RGB, images with an alpha channel 8-bit RGBA
+// resolution (dotsPerMeterX/Y) unless `metadata` says its source recorded none, iCCP
+// when the image has a valid colour space, the chunks of `metadata`, IDAT, IEND. Opaque images become 8-bit RGB, images with an alpha channel 8-bit RGBA
 // (not premultiplied), 64-bit images (RGBX64, RGBA64, RGBA64_Premultiplied) 16 bits
 // per channel. Any other format is converted to one of these first.
 //
@@ -23,4 +25,4 @@
 // when its own memory runs short) or `out` refuses a write; what was written to
 // `out` by then is incomplete and must be discarded. Throws std::bad_alloc when the
 // buffers of the filtered or compressed data cannot be had.
-bool WritePng(QImage image, QIODevice& out, unsigned threads = 1);
+bool WritePng(QImage image, QIODevice& out, unsigned threads = 1, const PngMetadata& metadata = {});

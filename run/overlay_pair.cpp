@@ -7,15 +7,17 @@
 #include "image/text_drawing.h"
 #include "platform/replacing_file.h"
 #include "png/png_writer.h"
+#include "run/pair_metadata.h"
 
 #include <utility>
 
 namespace {
 
-ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned threads)
+ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned threads, const PngMetadata& metadata)
 {
     ReplacingFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !WritePng(std::move(image), file, threads))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || !WritePng(std::move(image), file, threads, metadata))
         return ReplacingFile::Committed::kNot;
     return file.Commit();
 }
@@ -24,7 +26,7 @@ ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
 {
-    return {settings, CreateOverlayFont(settings.textSize), TextColor(settings.textColor)};
+    return {settings, CreateOverlayFont(settings.textSize), TextColor(settings.textColor), {}};
 }
 
 QColor TextColor(ColorRef color)
@@ -57,17 +59,24 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
 
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
 {
-    std::optional<QImage> image = LoadPairImage(pair);
+    std::optional<DecodedImage> image =
+        pair.imagePath.empty() ? std::nullopt : DecodeImageToDraw(TextFromUtf8(pair.imagePath));
     if (!image)
-        return {PairFailure::kImageNotReadable};
-    DrawPairText(*image, pair.text, tools);
-    switch (SavePng(std::move(*image), MakeOutputName(pair.imagePath), threads())) {
+        return {PairFailure::kImageNotReadable, {}};
+    const PairMetadata metadata =
+        MetadataOfPair(pair, image->pixels.size(), image->resolutionRecorded, tools.output);
+    PairResult result;
+    if (metadata.damagedLeftOut)
+        result.warnings.push_back(PairWarning::kMetadataLeftOut);
+    DrawPairText(image->pixels, pair.text, tools);
+    switch (SavePng(std::move(image->pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks)) {
     case ReplacingFile::Committed::kNot:
-        return {PairFailure::kOutputNotWritten};
+        return {PairFailure::kOutputNotWritten, {}};
     case ReplacingFile::Committed::kNameNotSynced:
-        return {std::nullopt, true};
+        result.warnings.push_back(PairWarning::kFolderNotSynced);
+        break;
     case ReplacingFile::Committed::kDurably:
         break;
     }
-    return {};
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glyphane/image_text_pair.h"
+#include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 #include "glyphane/pair_preview.h"
 #include "glyphane/run_outcome.h"
@@ -13,12 +14,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What a run makes once and uses for every pair.
 struct OverlayTools {
     OverlaySettings settings;
     std::optional<QFont> font;  // none: images are saved without text
     QColor color;               // always fully opaque
+    OutputOptions output;
 };
 
 // The font and colour a run makes once from its settings.
@@ -46,14 +49,15 @@ inline unsigned OwnThreadOnly() { return 1; }
 // What one pair's work came to.
 struct PairResult {
     std::optional<PairFailure> failure;  // none: the output is written
-    // The output is written, but its folder could not be synced to the disc.
-    bool nameNotSynced = false;
+    std::vector<PairWarning> warnings;   // of an output written all the same
 };
 
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
-// output name, replacing that file only once the new one is complete. Returns the
-// failure that stopped it, if any; a missing font or empty text is no failure, nor
-// is a folder that could not be synced once the output has its name.
+// output name with the metadata the tools' output options ask for (MetadataOfPair),
+// replacing that file only once the new one is complete. Returns the failure that
+// stopped it, if any; a missing font or empty text is no failure, nor is a folder
+// that could not be synced once the output has its name, nor damaged metadata left
+// out: those are warnings.
 // Throws std::bad_alloc as RunOverlay does.
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);

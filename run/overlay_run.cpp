@@ -54,8 +54,8 @@ void NumberAsInTheList(RunOutcome& outcome, const std::vector<std::size_t>& list
         return;
     for (FailedPair& failed : outcome.failedPairs)
         failed.pairNumber = listNumbers[failed.pairNumber - 1];
-    for (UnsyncedPair& unsynced : outcome.unsyncedPairs)
-        unsynced.pairNumber = listNumbers[unsynced.pairNumber - 1];
+    for (WarnedPair& warned : outcome.warnedPairs)
+        warned.pairNumber = listNumbers[warned.pairNumber - 1];
 }
 
 // One pair after the other, the progress position set to i before pair i starts.
@@ -68,8 +68,8 @@ void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunRep
         const PairResult result = OverlayPair(pairs[i], tools);
         if (result.failure)
             outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure});
-        if (result.nameNotSynced)
-            outcome.unsyncedPairs.push_back({i + 1, pairs[i]});
+        for (const PairWarning warning : result.warnings)
+            outcome.warnedPairs.push_back({i + 1, pairs[i], warning});
         outcome.pairsDone = i + 1;
     }
 }
@@ -89,7 +89,7 @@ std::uint64_t MemoryBudget(const RunResources& resources)
 } // namespace
 
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
-                      const RunResources& resources, const RunStop* stop)
+                      const RunResources& resources, const RunStop* stop, const OutputOptions& output)
 {
     const RunStop never;
     const RunStop& stopping = stop != nullptr ? *stop : never;
@@ -105,7 +105,8 @@ RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, 
     const std::vector<std::size_t> listNumbers = TakeShare(list->pairs, resources.share);
     outcome.pairsToDo = list->pairs.size();
     ReportPairCount(reporter, outcome, resources.share);
-    const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
+    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
+    tools.output = output;
     if (resources.jobs > 1) {
         OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
                                outcome);

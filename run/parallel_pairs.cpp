@@ -44,8 +44,8 @@ public:
             Release(pair);
             if (result.failure)
                 failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure});
-            if (result.nameNotSynced)
-                unsyncedPairs_.push_back({pair + 1, pairs_[pair]});
+            for (const PairWarning warning : result.warnings)
+                warnedPairs_.push_back({pair + 1, pairs_[pair], warning});
             finished_.notify_all();
         }
         ++doneCount_;
@@ -72,10 +72,11 @@ public:
             reporter_.SetProgressPos(doneCount_);
         const auto inListOrder = [](const auto& a, const auto& b) { return a.pairNumber < b.pairNumber; };
         std::sort(failedPairs_.begin(), failedPairs_.end(), inListOrder);
-        std::sort(unsyncedPairs_.begin(), unsyncedPairs_.end(), inListOrder);
+        // Stable: a pair's own warnings keep the order it gave them.
+        std::stable_sort(warnedPairs_.begin(), warnedPairs_.end(), inListOrder);
         outcome.pairsDone = doneCount_;
         outcome.failedPairs = std::move(failedPairs_);
-        outcome.unsyncedPairs = std::move(unsyncedPairs_);
+        outcome.warnedPairs = std::move(warnedPairs_);
     }
 
 private:
@@ -171,7 +172,7 @@ private:
     std::uint64_t memoryInUse_ = 0;
     std::size_t pairsUnderWay_ = 0;
     std::vector<FailedPair> failedPairs_;
-    std::vector<UnsyncedPair> unsyncedPairs_;
+    std::vector<WarnedPair> warnedPairs_;
     std::exception_ptr failure_;
     std::atomic<std::size_t> doneCount_ = 0;
     std::mutex reportMutex_;

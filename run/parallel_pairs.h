@@ -28,7 +28,7 @@ using PairWork = std::function<PairResult(const ImageTextPair& pair, const Overl
 // time, the last one the pair count; a worker never waits for the reporter to report.
 // A pair's save may use the threads of the workers that have found no pair left
 // to take (SaveThreads), so that the last pairs, or a single one, still use every
-// core. Records each failed or unsynced pair in `outcome`, in list order, and the
+// core. Records each failed or warned pair in `outcome`, in list order, and the
 // threads that worked as `jobsRun`. Once `stop` is requested
 // no pair starts; those under way finish. Memory runs short: the pairs under way finish, no new one starts,
 // and std::bad_alloc is thrown once every thread has stopped.

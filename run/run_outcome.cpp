@@ -10,7 +10,9 @@ QString DescribeFailure(const FailedPair& failed)
     return QStringLiteral("fichier non écrit : « %1 »").arg(MakeOutputName(failed.pair.imagePath));
 }
 
-QString DescribeUnsynced(const UnsyncedPair& unsynced)
+QString DescribeWarning(const WarnedPair& warned)
 {
-    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(unsynced.pair.imagePath));
+    if (warned.warning == PairWarning::kMetadataLeftOut)
+        return QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(TextFromUtf8(warned.pair.imagePath));
+    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(warned.pair.imagePath));
 }

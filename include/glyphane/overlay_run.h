@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
@@ -29,9 +30,14 @@
 // Once `stop` is requested no further pair starts; the run returns when the pairs
 // under way are written, with pairsDone short of pairsToDo.
 //
+// Each output carries what `output` asks for besides its picture: by default the
+// image's metadata, made true for the output; a block of it that is damaged is left
+// out and the pair warned of (PairWarning::kMetadataLeftOut).
+//
 // Returns when the run is over. Throws std::bad_alloc, after releasing everything
 // the run held, when the memory this program reserves for an image or its encoding
 // cannot be had; memory that Qt's decoders or conversions cannot have makes that
 // pair fail instead, as Qt reports it with an empty image, not an exception.
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
-                      const RunResources& resources = {}, const RunStop* stop = nullptr);
+                      const RunResources& resources = {}, const RunStop* stop = nullptr,
+                      const OutputOptions& output = {});

@@ -21,13 +21,22 @@ struct FailedPair {
     bool operator==(const FailedPair&) const = default;
 };
 
-// A pair whose output is written and in place, but whose folder could not be
-// synced to the disc: a power cut soon after may lose the output's new name.
-struct UnsyncedPair {
+// What the user should know of a pair whose output is written all the same.
+enum class PairWarning {
+    // The output is in place, but its folder could not be synced to the disc: a
+    // power cut soon after may lose the output's new name.
+    kFolderNotSynced,
+    // A block of the image's metadata (EXIF, XMP, IPTC) was damaged and is not in
+    // the output; the rest is.
+    kMetadataLeftOut,
+};
+
+struct WarnedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
+    PairWarning warning;
 
-    bool operator==(const UnsyncedPair&) const = default;
+    bool operator==(const WarnedPair&) const = default;
 };
 
 // What a run did, for the front end to tell the user and to choose an exit status.
@@ -38,7 +47,7 @@ struct RunOutcome {
     std::size_t pairsToDo = 0;    // pairs of the run's share: all of them, unless shared
     std::size_t pairsDone = 0;    // pairs whose work is over, written or given up
     std::vector<FailedPair> failedPairs;      // in list order
-    std::vector<UnsyncedPair> unsyncedPairs;  // written all the same; in list order
+    std::vector<WarnedPair> warnedPairs;  // written all the same; in list order
     // The threads the pairs were worked on: the jobs asked for, or fewer where the
     // system would not start that many (a limit on processes), at least one.
     unsigned jobsRun = 0;
@@ -50,6 +59,7 @@ struct RunOutcome {
 // « fichier non écrit : « <output name> » ».
 QString DescribeFailure(const FailedPair& failed);
 
-// An unsynced pair as the user reads it:
-// « fichier écrit, dossier non synchronisé : « <output name> » ».
-QString DescribeUnsynced(const UnsyncedPair& unsynced);
+// A warned pair as the user reads it:
+// « fichier écrit, dossier non synchronisé : « <output name> » » or
+// « métadonnées illisibles ignorées : « <image path> » ».
+QString DescribeWarning(const WarnedPair& warned);

@@ -166,9 +166,9 @@ TEST(TextSize, ImageWithoutAResolutionIsDrawnAt96DpiWhateverTheScreen)
         const QString path = dir.filePath(c.name);
         const QImage written = ReadBack(path + "_txt.png");
         ASSERT_EQ(written.size(), QSize(240, 120));
-        // The PNG written records the resolution its text was drawn at.
-        EXPECT_NEAR(written.dotsPerMeterX(), DotsPerMeter(96), 1);
-        EXPECT_NEAR(written.dotsPerMeterY(), DotsPerMeter(96), 1);
+        // Nor does the PNG written: Qt gives it the screen's too.
+        EXPECT_EQ(written.dotsPerMeterX(), screenDotsPerMeter);
+        EXPECT_EQ(written.dotsPerMeterY(), screenDotsPerMeter);
         // Liberation Sans's capitals stand 0.688 em high.
         const QRect ink = ChangedPixels(ReadBack(path), written);
         EXPECT_NEAR(ink.height(), 0.688 * em, 1.5);

@@ -402,9 +402,10 @@ TEST(UnsyncedFolder, PairIsWrittenAndNamedApartFromTheFailures)
         RecordingReporter reporter;
         const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"5", "5", "12", 0xFFFFFF}, reporter, {jobs});
         EXPECT_EQ(outcome.failedPairs.size(), 1u);
-        EXPECT_EQ(outcome.unsyncedPairs, (std::vector<UnsyncedPair>{{2, {image.toStdString(), "Texte\n"}}}));
+        EXPECT_EQ(outcome.warnedPairs, (std::vector<WarnedPair>{
+                                           {2, {image.toStdString(), "Texte\n"}, PairWarning::kFolderNotSynced}}));
         EXPECT_EQ(ReadBack(image + "_txt.png").size(), QSize(64, 48));
-        EXPECT_EQ(DescribeUnsynced(outcome.unsyncedPairs.front()),
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
                   QStringLiteral("fichier écrit, dossier non synchronisé : « %1_txt.png »").arg(image));
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -1,0 +1,24 @@
+#pragma once
+
+// exiv2 reports much of the damage it finds in a block as a log message, decoding
+// what it can and carrying on; a block it complained of is not to be trusted
+// whole. Alive on a thread, an Exiv2Errors learns whether exiv2 reported an error
+// on that thread meanwhile. Its first construction also readies exiv2 for use on
+// several threads at once (the XMP toolkit's lock) and keeps exiv2's messages off
+// standard error: the front ends tell the user about each pair themselves.
+class Exiv2Errors {
+public:
+    Exiv2Errors();
+    ~Exiv2Errors();
+    Exiv2Errors(const Exiv2Errors&) = delete;
+    Exiv2Errors& operator=(const Exiv2Errors&) = delete;
+
+    bool Any() const { return any_; }
+
+private:
+    // exiv2's log handler; exiv2 calls it on the thread that found the damage.
+    static void Note(int level, const char* message);
+
+    bool any_ = false;
+    Exiv2Errors* outer_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "png/png_metadata.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The blocks of metadata an image file carries besides its pixels, as they stand
+// in the file, before anything is made true for an output (output_metadata.h).
+// Each is empty where the file has none.
+struct PhotoMetadata {
+    // EXIF as a TIFF structure, byte-order mark first (as JPEG's APP1 after its
+    // "Exif" header, PNG's eXIf and WebP's EXIF chunk hold it).
+    std::vector<std::uint8_t> exif;
+    // The main XMP packet, and a JPEG's extended XMP put back together whole.
+    std::string xmp;
+    std::string extendedXmp;
+    // IPTC IIM datasets, without Photoshop's resource around them.
+    std::vector<std::uint8_t> iptc;
+    // A PNG's text chunks other than those holding the blocks above.
+    std::vector<PngTextChunk> texts;
+    // JPEG COM segments and GIF comment extensions, their bytes as stored.
+    std::vector<std::string> comments;
+    // The image readers turn this format's pixels as its orientation tag says (a
+    // JPEG's EXIF Orientation, a TIFF's own tag), so the output's are upright.
+    bool orientationApplied = false;
+    // A block was found damaged (cut short, its compression broken) and left out.
+    bool damagedLeftOut = false;
+};
+
+// Reads the metadata of an image file whose whole content is `file`, by its
+// format, recognised from the content as the image readers recognise it: JPEG,
+// PNG, TIFF, WebP and GIF. Other formats carry nothing this program keeps. Never
+// reads outside `file`, and no block may claim more memory than `file`'s size
+// (or, compressed in a PNG text chunk, kLargestMetadataBlock).
+PhotoMetadata ReadPhotoMetadata(std::span<const std::uint8_t> file);
+
+// No block of metadata decompressed from a PNG text chunk may be larger: far more
+// than any camera or editor writes, small beside an image's pixels.
+inline constexpr std::size_t kLargestMetadataBlock = std::size_t{16} << 20;

@@ -1,0 +1,96 @@
+#include "png/png_metadata_chunks.h"
+
+#include "png/png_chunks.h"
+
+#include <cstdio>
+#include <span>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Append(Bytes& chunk, std::string_view text)
+{
+    chunk.insert(chunk.end(), text.begin(), text.end());
+}
+
+bool WriteChunk(QIODevice& out, const char (&type)[5], std::span<const std::uint8_t> data)
+{
+    return data.size() <= kPngMaxChunkData && WritePngChunk(out, type, data);
+}
+
+// An uncompressed iTXt chunk with no language tag and no translated keyword.
+bool WriteInternationalText(QIODevice& out, std::string_view keyword, std::string_view utf8)
+{
+    Bytes chunk;
+    Append(chunk, keyword);
+    // The keyword's zero, compression flag and method, the empty language tag's and
+    // translated keyword's zeros.
+    chunk.insert(chunk.end(), {0, 0, 0, 0, 0});
+    Append(chunk, utf8);
+    return WriteChunk(out, "iTXt", chunk);
+}
+
+bool WriteCompressedText(QIODevice& out, std::string_view keyword, std::string_view latin1,
+                         libdeflate_compressor* compressor)
+{
+    Bytes chunk;
+    Append(chunk, keyword);
+    chunk.insert(chunk.end(), {0, 0});  // the keyword's zero, compression method 0 (zlib)
+    const std::size_t head = chunk.size();
+    chunk.resize(head + libdeflate_zlib_compress_bound(compressor, latin1.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor, latin1.data(), latin1.size(), chunk.data() + head, chunk.size() - head);
+    if (size == 0)
+        return false;
+    chunk.resize(head + size);
+    return WriteChunk(out, "zTXt", chunk);
+}
+
+bool WriteTexts(QIODevice& out, const std::vector<PngTextChunk>& texts)
+{
+    for (const PngTextChunk& text : texts) {
+        const char type[5] = {text.type[0], text.type[1], text.type[2], text.type[3], 0};
+        if (!WriteChunk(out, type, text.data))
+            return false;
+    }
+    return true;
+}
+
+bool WriteComments(QIODevice& out, const std::vector<QString>& comments)
+{
+    for (const QString& comment : comments) {
+        if (!WriteInternationalText(out, "Comment", comment.toStdString()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string RawProfileText(const char* name, const std::vector<std::uint8_t>& bytes)
+{
+    constexpr char kHex[] = "0123456789abcdef";
+    constexpr std::size_t kBytesPerLine = 36;
+    char count[32];
+    std::snprintf(count, sizeof count, "%8zu", bytes.size());
+    std::string text = std::string("\n") + name + "\n" + count;
+    text.reserve(text.size() + bytes.size() * 2 + bytes.size() / kBytesPerLine + 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % kBytesPerLine == 0)
+            text += '\n';
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 0x0F];
+    }
+    text += '\n';
+    return text;
+}
+
+bool WriteMetadataChunks(QIODevice& out, const PngMetadata& metadata, libdeflate_compressor* compressor)
+{
+    return (metadata.exif.empty() || WriteChunk(out, "eXIf", metadata.exif))
+        && (metadata.xmp.empty() || WriteInternationalText(out, "XML:com.adobe.xmp", metadata.xmp))
+        && (metadata.iptc.empty()
+            || WriteCompressedText(out, "Raw profile type iptc", RawProfileText("iptc", metadata.iptc), compressor))
+        && WriteTexts(out, metadata.texts) && WriteComments(out, metadata.comments);
+}

@@ -1,0 +1,364 @@
+#include "metadata_fixtures.h"
+#include "support/image_fixtures.h"
+#include "support/recording_reporter.h"
+
+#include "glyphane/overlay_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Plage de l'Espiguette, août 2026");
+
+// Tags that the output makes true for itself, and those of a TIFF's first
+// directory that describe its pixels rather than the photograph.
+bool ChangedOrPixelOnly(const QString& key)
+{
+    static const std::set<QString> kIfd0Kept = {"IFD0:Make",      "IFD0:Model",     "IFD0:Artist",
+                                                "IFD0:Copyright", "IFD0:ModifyDate", "IFD0:ImageDescription",
+                                                "IFD0:Software"};
+    if (key.startsWith(QLatin1String("IFD0:")))
+        return kIfd0Kept.count(key) == 0;
+    return key.startsWith(QLatin1String("IFD1:")) || key.endsWith(QLatin1String(":Orientation"))
+        || key.endsWith(QLatin1String("ImageWidth")) || key.endsWith(QLatin1String("ImageHeight"));
+}
+
+bool IsPhotographTag(const QString& key)
+{
+    for (const char* group : {"IFD0:", "ExifIFD:", "GPS:", "XMP-", "IPTC:"}) {
+        if (key.startsWith(QLatin1String(group)))
+            return !ChangedOrPixelOnly(key);
+    }
+    return false;
+}
+
+class CarriedMetadata : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    // Captions `image` alone, with `output` options, and gives the run's outcome.
+    RunOutcome Caption(const QString& image, const OutputOptions& output = {})
+    {
+        const std::string list = Path(image).toStdString() + " " + kCaption.toStdString() + "\n";
+        EXPECT_TRUE(WriteList(Path("list.txt"), list));
+        RecordingReporter reporter;
+        return RunOverlay(Path("list.txt"), {"2", "2", "8", 0xFFFFFF}, reporter, {}, nullptr, output);
+    }
+
+    QString Output(const QString& image) const { return Path(image + "_txt.png"); }
+
+    QTemporaryDir dir_;
+};
+
+// One row per source format and the blocks it carries. Each records the size the
+// camera gave (640 × 480), as a photograph made smaller by an editor may: the
+// output's own (64 × 48) must replace it.
+struct SourceCase {
+    const char* name;
+    const char* file;
+    std::function<bool(const QString& path)> make;
+    bool iptc;
+    // A comment of the source's own, kept beside the caption.
+    const char* comment;
+};
+
+void PrintTo(const SourceCase& source, std::ostream* out) { *out << source.name; }
+
+bool TaggedImage(const QString& path, const char* format, const PhotoTags& tags)
+{
+    return WriteImage(MakePicture(64, 48, 96), path, format) && AddPhotoTags(path, tags);
+}
+
+const SourceCase kSources[] = {
+    {"JpegFromACamera", "camera.jpg",
+     [](const QString& path) {
+         return TaggedImage(path, "jpg", {1, {640, 480}, true, true, "Prise au coucher du soleil"});
+     },
+     true, "Prise au coucher du soleil"},
+    // exiv2 writes EXIF and IPTC into a PNG as ImageMagick does, in « Raw profile »
+    // text chunks, and XMP as « XML:com.adobe.xmp ».
+    {"PngWithRawProfiles", "dessin.png",
+     [](const QString& path) { return TaggedImage(path, "png", {1, {640, 480}, false, true, ""}); }, true, nullptr},
+    {"Tiff", "scan.tif",
+     [](const QString& path) { return TaggedImage(path, "tif", {1, {640, 480}, false, true, ""}); }, true, nullptr},
+    {"WebP", "partage.webp",
+     [](const QString& path) { return TaggedImage(path, "webp", {1, {640, 480}, false, false, ""}); }, false,
+     nullptr},
+};
+
+class EachSource : public CarriedMetadata, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(EachSource, OutputCarriesWhatTheSourceCarries)
+{
+    const QString image = QString::fromLatin1(GetParam().file);
+    ASSERT_TRUE(GetParam().make(Path(image)));
+    const RunOutcome outcome = Caption(image);
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+
+    const QJsonObject source = ExifTool(Path(image));
+    const QJsonObject output = ExifTool(Output(image));
+    ASSERT_EQ(source.value("IFD0:Make").toString(), QStringLiteral("Canon"));
+    int compared = 0;
+    for (auto tag = source.begin(); tag != source.end(); ++tag) {
+        if (!IsPhotographTag(tag.key()))
+            continue;
+        EXPECT_EQ(output.value(tag.key()), tag.value()) << tag.key().toStdString();
+        ++compared;
+    }
+    // Camera, dates, place and author in EXIF; author and place in XMP; IPTC's.
+    EXPECT_GE(compared, GetParam().iptc ? 16 : 13);
+    EXPECT_EQ(output.value("ExifIFD:ExifImageWidth").toInt(), 64);
+    EXPECT_EQ(output.value("ExifIFD:ExifImageHeight").toInt(), 48);
+    EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), 64);
+    EXPECT_EQ(output.value("XMP-exif:ExifImageHeight").toInt(), 48);
+    if (GetParam().iptc) {
+        EXPECT_EQ(output.value("IPTC:Keywords").toString(), QStringLiteral("plage"));
+    }
+
+    // Each block once, where readers look for it: EXIF in eXIf, not in a text chunk.
+    const std::vector<PngChunk> chunks = ReadPngChunks(Output(image));
+    EXPECT_TRUE(HasChunk(chunks, "eXIf"));
+    for (const PngChunk& chunk : chunks)
+        EXPECT_NE(chunk.data.rfind("Raw profile type exif", 0), 0u) << chunk.type;
+    std::vector<std::string> comments = {kCaption.toStdString()};
+    if (GetParam().comment != nullptr)
+        comments.insert(comments.begin(), GetParam().comment);
+    EXPECT_EQ(PngTexts(chunks, "Comment"), comments);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EachSource, ::testing::ValuesIn(kSources),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CarriedMetadata, PngTextAndExifChunksAreKeptAsTheyWere)
+{
+    QImage picture = MakePicture(40, 30, 96);
+    picture.setText(QStringLiteral("Author"), QStringLiteral("Anne Martin"));
+    picture.setText(QStringLiteral("Description"), QStringLiteral("Été — la plage au matin"));
+    ASSERT_TRUE(WriteImage(picture, Path("a.png"), "png"));
+    const std::vector<std::uint8_t> exif = ExifBlock({1, {40, 30}, false, false, ""});
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), "eXIf", std::string(exif.begin(), exif.end())));
+
+    ASSERT_TRUE(Caption(QStringLiteral("a.png")).AllWritten());
+
+    const std::vector<PngChunk> source = ReadPngChunks(Path("a.png"));
+    const std::vector<PngChunk> output = ReadPngChunks(Output(QStringLiteral("a.png")));
+    for (const PngChunk& chunk : source) {
+        if (chunk.type != "tEXt" && chunk.type != "iTXt" && chunk.type != "zTXt" && chunk.type != "eXIf")
+            continue;
+        EXPECT_TRUE(std::any_of(output.begin(), output.end(),
+                                [&](const PngChunk& kept) { return kept.type == chunk.type && kept.data == chunk.data; }))
+            << chunk.type << " " << chunk.data.substr(0, 20);
+    }
+    // The source's description is its own; the caption is a comment beside it.
+    EXPECT_EQ(PngTexts(output, "Description"), PngTexts(source, "Description"));
+    EXPECT_EQ(PngTexts(output, "Comment"), std::vector<std::string>{kCaption.toStdString()});
+    // eXIf stands before the image data, where the PNG specification puts it.
+    const auto exifAt = std::find_if(output.begin(), output.end(), [](const PngChunk& c) { return c.type == "eXIf"; });
+    const auto dataAt = std::find_if(output.begin(), output.end(), [](const PngChunk& c) { return c.type == "IDAT"; });
+    EXPECT_LT(exifAt - output.begin(), dataAt - output.begin());
+}
+
+TEST_F(CarriedMetadata, GifCommentBecomesAComment)
+{
+    ASSERT_TRUE(WriteGif(MakePicture(20, 10, 96), Path("a.gif")));
+    ASSERT_TRUE(InsertGifComment(Path("a.gif"), "Ete a la plage"));
+    ASSERT_TRUE(Caption(QStringLiteral("a.gif")).AllWritten());
+    EXPECT_EQ(PngTexts(ReadPngChunks(Output(QStringLiteral("a.gif"))), "Comment"),
+              (std::vector<std::string>{"Ete a la plage", kCaption.toStdString()}));
+}
+
+TEST_F(CarriedMetadata, TurnedPhotographIsUprightAndSaysSo)
+{
+    // Stored 64 × 48, to be seen turned a quarter clockwise: 48 × 64.
+    ASSERT_TRUE(TaggedImage(Path("turned.jpg"), "jpg", {6, {64, 48}, true, true, ""}));
+    ASSERT_TRUE(Caption(QStringLiteral("turned.jpg")).AllWritten());
+
+    const QJsonObject source = ExifTool(Path("turned.jpg"));
+    const QJsonObject output = ExifTool(Output(QStringLiteral("turned.jpg")));
+    ASSERT_EQ(source.value("IFD0:Orientation").toInt(), 6);
+    ASSERT_TRUE(source.contains("IFD1:ThumbnailLength"));
+    EXPECT_EQ(output.value("PNG:ImageWidth").toInt(), 48);
+    EXPECT_EQ(output.value("IFD0:Orientation").toInt(), 1);
+    EXPECT_EQ(output.value("XMP-tiff:Orientation").toInt(), 1);
+    EXPECT_EQ(output.value("ExifIFD:ExifImageWidth").toInt(), 48);
+    EXPECT_EQ(output.value("ExifIFD:ExifImageHeight").toInt(), 64);
+    EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), 48);
+    EXPECT_EQ(output.value("XMP-exif:ExifImageHeight").toInt(), 64);
+    // The thumbnail shows the photograph still turned: it is left out.
+    EXPECT_FALSE(output.contains("IFD1:ThumbnailLength"));
+    EXPECT_EQ(output.value("ExifIFD:DateTimeOriginal"), source.value("ExifIFD:DateTimeOriginal"));
+    EXPECT_EQ(output.value("GPS:GPSLatitude"), source.value("GPS:GPSLatitude"));
+
+    // A viewer that honours the EXIF orientation shows it as it is stored.
+    QImageReader viewer(Output(QStringLiteral("turned.jpg")));
+    viewer.setAutoTransform(true);
+    EXPECT_EQ(viewer.read().size(), QSize(48, 64));
+}
+
+TEST_F(CarriedMetadata, UprightPhotographKeepsItsExifByteForByte)
+{
+    ASSERT_TRUE(TaggedImage(Path("a.jpg"), "jpg", {1, {64, 48}, true, false, ""}));
+    ASSERT_TRUE(Caption(QStringLiteral("a.jpg")).AllWritten());
+    const std::vector<PngChunk> output = ReadPngChunks(Output(QStringLiteral("a.jpg")));
+    const auto exif = std::find_if(output.begin(), output.end(), [](const PngChunk& c) { return c.type == "eXIf"; });
+    ASSERT_NE(exif, output.end());
+    QFile source(Path("a.jpg"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(source.readAll().contains(QByteArray::fromStdString("Exif" + std::string(2, '\0') + exif->data)));
+}
+
+// A JPEG's XMP too large for one segment goes on in extended XMP segments.
+TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
+    const std::string extended =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>"
+        "<photoshop:Instructions>" + std::string(3000, 'x') + "</photoshop:Instructions>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray guid = QCryptographicHash::hash(QByteArray::fromStdString(extended), QCryptographicHash::Md5)
+                                .toHex()
+                                .toUpper();
+    const std::string main =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        "xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmpNote:HasExtendedXMP='" + guid.toStdString() + "'>"
+        "<dc:format>image/jpeg</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>";
+    // Two pieces, the second first, as a writer may order them.
+    const auto piece = [&](std::size_t offset, std::size_t size) {
+        std::string head = "http://ns.adobe.com/xmp/extension/" + std::string(1, '\0') + guid.toStdString();
+        std::string numbers(8, '\0');
+        qToBigEndian(static_cast<std::uint32_t>(extended.size()), numbers.data());
+        qToBigEndian(static_cast<std::uint32_t>(offset), numbers.data() + 4);
+        return head + numbers + extended.substr(offset, size);
+    };
+    ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), 0xE1, piece(1000, std::string::npos)));
+    ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), 0xE1, piece(0, 1000)));
+    ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), 0xE1, "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') + main));
+
+    ASSERT_TRUE(Caption(QStringLiteral("a.jpg")).AllWritten());
+    const QJsonObject source = ExifTool(Path("a.jpg"));
+    const QJsonObject output = ExifTool(Output(QStringLiteral("a.jpg")));
+    ASSERT_EQ(source.value("XMP-photoshop:Instructions").toString().size(), 3000);
+    EXPECT_EQ(output.value("XMP-photoshop:Instructions"), source.value("XMP-photoshop:Instructions"));
+    EXPECT_EQ(output.value("XMP-dc:Format"), source.value("XMP-dc:Format"));
+    EXPECT_FALSE(output.contains("XMP-xmpNote:HasExtendedXMP"));
+}
+
+TEST_F(CarriedMetadata, NothingIsInventedForASourceWithout)
+{
+    // libpng writes no resolution unless asked; Qt's writer always writes one.
+    const PngSamples plain{4, 3, 2, 8, std::vector<std::uint8_t>(4 * 3 * 3, 0x40), std::nullopt};
+    ASSERT_TRUE(WritePngSamples(plain, Path("plain.png")));
+    ASSERT_FALSE(HasChunk(ReadPngChunks(Path("plain.png")), "pHYs"));
+    ASSERT_TRUE(WriteList(Path("l.txt"), Path("plain.png").toStdString() + "\n"));
+    RecordingReporter reporter;
+    ASSERT_TRUE(RunOverlay(Path("l.txt"), {"2", "2", "8", 0}, reporter).AllWritten());
+    std::vector<std::string> types;
+    for (const PngChunk& chunk : ReadPngChunks(Output(QStringLiteral("plain.png"))))
+        types.push_back(chunk.type);
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+}
+
+// A block whose bytes cannot be trusted whole, beside a sound one of another kind.
+struct DamagedCase {
+    const char* name;
+    std::uint8_t marker;
+    std::string payload;
+    const char* lostTag;  // what exiftool would read of the block, were it whole
+    const char* keptTag;  // the sound block's, still there
+};
+
+void PrintTo(const DamagedCase& damaged, std::ostream* out) { *out << damaged.name; }
+
+std::string Bytes(std::initializer_list<int> bytes)
+{
+    std::string text;
+    for (const int byte : bytes)
+        text += static_cast<char>(byte);
+    return text;
+}
+
+const std::string kExifHeader = Bytes({'E', 'x', 'i', 'f', 0, 0});
+// Little-endian TIFF header, the first directory at 8, one entry.
+const std::string kTiffStart = Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0});
+
+const DamagedCase kDamaged[] = {
+    // Make, 64 ASCII bytes at offset 4096 of a 26-byte block.
+    {"ExifValuePastItsSegment", 0xE1,
+     kExifHeader + kTiffStart + Bytes({0x0F, 0x01, 2, 0, 64, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0}), "IFD0:Make",
+     "XMP-dc:Creator"},
+    // The EXIF directory's pointer leads back to the first directory.
+    {"ExifDirectoryLoop", 0xE1,
+     kExifHeader + kTiffStart + Bytes({0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}), "ExifIFD:ExifVersion",
+     "XMP-dc:Creator"},
+    {"XmpNotWellFormed", 0xE1,
+     "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
+         + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png",
+     "XMP-dc:Format", "IFD0:Make"},
+};
+
+class DamagedBlock : public CarriedMetadata, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedBlock, IsLeftOutWithAWarningAndTheImageIsCaptioned)
+{
+    // exiv2 writes the sound blocks; the damaged one goes first, so that it is the
+    // one a reader takes.
+    const bool exifDamaged = std::string(GetParam().lostTag).find("XMP") == std::string::npos;
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
+    PhotoTags sound{1, {}, false, false, ""};
+    ASSERT_TRUE(AddPhotoTags(Path("a.jpg"), sound));
+    ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), GetParam().marker, GetParam().payload));
+
+    const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(outcome.AllWritten());
+    ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+    EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+              QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(Path("a.jpg")));
+    EXPECT_EQ(outcome.warnedPairs.front().pairNumber, 1u);
+    EXPECT_EQ(ReadBack(Output(QStringLiteral("a.jpg"))).size(), QSize(32, 24));
+    const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
+    EXPECT_EQ(HasChunk(chunks, "eXIf"), !exifDamaged);
+    const QJsonObject output = ExifTool(Output(QStringLiteral("a.jpg")));
+    EXPECT_FALSE(output.contains(QLatin1String(GetParam().lostTag)));
+    EXPECT_TRUE(output.contains(QLatin1String(GetParam().keptTag)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, DamagedBlock, ::testing::ValuesIn(kDamaged),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CarriedMetadata, StrippedOutputKeepsOnlyWhatThePictureNeeds)
+{
+    QImage picture = MakePicture(64, 48, 300);
+    picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    ASSERT_TRUE(WriteImage(picture, Path("a.jpg"), "jpg"));
+    ASSERT_TRUE(AddPhotoTags(Path("a.jpg"), {1, {64, 48}, true, true, "Prise au coucher du soleil"}));
+
+    ASSERT_TRUE(Caption(QStringLiteral("a.jpg"), OutputOptions{false}).AllWritten());
+    const std::vector<PngChunk> output = ReadPngChunks(Output(QStringLiteral("a.jpg")));
+    std::vector<std::string> types;
+    for (const PngChunk& chunk : output)
+        types.push_back(chunk.type);
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "pHYs", "iCCP", "iTXt", "IDAT", "IEND"}));
+    EXPECT_EQ(PngTexts(output, "Comment"), std::vector<std::string>{kCaption.toStdString()});
+    const QJsonObject tags = ExifTool(Output(QStringLiteral("a.jpg")));
+    EXPECT_FALSE(tags.contains("IFD0:Make"));
+    EXPECT_FALSE(tags.contains("XMP-dc:Creator"));
+    EXPECT_FALSE(tags.contains("IPTC:Keywords"));
+}
+
+} // namespace
