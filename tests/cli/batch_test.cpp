@@ -1,4 +1,5 @@
 #include "support/image_fixtures.h"
+#include "metadata_fixtures.h"
 
 #include "cli/batch_options.h"
 
@@ -34,6 +35,7 @@ struct OptionsCase {
     std::optional<std::uint64_t> maxMemory = std::nullopt;
     RunShare share = {};
     const char* listFile = "l.txt";
+    bool keepMetadata = true;
 };
 
 void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
@@ -61,6 +63,10 @@ const OptionsCase kOptionsCases[] = {
     {"Shard", {"l.txt", "--shard", "4/4"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {4, 4}},
     {"DashListAfterDashDash", {"-j", "2", "--", "-l.txt", }, "10", "10", "8", 0xAAAAAA, false, 2, std::nullopt, {},
      "-l.txt"},
+    {"StripMetadata", {"--strip-metadata", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "l.txt",
+     false},
+    {"StripMetadataAbbreviated", {"l.txt", "--st"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "l.txt",
+     false},
 };
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -77,6 +83,7 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     EXPECT_EQ(options->maxMemory, GetParam().maxMemory);
     EXPECT_EQ(options->share, GetParam().share);
     EXPECT_EQ(options->listFilePath, GetParam().listFile);
+    EXPECT_EQ(options->output.keepMetadata, GetParam().keepMetadata);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
@@ -221,6 +228,30 @@ TEST_F(BatchTest, NamesEveryFailedPairAndExitsWithOne)
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : image illisible : « %1 »\n"
                                           "paire 2 : fichier non écrit : « %2 »\n").arg(missing, a + "_txt.png"));
+}
+
+// A damaged block of metadata costs the image nothing: it is captioned, written
+// without that block, counted as written, and named.
+TEST_F(BatchTest, DamagedMetadataIsNamedAndTheImageWritten)
+{
+    const QString a = Picture("a.png");
+    ASSERT_TRUE(InsertPngChunk(a, "tEXt", std::string("Author") + '\0' + "Anne Martin"));
+    ASSERT_TRUE(InsertPngChunk(a, "iTXt", std::string("XML:com.adobe.xmp") + std::string(5, '\0') + "<x:xmpmeta><rdf:RDF"));
+    const QString list = List(a.toStdString() + " Un\n");
+
+    const Outcome kept = Batch({list});
+    EXPECT_EQ(kept.exitCode, 0);
+    EXPECT_EQ(kept.err, QStringLiteral("paire 1 : métadonnées illisibles ignorées : « %1 »\n").arg(a));
+    std::vector<PngChunk> output = ReadPngChunks(a + "_txt.png");
+    EXPECT_EQ(PngTexts(output, "Author"), std::vector<std::string>{"Anne Martin"});
+    EXPECT_TRUE(PngTexts(output, "XML:com.adobe.xmp").empty());
+
+    const Outcome stripped = Batch({"--strip-metadata", list});
+    EXPECT_EQ(stripped.exitCode, 0);
+    EXPECT_EQ(stripped.err, "");
+    output = ReadPngChunks(a + "_txt.png");
+    EXPECT_TRUE(PngTexts(output, "Author").empty());
+    EXPECT_EQ(PngTexts(output, "Comment"), std::vector<std::string>{"Un"});
 }
 
 TEST_F(BatchTest, ListThatCannotBeReadExitsWithTwo)
