@@ -227,10 +227,15 @@ void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
 class SummaryTest : public WindowRunTest, public ::testing::WithParamInterface<SummaryCase> {};
 
 // A run in which some pairs failed ends with one box, which names each failed pair
-// as glyphane-batch does, in list order; a run that wrote everything ends silent.
+// as glyphane-batch does, in list order, after the pairs written with a warning;
+// a run that wrote everything with nothing to warn of ends silent.
 TEST_P(SummaryTest, RunEndsWithOneBoxNamingTheFailedPairs)
 {
     WriteImage("a.png", "png");
+    QImage damagedXmp(8, 8, QImage::Format_RGB32);
+    damagedXmp.fill(Qt::gray);
+    damagedXmp.setText(QStringLiteral("XML:com.adobe.xmp"), QStringLiteral("<x:xmpmeta><rdf:RDF"));
+    ASSERT_TRUE(damagedXmp.save(Path("xmp-abime.png"), "png"));
     WriteImage("folder.png", "png");
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.png_txt.png"));
     WriteFile("pas-une-image.png", "texte");
@@ -274,7 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"image illisible : « %1/absente.png »", "fichier non écrit : « %1/folder.png_txt.png »",
                      "image illisible : « %1/pas-une-image.png »"}},
         SummaryCase{"AllFailed", {"absente.png"}, "1 images sur 1 n'ont pas été incrustées.",
-                    {"image illisible : « %1/absente.png »"}}),
+                    {"image illisible : « %1/absente.png »"}},
+        SummaryCase{"WrittenWithAWarning", {"a.png", "xmp-abime.png"},
+                    "Toutes les images ont été incrustées, avec 1 avertissement.",
+                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »"}},
+        SummaryCase{"FailedAndWarned", {"absente.png", "xmp-abime.png", "xmp-abime.png"},
+                    "1 images sur 3 n'ont pas été incrustées.",
+                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »",
+                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »", "image illisible : « %1/absente.png »"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How the user answers the question asked when the window is closed during a run.
