@@ -25,12 +25,31 @@ bool SetIfPresent(Exiv2::ExifData& exif, const char* key, std::uint32_t value)
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ExifForOutput(std::vector<std::uint8_t> exif, QSize size, bool upright)
+// Whether exiv2 reads the EXIF structure whole, with no damage reported.
+bool ReadsWhole(const std::vector<std::uint8_t>& exif, Exiv2::ExifData& tags, Exiv2::ByteOrder& order)
 {
     const Exiv2Errors errors;
+    order = Exiv2::ExifParser::decode(tags, exif.data(), static_cast<std::uint32_t>(exif.size()));
+    return order != Exiv2::invalidByteOrder && !errors.Any();
+}
+
+// The block with the changes made, in place where they fit (exiv2 then leaves the
+// rest of its bytes as they were), else written anew.
+std::vector<std::uint8_t> Rewritten(std::vector<std::uint8_t> exif, Exiv2::ByteOrder order,
+                                    const Exiv2::ExifData& tags)
+{
+    Exiv2::Blob rewritten;
+    if (Exiv2::ExifParser::encode(rewritten, exif.data(), static_cast<std::uint32_t>(exif.size()), order, tags)
+        == Exiv2::wmNonIntrusive)
+        return exif;
+    return rewritten;
+}
+
+std::optional<std::vector<std::uint8_t>> ExifForOutput(std::vector<std::uint8_t> exif, QSize size, bool upright)
+{
     Exiv2::ExifData tags;
-    const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(tags, exif.data(), static_cast<std::uint32_t>(exif.size()));
-    if (order == Exiv2::invalidByteOrder || errors.Any())
+    Exiv2::ByteOrder order = Exiv2::invalidByteOrder;
+    if (!ReadsWhole(exif, tags, order))
         return std::nullopt;
     const bool turned = upright && SetIfPresent(tags, "Exif.Image.Orientation", 1);
     bool changed = turned;
@@ -44,15 +63,13 @@ std::optional<std::vector<std::uint8_t>> ExifForOutput(std::vector<std::uint8_t>
         Exiv2::ExifThumb(tags).erase();
     if (!changed)
         return exif;
-    Exiv2::Blob rewritten;
-    // Where every change fits in place, exiv2 makes it in `exif` and leaves the rest
-    // of its bytes as they were.
-    if (Exiv2::ExifParser::encode(rewritten, exif.data(), static_cast<std::uint32_t>(exif.size()), order, tags)
-        == Exiv2::wmNonIntrusive)
-        return exif;
-    if (errors.Any())
+    // A hostile block can make an edit in place land on its own directory: what is
+    // written must read whole again.
+    std::vector<std::uint8_t> written = Rewritten(std::move(exif), order, tags);
+    Exiv2::ExifData check;
+    if (!ReadsWhole(written, check, order))
         return std::nullopt;
-    return rewritten;
+    return written;
 }
 
 bool SetIfPresent(Exiv2::XmpData& xmp, const char* key, std::uint32_t value)
