@@ -305,6 +305,11 @@ const DamagedCase kDamaged[] = {
     {"ExifDirectoryLoop", 0xE1,
      kExifHeader + kTiffStart + Bytes({0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}), "ExifIFD:ExifVersion",
      "XMP-dc:Creator"},
+    // Orientation: 49 values from offset 6, over the directory that holds it. Read,
+    // it looks whole; made 1 in place, it writes over its own entry.
+    {"ExifEditLandsOnItsOwnDirectory", 0xE1,
+     kExifHeader + kTiffStart + Bytes({0x12, 0x01, 3, 0, 49, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0}) + std::string(94, '\0'),
+     "IFD0:Orientation", "XMP-dc:Creator"},
     {"XmpNotWellFormed", 0xE1,
      "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
          + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
