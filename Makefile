@@ -26,6 +26,7 @@ fuzz: deps
 # pairs split in 64.
 bench: deps
 	bench/compare-peers.sh build-release
+	bench/metadata-cost.sh build-release
 	bench/reader-peaks.sh build-release
 	bench/window-and-budget.sh build-release
 	bench/window-against-batch.sh build-release

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -36,4 +37,19 @@ bool WritePngChunk(QIODevice& out, const char (&type)[5], std::span<const std::u
     PutBigEndian32(crc, tail.data());
     return WriteAll(out, head.data(), head.size()) && WriteAll(out, data.data(), data.size())
         && WriteAll(out, tail.data(), tail.size());
+}
+
+bool WriteCompressedChunk(QIODevice& out, const char (&type)[5], std::string_view name,
+                          std::span<const std::uint8_t> bytes, libdeflate_compressor* compressor)
+{
+    std::vector<std::uint8_t> chunk(name.begin(), name.end());
+    chunk.insert(chunk.end(), {0, 0});
+    const std::size_t head = chunk.size();
+    chunk.resize(head + libdeflate_zlib_compress_bound(compressor, bytes.size()));
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor, bytes.data(), bytes.size(), chunk.data() + head, chunk.size() - head);
+    if (size == 0 || head + size > kPngMaxChunkData)
+        return false;
+    chunk.resize(head + size);
+    return WritePngChunk(out, type, chunk);
 }

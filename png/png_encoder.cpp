@@ -130,18 +130,10 @@ bool WriteColourProfile(QIODevice& out, const QImage& image, libdeflate_compress
     const QByteArray profile = image.colorSpace().iccProfile();
     if (profile.isEmpty())
         return true;
-    // Name, its terminating zero, compression method 0 (zlib), the zlib stream.
-    std::vector<std::uint8_t> chunk(std::begin(kIccProfileName), std::end(kIccProfileName));
-    chunk.push_back(0);
-    const std::size_t head = chunk.size();
-    const auto profileSize = static_cast<std::size_t>(profile.size());
-    chunk.resize(head + libdeflate_zlib_compress_bound(compressor, profileSize));
-    const std::size_t size = libdeflate_zlib_compress(compressor, profile.constData(), profileSize,
-                                                      chunk.data() + head, chunk.size() - head);
-    if (size == 0)
-        return false;
-    chunk.resize(head + size);
-    return WritePngChunk(out, "iCCP", chunk);
+    return WriteCompressedChunk(out, "iCCP", kIccProfileName,
+                                {reinterpret_cast<const std::uint8_t*>(profile.constData()),
+                                 static_cast<std::size_t>(profile.size())},
+                                compressor);
 }
 
 bool WriteImageData(QIODevice& out, const std::vector<ZlibPiece>& data)

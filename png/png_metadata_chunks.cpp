@@ -31,20 +31,11 @@ bool WriteInternationalText(QIODevice& out, std::string_view keyword, std::strin
     return WriteChunk(out, "iTXt", chunk);
 }
 
-bool WriteCompressedText(QIODevice& out, std::string_view keyword, std::string_view latin1,
-                         libdeflate_compressor* compressor)
+bool WriteIptc(QIODevice& out, const std::vector<std::uint8_t>& iptc, libdeflate_compressor* compressor)
 {
-    Bytes chunk;
-    Append(chunk, keyword);
-    chunk.insert(chunk.end(), {0, 0});  // the keyword's zero, compression method 0 (zlib)
-    const std::size_t head = chunk.size();
-    chunk.resize(head + libdeflate_zlib_compress_bound(compressor, latin1.size()));
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor, latin1.data(), latin1.size(), chunk.data() + head, chunk.size() - head);
-    if (size == 0)
-        return false;
-    chunk.resize(head + size);
-    return WriteChunk(out, "zTXt", chunk);
+    const std::string text = RawProfileText("iptc", iptc);
+    return WriteCompressedChunk(out, "zTXt", "Raw profile type iptc",
+                                {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, compressor);
 }
 
 bool WriteTexts(QIODevice& out, const std::vector<PngTextChunk>& texts)
@@ -91,6 +82,6 @@ bool WriteMetadataChunks(QIODevice& out, const PngMetadata& metadata, libdeflate
     return (metadata.exif.empty() || WriteChunk(out, "eXIf", metadata.exif))
         && (metadata.xmp.empty() || WriteInternationalText(out, "XML:com.adobe.xmp", metadata.xmp))
         && (metadata.iptc.empty()
-            || WriteCompressedText(out, "Raw profile type iptc", RawProfileText("iptc", metadata.iptc), compressor))
+            || WriteIptc(out, metadata.iptc, compressor))
         && WriteTexts(out, metadata.texts) && WriteComments(out, metadata.comments);
 }
