@@ -56,7 +56,7 @@ compare() {
         "$(echo "($k - $s) * 100 / $s" | bc -l)"
 }
 
-mkdir -p "$work"
+[ -f "$corpus/.ready" ] || { echo "the corpus is made by bench/compare-peers.sh: run it first" >&2; exit 1; }
 prepare_cameras
 write_list "$work/photos.txt" "$corpus"/*.jpg
 # The camera photographs, four times each, so that the run is long enough to time.

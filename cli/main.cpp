@@ -42,7 +42,11 @@ int DryRun(const BatchOptions& options)
         PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
     }
-    PrintPairsAsJson(list->pairs, PairsOfShare(list->pairs, options.share), stdout);
+    const std::vector<std::size_t> chosen = PairsOfShare(list->pairs, options.share);
+    // Standard output holds the pairs alone, for scripts; the count, which says
+    // that a share printing nothing is empty rather than broken, goes beside it.
+    std::fprintf(stderr, "%s\n", PairCountText(list->pairs.size(), chosen.size(), options.share).toUtf8().constData());
+    PrintPairsAsJson(list->pairs, chosen, stdout);
     return kAllWritten;
 }
 

@@ -19,10 +19,7 @@ void ClearReport(RunReporter& reporter)
 // The progress counts the pairs of the run's share.
 void ReportPairCount(RunReporter& reporter, const RunOutcome& outcome, RunShare share)
 {
-    QString status = QStringLiteral("%1 paires image/texte trouvées").arg(outcome.pairCount);
-    if (share.count > 1)
-        status += QStringLiteral(", dont %1 pour la part %2/%3").arg(outcome.pairsToDo).arg(share.number).arg(share.count);
-    reporter.SetStatusText(status);
+    reporter.SetStatusText(PairCountText(outcome.pairCount, outcome.pairsToDo, share));
     reporter.ShowStatus(true);
     reporter.SetProgressRange(outcome.pairsToDo);
     reporter.SetProgressPos(0);

@@ -18,3 +18,11 @@ std::vector<std::size_t> PairsOfShare(const PairList& pairs, RunShare share)
     }
     return chosen;
 }
+
+QString PairCountText(std::size_t pairCount, std::size_t sharePairs, RunShare share)
+{
+    QString text = QStringLiteral("%1 paires image/texte trouvées").arg(pairCount);
+    if (share.count > 1)
+        text += QStringLiteral(", dont %1 pour la part %2/%3").arg(sharePairs).arg(share.number).arg(share.count);
+    return text;
+}

@@ -2,6 +2,8 @@
 
 #include "glyphane/image_text_pair.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <vector>
 
@@ -28,3 +30,7 @@ struct RunShare {
 // the list's lines and on the files' folders, never on the machine or the time.
 // A pair with an empty path touches nothing and is a group of its own.
 std::vector<std::size_t> PairsOfShare(const PairList& pairs, RunShare share);
+
+// The count a run shows when it has read its list: « 40 paires image/texte
+// trouvées », and for a share of several « …, dont 15625 pour la part 3/64 ».
+QString PairCountText(std::size_t pairCount, std::size_t sharePairs, RunShare share);

@@ -290,6 +290,7 @@ TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
               QString::fromUtf8("{\"path\": \"/p/été.jpg\", \"text\": \"Dit \\\"bonjour\\\"\\t\\\\\\n\", \"output\": \"/p/été.jpg_txt.png\"}\n"
                                 "{\"path\": \"/p/bad\xef\xbf\xbd.jpg\", \"text\": \"\", \"output\": \"/p/bad\xef\xbf\xbd.jpg_txt.png\"}\n"
                                 "{\"path\": \"\xef\xbb\xbf\", \"text\": \"\", \"output\": \"\xef\xbb\xbf_txt.png\"}\n"));
+    EXPECT_EQ(outcome.err, QString::fromUtf8("3 paires image/texte trouvées\n"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"list.txt"});
 }
 
@@ -337,6 +338,8 @@ TEST_F(BatchTest, SharesDealTheListAndKeepItsPairNumbers)
         EXPECT_EQ(dry.exitCode, 0);
         const QStringList shown = dry.out.split('\n', Qt::SkipEmptyParts);
         dealt += shown;
+        EXPECT_EQ(dry.err, QStringLiteral("6 paires image/texte trouvées, dont %1 pour la part %2\n")
+                               .arg(shown.size()).arg(shard));
         const Outcome run = Batch({"-j2", "--shard=" + shard, list});
         const bool hasMissing = dry.out.contains("manquante.png");
         failingShares += hasMissing ? 1 : 0;
@@ -346,6 +349,11 @@ TEST_F(BatchTest, SharesDealTheListAndKeepItsPairNumbers)
                                .arg(shown.size()).arg(shard));
     }
     EXPECT_EQ(failingShares, 1);
+    // Six groups in seven shares: the seventh is empty, and says so as its run would.
+    const Outcome empty = Batch({"--dry-run", "--shard", "7/7", list});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, QString());
+    EXPECT_EQ(empty.err, QStringLiteral("6 paires image/texte trouvées, dont 0 pour la part 7/7\n"));
     dealt.sort();
     QStringList expected = wholeLines;
     expected.sort();
