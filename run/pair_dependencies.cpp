@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -25,14 +27,14 @@ struct FolderEqual {
     bool operator()(QStringView a, QStringView b) const { return a == b; }
 };
 
-// A file that may not exist yet, by a hash of its canonical folder and name. Two
-// files that share a hash only make their pairs wait for each other, which is never
-// wrong, and a long list keeps 8 bytes per file instead of its path.
+// A file that may not exist yet, by its key (FileKey). Two files that share a key
+// only make their pairs wait for each other, which is never wrong, and a long list
+// keeps 8 bytes per file instead of its path.
 class FileKeys {
 public:
     struct PairFiles {
-        std::size_t image;
-        std::size_t output;
+        std::uint64_t image;
+        std::uint64_t output;
     };
 
     // The output lies in the image's folder, its name the image's and "_txt.png"
@@ -47,29 +49,29 @@ public:
         // One buffer for every name, which keeps its room from one pair to the next.
         name_.resize(0);
         name_ += CanonicalFolder(folder);
-        name_ += QLatin1Char('/');
-        name_ += QStringView(path).mid(slash + 1);
-        const std::size_t image = qHash(name_);
-        name_ += QLatin1String(kOutputSuffix);
-        return {image, qHash(name_)};
+        name_ += '/';
+        name_ += QStringView(path).mid(slash + 1).toUtf8();
+        const std::uint64_t image = FileKey(name_);
+        name_ += kOutputSuffix;
+        return {image, FileKey(name_)};
     }
 
 private:
-    const QString& CanonicalFolder(QStringView folder)
+    // The folder's canonical path in UTF-8, as FileKey takes it.
+    const QByteArray& CanonicalFolder(QStringView folder)
     {
         auto known = canonicalFolders_.find(folder);
         if (known == canonicalFolders_.end()) {
             const QString spelled = folder.toString();
             const QString canonical = QFileInfo(spelled).canonicalFilePath();
-            known = canonicalFolders_
-                        .emplace(spelled, canonical.isEmpty() ? QDir::cleanPath(QDir(spelled).absolutePath()) : canonical)
-                        .first;
+            const QString path = canonical.isEmpty() ? QDir::cleanPath(QDir(spelled).absolutePath()) : canonical;
+            known = canonicalFolders_.emplace(spelled, path.toUtf8()).first;
         }
         return known->second;
     }
 
-    std::unordered_map<QString, QString, FolderHash, FolderEqual> canonicalFolders_;
-    QString name_;
+    std::unordered_map<QString, QByteArray, FolderHash, FolderEqual> canonicalFolders_;
+    QByteArray name_;
 };
 
 // Who touched one file so far: its last writer, and the readers since then.
@@ -80,11 +82,16 @@ struct FileUse {
 
 } // namespace
 
+std::uint64_t FileKey(QByteArrayView canonicalPath)
+{
+    return XXH3_64bits(canonicalPath.data(), static_cast<std::size_t>(canonicalPath.size()));
+}
+
 std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs)
 {
     std::vector<std::vector<std::size_t>> dependencies(pairs.size());
     FileKeys keys;
-    QHash<std::size_t, FileUse> uses;
+    QHash<std::uint64_t, FileUse> uses;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].imagePath.empty())
             continue;  // reads nothing and writes nothing
@@ -148,7 +155,7 @@ std::vector<std::size_t> PairGroups(const PairList& pairs)
         // Every file a pair touches, as (file, pair), sorted so that the pairs of
         // one file come together: a million pairs sort in a fraction of the time
         // that a hash table of their two million files takes to fill.
-        std::vector<std::pair<std::size_t, std::size_t>> touches;
+        std::vector<std::pair<std::uint64_t, std::size_t>> touches;
         touches.reserve(2 * pairs.size());
         FileKeys keys;
         for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -2,15 +2,25 @@
 
 #include "glyphane/image_text_pair.h"
 
+#include <QByteArrayView>
+
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+// How files are told apart: the XXH3 64-bit hash (xxHash 0.8, seed 0) of the UTF-8
+// bytes of the file's canonical path (its folder's canonical path, a slash, its
+// name). XXH3's output is fixed by its specification, so every machine, whatever
+// its Qt, processor or byte order, finds the same keys and deals the same shares.
+// Two files that share a key are taken for one, which only joins their pairs.
+std::uint64_t FileKey(QByteArrayView canonicalPath);
 
 // For each pair, the earlier pairs that must be finished before it starts when pairs
 // run side by side, so that the list order still decides every conflict: a pair
 // that reads a file an earlier pair writes reads the written file; of two pairs
 // that write the same output, the later one's file is the one left; a pair never
 // replaces a file that an earlier pair has yet to read. Files are compared by
-// their canonical folder and name, so "./a.jpg" and "a.jpg" are one file.
+// their canonical folder and name (FileKey), so "./a.jpg" and "a.jpg" are one file.
 std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs);
 
 // For each pair, the number of its group: the pairs that touch a common file, as

@@ -97,6 +97,16 @@ TEST_P(PairGroupsTest, JoinPairsThatTouchACommonFileNumberedInListOrder)
 INSTANTIATE_TEST_SUITE_P(Lists, PairGroupsTest, ::testing::ValuesIn(kGroupCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The keys that decide the shares are the XXH3 hashes of the paths' UTF-8 bytes, as
+// docs/cluster.md states, whatever machine or Qt computes them: these are the
+// values Debian's xxhsum -H3 gives for the same bytes.
+TEST(FileKey, IsTheXxh3HashOfThePathsUtf8Bytes)
+{
+    EXPECT_EQ(FileKey("/photos/a.jpg"), 0x3a38d7e937617e89u);
+    EXPECT_EQ(FileKey(QStringLiteral("/photos/été.jpg_txt.png").toUtf8()), 0x9f7c5e6af773795eu);
+    EXPECT_EQ(FileKey(""), 0x2d06800538d394c2u);
+}
+
 // Groups are dealt in turn, the first to share 1: with 3 groups in 2 shares, share
 // 1 gets the first and third.
 TEST(PairsOfShare, DealsGroupsInTurn)
