@@ -117,9 +117,25 @@ private:
     bool closed_ = false;
 };
 
-// An unnamed file in `folder`, or -1 where the file system cannot make one.
+// An unnamed file gets its name through /proc/self/fd, the one way open to a process
+// without privileges. Some containers and chroots have no /proc: there an unnamed
+// file could be written but never named, so a named temporary is made from the
+// start, as on file systems that cannot make unnamed files.
+bool CanNameUnnamedFiles()
+{
+    const int fd = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// An unnamed file in `folder`, or -1 where the file system cannot make one or it
+// could not be named.
 int CreateUnnamedIn(const QString& folder)
 {
+    if (!CanNameUnnamedFiles())
+        return -1;
     return ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 

@@ -175,17 +175,20 @@ struct Outcome {
 
 class BatchTest : public ::testing::Test {
 protected:
-    Outcome Batch(const QStringList& arguments)
+    // Runs the program, or `program` in front of it (which is then given it among
+    // `arguments`).
+    Outcome Batch(const QStringList& arguments, const QString& program = QStringLiteral(GLYPHANE_BATCH))
     {
         QProcess process;
-        return Batch(process, arguments);
+        return Batch(process, arguments, program);
     }
 
     // Runs the program in `process`, set up beforehand with its environment or
     // where its output goes.
-    Outcome Batch(QProcess& process, const QStringList& arguments)
+    Outcome Batch(QProcess& process, const QStringList& arguments,
+                  const QString& program = QStringLiteral(GLYPHANE_BATCH))
     {
-        process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
+        process.start(program, arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
@@ -252,6 +255,28 @@ TEST_F(BatchTest, DamagedMetadataIsNamedAndTheImageWritten)
     output = ReadPngChunks(a + "_txt.png");
     EXPECT_TRUE(PngTexts(output, "Author").empty());
     EXPECT_EQ(PngTexts(output, "Comment"), std::vector<std::string>{"Un"});
+}
+
+// Some containers and chroots have no /proc, through which an unnamed file gets its
+// name: there the outputs are written under a named temporary, as on file systems
+// without unnamed files. A mount namespace whose /proc is an empty folder stands
+// for one; making it takes root.
+TEST_F(BatchTest, WritesEveryFileWhereThereIsNoProc)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a mount namespace takes root";
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {"-m", "true"});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "this machine makes no mount namespace";
+    const QString a = Picture("a.png");
+    const Outcome outcome = Batch({"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
+                                   QStringLiteral(GLYPHANE_BATCH), List(a.toStdString() + " Un\n")},
+                                  QStringLiteral("unshare"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_EQ(ReadBack(a + "_txt.png").size(), QSize(120, 60));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.png", "a.png_txt.png", "list.txt"}));
 }
 
 TEST_F(BatchTest, ListThatCannotBeReadExitsWithTwo)
