@@ -121,22 +121,22 @@ private:
 // without privileges. Some containers and chroots have no /proc: there an unnamed
 // file could be written but never named, so a named temporary is made from the
 // start, as on file systems that cannot make unnamed files.
-bool CanNameUnnamedFiles()
+bool CanBeNamed(int fd)
 {
-    const int fd = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::access(self.constData(), F_OK) == 0;
 }
 
 // An unnamed file in `folder`, or -1 where the file system cannot make one or it
 // could not be named.
 int CreateUnnamedIn(const QString& folder)
 {
-    if (!CanNameUnnamedFiles())
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0 && !CanBeNamed(fd)) {
+        ::close(fd);
         return -1;
-    return ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    }
+    return fd;
 }
 
 bool WriteAll(int fd, const char* data, qint64 size)

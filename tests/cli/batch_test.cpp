@@ -259,8 +259,9 @@ TEST_F(BatchTest, DamagedMetadataIsNamedAndTheImageWritten)
 
 // Some containers and chroots have no /proc, through which an unnamed file gets its
 // name: there the outputs are written under a named temporary, as on file systems
-// without unnamed files. A mount namespace whose /proc is an empty folder stands
-// for one; making it takes root.
+// without unnamed files. In a mount namespace, an empty folder over the program's
+// /proc/self/fd stands for it (the sanitizers' build reads the rest of /proc);
+// making one takes root.
 TEST_F(BatchTest, WritesEveryFileWhereThereIsNoProc)
 {
     if (geteuid() != 0)
@@ -270,7 +271,8 @@ TEST_F(BatchTest, WritesEveryFileWhereThereIsNoProc)
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
         GTEST_SKIP() << "this machine makes no mount namespace";
     const QString a = Picture("a.png");
-    const Outcome outcome = Batch({"-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
+    // The shell's process becomes the program's: $$ is its process id.
+    const Outcome outcome = Batch({"-m", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"",
                                    QStringLiteral(GLYPHANE_BATCH), List(a.toStdString() + " Un\n")},
                                   QStringLiteral("unshare"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
@@ -440,6 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, ProcessLimitTest, ::testing::Values(1, 3));
 struct FullOutputCase {
     const char* name;
     QStringList arguments;  // "LIST" stands for a list file that reads
+    const char* errorBefore = "";  // what standard error holds before the error
 };
 
 void PrintTo(const FullOutputCase& fullOutput, std::ostream* out) { *out << fullOutput.name; }
@@ -447,7 +450,7 @@ void PrintTo(const FullOutputCase& fullOutput, std::ostream* out) { *out << full
 const FullOutputCase kFullOutputCases[] = {
     {"Help", {"--help"}},
     {"Version", {"--version"}},
-    {"DryRun", {"--dry-run", "LIST"}},
+    {"DryRun", {"--dry-run", "LIST"}, "2 paires image/texte trouvées\n"},
 };
 
 class FullStandardOutputTest : public BatchTest, public ::testing::WithParamInterface<FullOutputCase> {};
@@ -462,7 +465,8 @@ TEST_P(FullStandardOutputTest, ExitsWithTwoAndSaysSo)
     process.setStandardOutputFile("/dev/full");
     const Outcome outcome = Batch(process, arguments);
     EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_EQ(outcome.err, QStringLiteral("glyphane-batch : écriture impossible sur la sortie standard\n"));
+    EXPECT_EQ(outcome.err, QString::fromUtf8(GetParam().errorBefore)
+                               + QStringLiteral("glyphane-batch : écriture impossible sur la sortie standard\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FullStandardOutputTest, ::testing::ValuesIn(kFullOutputCases),
