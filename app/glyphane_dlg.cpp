@@ -224,9 +224,8 @@ void CGlyphaneDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The window opens centred; where it is shown again, it stays where it was.
-    if (m_placed)
+    if (m_placedAt)
         return;
-    m_placed = true;
     CentreOnScreen();
 }
 
@@ -245,6 +244,7 @@ void CGlyphaneDlg::CentreOnScreen()
     // The window's own rectangle, which the window manager frames where it stands:
     // a frame position would be taken as the window's on some window systems.
     setGeometry(outer.marginsRemoved(frame));
+    m_placedAt = geometry();
 }
 
 void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
@@ -267,10 +267,20 @@ void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
 void CGlyphaneDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Aperçu..."), m_preview, &PreviewWindow::Present);
+    menu.addAction(QStringLiteral("Aperçu..."), this, &CGlyphaneDlg::OpenPreview);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&About Glyphane..."), this, &CGlyphaneDlg::OnAboutBox);
     menu.exec(event->globalPos());
+}
+
+// The preview opens beside the window, and may move it to make room where the
+// program placed it: a window the user has put somewhere stays there.
+void CGlyphaneDlg::OpenPreview()
+{
+    const bool placedByProgram = m_placedAt == geometry();
+    m_preview->Present(placedByProgram ? PreviewWindow::ParentPlace::kByProgram : PreviewWindow::ParentPlace::kByUser);
+    if (placedByProgram)
+        m_placedAt = geometry();
 }
 
 void CGlyphaneDlg::OnAboutBox()

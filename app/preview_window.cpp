@@ -24,6 +24,8 @@ const QString kListNotReadText = QStringLiteral("Erreur à l'ouverture du fichie
 const QString kEmptyListText = QStringLiteral("Aucune image dans la liste");
 
 constexpr QSize kInitialSize(640, 480);
+// Narrower, the picture of a landscape photograph is too small to judge a caption by.
+constexpr int kNarrowestBesideParent = 400;
 
 // The preview says a pair is unreadable where the run would skip it, and that is
 // what it does short of memory too: it has nothing to show either way.
@@ -100,11 +102,11 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
         RequestPicture();
 }
 
-void PreviewWindow::Present()
+void PreviewWindow::Present(ParentPlace parent)
 {
     if (!placed_) {
         placed_ = true;
-        PlaceBesideParent();
+        PlaceBesideParent(parent);
     }
     show();
     raise();
@@ -113,18 +115,26 @@ void PreviewWindow::Present()
 
 // The preview's own frame is not drawn before it is shown: it is asked of the
 // window manager, or else taken to be as wide as the main window's, which the same
-// window manager drew.
-void PreviewWindow::PlaceBesideParent()
+// window manager drew. Both windows are placed by their own rectangles, which the
+// window manager frames where they stand.
+void PreviewWindow::PlaceBesideParent(ParentPlace parent)
 {
-    const QWidget* main = parentWidget();
+    QWidget* main = parentWidget();
     if (main == nullptr)
         return;
     winId();
     const QWindow* mainWindow = main->windowHandle();
-    const QMargins mainFrame = mainWindow != nullptr ? mainWindow->frameMargins() : QMargins();
-    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(mainFrame);
-    const QRect outer = PreviewFrame(main->frameGeometry(), size().grownBy(frame), main->screen()->availableGeometry());
-    setGeometry(outer.marginsRemoved(frame));
+    const QMargins mainMargins = mainWindow != nullptr ? mainWindow->frameMargins() : QMargins();
+    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(mainMargins);
+    const QRect fields(main->mapToGlobal(main->childrenRect().topLeft()), main->childrenRect().size());
+    const int frameWidth = frame.left() + frame.right();
+    const SideBySide placed =
+        PlaceSideBySide({main->frameGeometry(), fields, parent == ParentPlace::kByProgram}, size().grownBy(frame),
+                        kNarrowestBesideParent + frameWidth, minimumSizeHint().width() + frameWidth,
+                        main->screen()->availableGeometry());
+    if (placed.main != main->frameGeometry())
+        main->setGeometry(placed.main.marginsRemoved(mainMargins));
+    setGeometry(placed.preview.marginsRemoved(frame));
 }
 
 void PreviewWindow::showEvent(QShowEvent* event)

@@ -50,9 +50,13 @@ public:
     // Takes the settings the picture is drawn with; a shown preview follows them.
     void SetSettings(const PreviewSettings& settings);
 
-    // Shows the window beside its parent on the parent's screen, or raises it where
-    // it is already shown.
-    void Present();
+    // Where the parent window stands: where the program placed it, which the
+    // preview may change to make room beside it, or where the user moved it.
+    enum class ParentPlace { kByProgram, kByUser };
+
+    // Shows the window beside its parent on the parent's screen (PlaceSideBySide),
+    // or raises it where it is already shown.
+    void Present(ParentPlace parent);
 
 signals:
     void TextPlaced(QPoint pixel);
@@ -65,7 +69,7 @@ protected:
 private:
     struct Picture;
 
-    void PlaceBesideParent();
+    void PlaceBesideParent(ParentPlace parent);
     void OpenList();
     void OnListOpened(std::optional<PairList> pairs);
     void Step(int pairs);

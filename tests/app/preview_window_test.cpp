@@ -211,7 +211,7 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
     });
     PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
     preview.SetSettings(settings);
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
     EXPECT_EQ(decodes, 1);
@@ -282,7 +282,7 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
     PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
     preview.SetSettings(settings);
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
 
@@ -331,7 +331,7 @@ TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
     PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
 
@@ -368,7 +368,7 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
     preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, kSettleMs));
