@@ -150,7 +150,7 @@ void PreviewWindow::hideEvent(QHideEvent* event)
     ++list_;
     kept_.Clear();
     pictured_.reset();
-    picture_->Clear();
+    ClearPicture();
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -189,7 +189,7 @@ void PreviewWindow::OnListOpened(std::optional<PairList> pairs)
     pairIndex_ = 0;
     UpdateButtons();
     if (pairs_.empty()) {
-        picture_->Clear();
+        ClearPicture();
         line_->SetLine(pairs ? kEmptyListText : kListNotReadText);
         return;
     }
@@ -210,23 +210,40 @@ void PreviewWindow::Step(int pairs)
 
 // The line names the pair at once. Its picture follows: from the kept image within
 // moments, showing meanwhile the clean picture made of it before; otherwise once
-// decoded, the line saying it is being prepared and a sketch standing in.
+// decoded, a sketch standing in meanwhile. Until the exact picture is shown the line
+// says it is being prepared, and whatever stands in stays: the picture is never
+// blank between the two.
 void PreviewWindow::ShowPair()
 {
     pictured_.reset();
     const KeptImages::Kept* kept = kept_.Use(pairIndex_);
     if (kept != nullptr && !kept->image) {
         ShowUnreadableImage();
-    } else if (kept != nullptr) {
-        line_->SetLine(PairLine(ImagePathShown()));
-        picture_->SetSketch(kept->clean);
+        return;
+    }
+    line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
+    if (kept != nullptr && !kept->clean.isNull())
+        ShowSketch(kept->clean);
+    else if (sketched_ != pairIndex_)
+        ClearPicture();
+    if (kept != nullptr) {
         RequestPicture();
     } else {
-        line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
-        picture_->Clear();
         AskSketch(pairIndex_);
         AskImage(pairIndex_);
     }
+}
+
+void PreviewWindow::ShowSketch(QImage sketch)
+{
+    sketched_ = pairIndex_;
+    picture_->SetSketch(std::move(sketch));
+}
+
+void PreviewWindow::ClearPicture()
+{
+    sketched_.reset();
+    picture_->Clear();
 }
 
 void PreviewWindow::AskImage(std::size_t pair)
@@ -283,8 +300,8 @@ void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad lo
 
 void PreviewWindow::OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch)
 {
-    if (list == list_ && pair == pairIndex_ && sketch && !pictured_ && picture_->Sketch().isNull())
-        picture_->SetSketch(std::move(*sketch));
+    if (list == list_ && pair == pairIndex_ && sketch && !pictured_ && sketched_ != pair)
+        ShowSketch(std::move(*sketch));
 }
 
 // One picture is made at a time; changes meanwhile are folded into the next one,
@@ -326,13 +343,14 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, Picture pictu
     if (pictured_ != pair)
         line_->SetLine(PairLine(ImagePathShown()));
     pictured_ = pair;
+    sketched_.reset();
     picture_->SetPicture(std::move(picture.shown), picture.imageSize);
 }
 
 void PreviewWindow::ShowUnreadableImage()
 {
     pictured_.reset();
-    picture_->Clear();
+    ClearPicture();
     line_->SetLine(PairLine(QStringLiteral("image illisible : « %1 »").arg(ImagePathShown())));
 }
 

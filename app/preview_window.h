@@ -27,7 +27,8 @@ class QPushButton;
 // It writes nothing. Images are decoded off the UI thread, one at a time, the last
 // asked for first; those decoded are kept (KeptImages), so that going back is
 // instant. While an image is prepared the line says so and the picture is empty or a
-// sketch of it (LoadPairSketch), which takes no clicks: the text is only ever placed
+// sketch of it (LoadPairSketch) until its exact picture replaces it; the sketch takes
+// no clicks: the text is only ever placed
 // through the picture of the image the line names. A change of the settings
 // redraws, off the UI thread too, only the part of the picture the text may reach.
 // The list is read again each time the window is shown and whenever its path
@@ -74,6 +75,9 @@ private:
     void OnListOpened(std::optional<PairList> pairs);
     void Step(int pairs);
     void ShowPair();
+    // Shows what stands in for the pair's exact picture until it is made.
+    void ShowSketch(QImage sketch);
+    void ClearPicture();
     void AskImage(std::size_t pair);
     void OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image);
     void AskSketch(std::size_t pair);
@@ -100,6 +104,8 @@ private:
     bool seekingReadable_ = false;
     // The pair whose exact picture is shown, if one is.
     std::optional<std::size_t> pictured_;
+    // The pair whose sketch, or clean picture, stands in for it now, if one does.
+    std::optional<std::size_t> sketched_;
     KeptImages kept_;
     // Counts the lists opened: a result for an earlier one is stale.
     unsigned list_ = 0;

@@ -386,6 +386,69 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     EXPECT_EQ(placed.count(), 1);
 }
 
+// What a picture widget paints, each time it paints: its exact picture, else its
+// sketch, else nothing (a null image).
+class PaintedPictures : public QObject {
+public:
+    explicit PaintedPictures(PreviewPicture& picture) : picture_(picture) { picture.installEventFilter(this); }
+
+    const std::vector<QImage>& Painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &picture_ && event->type() == QEvent::Paint)
+            painted_.push_back(picture_.Shown().isNull() ? picture_.Sketch() : picture_.Shown());
+        return false;
+    }
+
+private:
+    PreviewPicture& picture_;
+    std::vector<QImage> painted_;
+};
+
+// Once the sketch is shown, every picture painted is the sketch or the exact picture
+// that replaces it, never an empty area; the line says the image is being prepared
+// until the exact picture is there.
+TEST_F(PreviewTest, TheSketchStaysUntilTheExactPictureReplacesIt)
+{
+    ASSERT_TRUE(WriteLargeJpeg(Path("grande.jpg")));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
+    HeldDecodes decodes;
+    decodes.held = {Path("grande.jpg")};
+    PreviewWindow preview(nullptr, decodes.Loader());
+    const auto release = qScopeGuard([&] { decodes.released.release(10); });
+    preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    const PaintedPictures painted(*picture);
+    const QString preparing = QStringLiteral("1 / 1 : préparation de « %1 »…").arg(Path("grande.jpg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, kSettleMs));
+    const QImage sketch = picture->Sketch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    decodes.released.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (picture->Shown().isNull()) {
+            EXPECT_EQ(LineOf(preview)->text(), preparing);
+        }
+        return !picture->Shown().isNull();
+    }, kSettleMs));
+    const QImage exact = picture->Shown();
+    picture->repaint();
+
+    bool sketchPainted = false;
+    for (const QImage& image : painted.Painted()) {
+        if (image.isNull()) {
+            EXPECT_FALSE(sketchPainted) << "an empty picture after the sketch";
+            continue;
+        }
+        sketchPainted = true;
+        EXPECT_TRUE(image == sketch || image == exact) << "a picture neither the sketch nor the exact one";
+    }
+    EXPECT_TRUE(sketchPainted);
+    EXPECT_EQ(painted.Painted().back(), exact);
+}
+
 // Pairs 2 and 4 cannot be read: the preview opens on pair 3, the first it can show.
 TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
 {
