@@ -24,7 +24,10 @@ std::optional<QImage> LoadSketch(const QString& path, QSize box)
     int reduction = 8;
     while (reduction > 1 && (stored.width() / reduction < box.width() || stored.height() / reduction < box.height()))
         reduction /= 2;
-    reader.setScaledSize(stored / reduction);
+    // Qt picks libjpeg's reduction as the whole number of times the size asked for
+    // goes into the stored size: asked for rounded to nearest, a side whose remainder
+    // by the reduction is half of it or more would get half the reduction.
+    reader.setScaledSize(QSize(stored.width() / reduction, stored.height() / reduction));
     // Below Qt's threshold for high quality, libjpeg takes its fast inverse DCT and
     // upsampling: no matter in a picture shown for a moment.
     reader.setQuality(0);

@@ -10,6 +10,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace {
 
 class PairPreviewTest : public ::testing::TestWithParam<CaptionCase> {
@@ -52,5 +56,61 @@ TEST(PairPreview, LoadsNothingWhereTheRunFindsNoImage)
     EXPECT_FALSE(LoadPairImage({dir.filePath("absente.png").toStdString(), "texte"}));
     EXPECT_FALSE(LoadPairImage({dir.filePath("pas-une-image.jpg").toStdString(), "texte"}));
 }
+
+// Stripes four pixels wide, aligned on the JPEG's 8 × 8 blocks: each block holds one
+// black and one white stripe, so that decoded at 1/8 (a pixel a block) it is an even
+// grey, and at 1/4 stripes again.
+QImage BlockStripes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const QRgb shade = x % 8 < 4 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        for (int y = 0; y < height; ++y)
+            image.setPixel(x, y, shade);
+    }
+    return image;
+}
+
+struct SketchSize {
+    const char* name;
+    int width;
+    int height;
+};
+
+void PrintTo(const SketchSize& size, std::ostream* out)
+{
+    *out << size.width << "×" << size.height;
+}
+
+class PairSketchTest : public ::testing::TestWithParam<SketchSize> {};
+
+// An image whose eighth still fills the box is decoded at 1/8 whatever its size's
+// remainder by 8, which libjpeg leaves over as a part block: every pixel of the
+// sketch but the last row and column (from that part block) is a block's average.
+TEST_P(PairSketchTest, IsDecodedAtAnEighthWhereTheBoxAllows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rayures.jpg");
+    ASSERT_TRUE(WriteImage(BlockStripes(GetParam().width, GetParam().height), path, "jpg", 100));
+    const QSize box(GetParam().width / 8, GetParam().height / 8);
+
+    const std::optional<QImage> sketch = LoadPairSketch({path.toStdString(), "texte"}, box);
+
+    ASSERT_TRUE(sketch);
+    EXPECT_GE(sketch->width(), box.width());
+    EXPECT_GE(sketch->height(), box.height());
+    int striped = 0;
+    for (int y = 0; y + 1 < sketch->height(); ++y) {
+        for (int x = 0; x + 1 < sketch->width(); ++x)
+            striped += std::abs(qGray(sketch->pixel(x, y)) - 128) > 32;
+    }
+    EXPECT_EQ(striped, 0) << "pixels of a stripe rather than of a block's average";
+}
+
+INSTANTIATE_TEST_SUITE_P(Remainders, PairSketchTest,
+                         ::testing::Values(SketchSize{"WholeBlocks", 480, 320}, SketchSize{"ThreeOver", 483, 323},
+                                           SketchSize{"FourOver", 484, 324}, SketchSize{"SevenOver", 487, 327},
+                                           SketchSize{"FourOverAcross", 484, 320}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
