@@ -5,6 +5,7 @@
 #include "app/preview_picture.h"
 #include "app/preview_placement.h"
 #include "glyphane/list_file.h"
+#include "glyphane/run_outcome.h"
 #include "glyphane/utf8_text.h"
 
 #include <QHBoxLayout>
@@ -218,7 +219,7 @@ void PreviewWindow::ShowPair()
     pictured_.reset();
     const KeptImages::Kept* kept = kept_.Use(pairIndex_);
     if (kept != nullptr && !kept->image) {
-        ShowUnreadableImage();
+        ShowRefusedImage();
         return;
     }
     line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
@@ -347,11 +348,13 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, Picture pictu
     picture_->SetPicture(std::move(picture.shown), picture.imageSize);
 }
 
-void PreviewWindow::ShowUnreadableImage()
+// In the run's words, and with no picture: not even a sketch made before the decode
+// found the image refused.
+void PreviewWindow::ShowRefusedImage()
 {
     pictured_.reset();
     ClearPicture();
-    line_->SetLine(PairLine(QStringLiteral("image illisible : « %1 »").arg(ImagePathShown())));
+    line_->SetLine(PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable})));
 }
 
 void PreviewWindow::UpdateButtons()

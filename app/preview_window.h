@@ -89,7 +89,7 @@ private:
     void RequestPicture();
     void StartPicture();
     void OnPictureMade(unsigned list, std::size_t pair, Picture picture);
-    void ShowUnreadableImage();
+    void ShowRefusedImage();
     void UpdateButtons();
     QString ImagePathShown() const;
     // "n / count : " and `about`, for the pair shown.

@@ -1,15 +1,30 @@
 #include "image/sketch.h"
 
+#include "image/cut_short.h"
 #include "image/image_loader.h"
 #include "image/jpeg_file.h"
+#include "image/mapped_file.h"
 
 #include <QFile>
 #include <QImageReader>
 
+namespace {
+
+// The run refuses a file cut short, whose missing part Qt fills in grey: a sketch of
+// it would show that made-up part as the image's.
+bool EndsEarly(QFile& file)
+{
+    const MappedFile mapped = MapWholeFile(file);
+    return !mapped || JpegEndsEarly({mapped.get(), static_cast<std::size_t>(file.size())});
+}
+
+}  // namespace
+
 std::optional<QImage> LoadSketch(const QString& path, QSize box)
 {
     QFile file(path);
-    if (box.isEmpty() || !file.open(QIODevice::ReadOnly) || !IsJpeg(file, file.peek(kFileStartBytes)))
+    if (box.isEmpty() || !file.open(QIODevice::ReadOnly) || !IsJpeg(file, file.peek(kFileStartBytes))
+        || EndsEarly(file))
         return std::nullopt;
     QImageReader reader(&file, "jpeg");
     reader.setAutoTransform(true);

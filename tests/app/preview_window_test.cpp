@@ -5,8 +5,11 @@
 #include "modal_watch.h"
 #include "support/caption_cases.h"
 #include "support/image_fixtures.h"
+#include "support/recording_reporter.h"
+#include "glyphane/overlay_run.h"
 #include "window_fixture.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -448,6 +452,88 @@ TEST_F(PreviewTest, TheSketchStaysUntilTheExactPictureReplacesIt)
     EXPECT_TRUE(sketchPainted);
     EXPECT_EQ(painted.Painted().back(), exact);
 }
+
+// A real JPEG written only up to half its bytes: its end marker is gone.
+bool WriteCutShortJpeg(const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !MakePicture(1200, 800, 96).save(&buffer, "jpg", 95))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes.left(bytes.size() / 2)) == bytes.size() / 2;
+}
+
+// A real JPEG whose header says 20000 × 13000 pixels, more than the run takes.
+bool WriteTooLargeJpeg(const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !MakePicture(64, 64, 96).save(&buffer, "jpg", 95))
+        return false;
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    if (frame < 0)
+        return false;
+    qToBigEndian<quint16>(13000, bytes.data() + frame + 5);
+    qToBigEndian<quint16>(20000, bytes.data() + frame + 7);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct RefusedImage {
+    const char* name;
+    bool (*write)(const QString& path);
+};
+
+void PrintTo(const RefusedImage& image, std::ostream* out)
+{
+    *out << image.name;
+}
+
+class PreviewRefusalTest : public PreviewTest, public ::testing::WithParamInterface<RefusedImage> {};
+
+// An image the run refuses is shown as refused, in the words the run uses, and with
+// no picture at any moment: not even a sketch while it decodes, which would show a
+// part made up as the image's.
+TEST_P(PreviewRefusalTest, ShowsTheRunsVerdictAndNoPicture)
+{
+    const QString image = Path("photo.jpg");
+    ASSERT_TRUE(GetParam().write(image));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("photo.jpg")));
+    const OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
+    RecordingReporter reporter;
+    const RunOutcome outcome = RunOverlay(Path("liste.txt"), fields, reporter);
+    ASSERT_EQ(outcome.failedPairs.size(), 1U);
+    const QString verdict = QStringLiteral("1 / 1 : ") + DescribeFailure(outcome.failedPairs.front());
+    HeldDecodes decodes;
+    decodes.held = {image};
+    std::atomic<int> sketches = 0;
+    PreviewWindow preview(nullptr, decodes.Loader(), [&](const ImageTextPair& pair, QSize box) {
+        std::optional<QImage> sketch = LoadPairSketch(pair, box);
+        ++sketches;
+        return sketch;
+    });
+    const auto release = qScopeGuard([&] { decodes.released.release(10); });
+    preview.SetSettings({Path("liste.txt"), fields});
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    const PaintedPictures painted(*picture);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sketches == 1; }, kSettleMs));
+    // Time for a sketch to arrive, were there one.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, 200));
+    decodes.released.release();
+    EXPECT_TRUE(LineBecomes(preview, verdict)) << LineOf(preview)->text().toStdString();
+    EXPECT_TRUE(picture->Shown().isNull());
+    EXPECT_TRUE(picture->Sketch().isNull());
+    for (const QImage& shown : painted.Painted())
+        EXPECT_TRUE(shown.isNull()) << "a picture of a refused image";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, PreviewRefusalTest,
+                         ::testing::Values(RefusedImage{"CutShortJpeg", WriteCutShortJpeg},
+                                           RefusedImage{"TooLargeJpeg", WriteTooLargeJpeg}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pairs 2 and 4 cannot be read: the preview opens on pair 3, the first it can show.
 TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
