@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +58,63 @@ TEST(PairPreview, LoadsNothingWhereTheRunFindsNoImage)
     EXPECT_FALSE(LoadPairImage({dir.filePath("absente.png").toStdString(), "texte"}));
     EXPECT_FALSE(LoadPairImage({dir.filePath("pas-une-image.jpg").toStdString(), "texte"}));
 }
+
+// Where the text changes `image`: true where `captioned` differs.
+std::vector<bool> TextPixels(const QImage& image, const QImage& captioned)
+{
+    const QImage before = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage after = captioned.convertToFormat(QImage::Format_ARGB32);
+    std::vector<bool> changed;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x)
+            changed.push_back(before.pixel(x, y) != after.pixel(x, y));
+    }
+    return changed;
+}
+
+struct Overhang {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const Overhang& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OverhangTest : public ::testing::TestWithParam<Overhang> {};
+
+// Glyphs that overhang their advances, at a large size: all they change lies within
+// the reach, the part of the image a preview draws again, so that the preview's part
+// is the output's; an opaque image gets the text pixels an image with alpha does.
+TEST_P(OverhangTest, TheTextStaysWithinItsReachForEveryKindOfImage)
+{
+    const OverlayFields fields{"150", "150", "120", MakeColorRef(200, 0, 0)};
+    const std::string& text = GetParam().text;
+    QImage opaque = MakePicture(1200, 600, 96);
+    opaque.fill(Qt::white);
+    const QImage alpha = opaque.convertToFormat(QImage::Format_ARGB32);
+
+    const QImage captionedOpaque = CaptionPairImage(opaque, text, fields);
+    const QImage captionedAlpha = CaptionPairImage(alpha, text, fields);
+
+    const QRect reach = CaptionReach(opaque, text, fields);
+    ASSERT_FALSE(reach.isEmpty());
+    EXPECT_EQ(CaptionReach(alpha, text, fields), reach);
+    const QImage part = CaptionImagePart(opaque.copy(reach), reach.topLeft(), text, fields);
+    QImage redrawn = opaque;
+    QPainter(&redrawn).drawImage(reach.topLeft(), part);
+    EXPECT_EQ(ChangedPixels(opaque, captionedOpaque) | reach, reach) << "text outside its reach";
+    EXPECT_EQ(redrawn, captionedOpaque);
+    EXPECT_EQ(TextPixels(opaque, captionedOpaque), TextPixels(alpha, captionedAlpha));
+}
+
+// « ƒ » and « j » overhang their advances; « ⁄ » and « ⎷ » (drawn from a fallback
+// font) reach furthest past theirs and past the line among the glyphs at hand.
+INSTANTIATE_TEST_SUITE_P(Glyphs, OverhangTest,
+                         ::testing::Values(Overhang{"HookedFAndJ", "ƒj ƒj"}, Overhang{"FractionSlash", "⁄⁄⁄"},
+                                           Overhang{"RadicalBottom", "⎷⎷⎷"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Stripes four pixels wide, aligned on the JPEG's 8 × 8 blocks: each block holds one
 // black and one white stripe, so that decoded at 1/8 (a pixel a block) it is an even
