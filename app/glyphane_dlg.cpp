@@ -14,6 +14,7 @@
 #include "app/off_ui_thread.h"
 #include "app/preview_window.h"
 #include "app/scoped_cursor.h"
+#include "app/scoped_window_cursor.h"
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
 #include "app/ui_thread_reporter.h"
@@ -303,9 +304,11 @@ void CGlyphaneDlg::OnBnClickedRun()
     m_closeAfterRun = false;
     std::optional<RunOutcome> outcome;
     try {
-        const ScopedCursor busy(Qt::WaitCursor);
+        // The preview stays the user's: its busy cursor is the main window's alone.
+        const ScopedWindowCursor busy(*this, Qt::WaitCursor);
         const InputBlocker blocker(this, [this] { OnCloseDuringRun(); });
-        const InputBlocker previewBlocker(m_preview, [] {});
+        m_preview->SetRunUnderWay(true);
+        const QScopeGuard runOver([this] { m_preview->SetRunUnderWay(false); });
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
             outcome = RunOverlay(fields.listFilePath, fields.overlay, reporter, resources, &stop);

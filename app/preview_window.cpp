@@ -23,6 +23,8 @@ namespace {
 
 const QString kListNotReadText = QStringLiteral("Erreur à l'ouverture du fichier");
 const QString kEmptyListText = QStringLiteral("Aucune image dans la liste");
+const QString kPlacingDuringRunText = QStringLiteral(
+    "Placement impossible pendant l'incrustation : elle utilise la position du texte fixée à son lancement.");
 
 constexpr QSize kInitialSize(640, 480);
 // Narrower, the picture of a landscape photograph is too small to judge a caption by.
@@ -101,6 +103,11 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
         OpenList();
     else
         RequestPicture();
+}
+
+void PreviewWindow::SetRunUnderWay(bool underWay)
+{
+    picture_->RefusePointing(underWay ? kPlacingDuringRunText : QString());
 }
 
 void PreviewWindow::Present(ParentPlace parent)

@@ -59,6 +59,10 @@ public:
     // or raises it where it is already shown.
     void Present(ParentPlace parent);
 
+    // While a run is under way the text is not placed by a click, and the picture
+    // says so; stepping goes on.
+    void SetRunUnderWay(bool underWay);
+
 signals:
     void TextPlaced(QPoint pixel);
 

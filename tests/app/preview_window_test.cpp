@@ -23,6 +23,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtEndian>
 
 #include <algorithm>
@@ -619,37 +620,55 @@ TEST_F(PreviewTest, SaysWhatItCannotShowInItsOwnLine)
     }
 }
 
-// While the run holds the window, the preview shows on but a press, a key or a
-// close request changes nothing.
-TEST_F(PreviewTest, TakesNoInputDuringARun)
+// While the run holds the main window the preview still steps, but a press on its
+// picture places nothing and says why: the cursor is the forbidden one and the
+// tooltip, shown at once, gives the reason. Once the run is over a press places the
+// text again.
+TEST_F(PreviewTest, StepsDuringARunButRefusesVisiblyToPlaceTheText)
 {
+    const QString refusal = QStringLiteral(
+        "Placement impossible pendant l'incrustation : elle utilise la position du texte fixée à son lancement.");
     ASSERT_TRUE(WriteOpaqueJpeg(Path("a.jpg")));
     ASSERT_TRUE(WriteOpaqueJpeg(Path("b.jpg")));
     WriteListOf(Line("a.jpg") + Line("b.jpg"));
     PreviewWindow& preview = OpenFromMenu();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
-    const QString firstLine = LineOf(preview)->text();
-    bool tried = false;
+    QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
+    struct {
+        bool tried = false;
+        Qt::CursorShape cursor = Qt::BlankCursor;
+        QString tooltip;
+        QString shownOnPress;
+        QString lineAfterStep;
+    } duringRun;
     auto* bar = Control<QProgressBar>("IDC_PROGRESS");
     QObject::connect(bar, &QProgressBar::valueChanged, &preview, [&](int value) {
-        if (value < 1 || std::exchange(tried, true))
+        if (value < 1 || std::exchange(duringRun.tried, true))
             return;
+        duringRun.cursor = picture->cursor().shape();
+        duringRun.tooltip = picture->toolTip();
         QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+        duringRun.shownOnPress = QToolTip::isVisible() ? QToolTip::text() : QString();
         QTest::keyClick(&preview, Qt::Key_Right);
-        QTest::mouseClick(ButtonOf(preview, "Suivant"), Qt::LeftButton);
-        preview.close();
+        duringRun.lineAfterStep = LineOf(preview)->text();
     });
 
     QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
 
-    EXPECT_TRUE(tried);
-    EXPECT_TRUE(preview.isVisible());
-    EXPECT_EQ(LineOf(preview)->text(), firstLine);
+    EXPECT_TRUE(duringRun.tried);
+    EXPECT_EQ(duringRun.cursor, Qt::ForbiddenCursor);
+    EXPECT_EQ(duringRun.tooltip, refusal);
+    EXPECT_EQ(duringRun.shownOnPress, refusal);
+    EXPECT_TRUE(duringRun.lineAfterStep.startsWith("2 / 2 : ")) << duringRun.lineAfterStep.toStdString();
+    EXPECT_EQ(placed.count(), 0);
     EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "10");
     EXPECT_EQ(Control<QLineEdit>("IDC_POSY")->text(), "10");
-    QTest::keyClick(&preview, Qt::Key_Right);
-    EXPECT_NE(LineOf(preview)->text(), firstLine);
+    EXPECT_EQ(picture->cursor().shape(), Qt::CrossCursor);
+    EXPECT_TRUE(picture->toolTip().isEmpty());
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("2 / 2 : %1").arg(Path("b.jpg"))));
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    EXPECT_EQ(placed.count(), 1);
 }
 
 }  // namespace
