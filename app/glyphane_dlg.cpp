@@ -274,14 +274,12 @@ void CGlyphaneDlg::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
-// The preview opens beside the window, and may move it to make room where the
-// program placed it: a window the user has put somewhere stays there.
+// The preview opens beside the window, and may move it to make room where it stands
+// as the program placed it: a window the user has put somewhere stays there.
 void CGlyphaneDlg::OpenPreview()
 {
-    const bool placedByProgram = m_placedAt == geometry();
-    m_preview->Present(placedByProgram ? PreviewWindow::ParentPlace::kByProgram : PreviewWindow::ParentPlace::kByUser);
-    if (placedByProgram)
-        m_placedAt = geometry();
+    m_preview->Present(m_placedAt == geometry() ? PreviewWindow::ParentPlace::kByProgram
+                                                : PreviewWindow::ParentPlace::kByUser);
 }
 
 void CGlyphaneDlg::OnAboutBox()

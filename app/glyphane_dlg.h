@@ -92,6 +92,6 @@ private:
     RunStop* m_runStop = nullptr;  // the run under way's, if one is
     bool m_closeAfterRun = false;
     bool m_stopAsked = false;
-    // Where the program last placed the window; the user may have moved it since.
+    // Where the program placed the window on showing it; the user may have moved it since.
     std::optional<QRect> m_placedAt;
 };

@@ -55,8 +55,9 @@ public:
     // preview may change to make room beside it, or where the user moved it.
     enum class ParentPlace { kByProgram, kByUser };
 
-    // Shows the window beside its parent on the parent's screen (PlaceSideBySide),
-    // or raises it where it is already shown.
+    // Shows the window, placed beside its parent on the parent's screen the first
+    // time (PlaceSideBySide) and where the user left it after; raises it where it is
+    // already shown.
     void Present(ParentPlace parent);
 
     // While a run is under way the text is not placed by a click, and the picture
