@@ -31,7 +31,7 @@ bench: deps
 	bench/window-and-budget.sh build-release
 	bench/window-against-batch.sh build-release
 	bench/one-large-image.sh build-release
-	tests/app/with_window_manager.sh 1 build-release/bench/preview_redraw
+	tests/app/with_window_manager.sh 1600x1000 1 build-release/bench/preview_redraw
 	bench/shard-choice.sh build-release
 
 # A Debian package of the release build: build-release/glyphane_VERSION_ARCH.deb.

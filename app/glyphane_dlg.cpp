@@ -14,6 +14,7 @@
 #include "app/off_ui_thread.h"
 #include "app/preview_window.h"
 #include "app/scoped_cursor.h"
+#include "app/scoped_window_cursor.h"
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
 #include "app/ui_thread_reporter.h"
@@ -238,9 +239,8 @@ void CGlyphaneDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The window opens centred; where it is shown again, it stays where it was.
-    if (m_placed)
+    if (m_placedAt)
         return;
-    m_placed = true;
     CentreOnScreen();
 }
 
@@ -259,6 +259,7 @@ void CGlyphaneDlg::CentreOnScreen()
     // The window's own rectangle, which the window manager frames where it stands:
     // a frame position would be taken as the window's on some window systems.
     setGeometry(outer.marginsRemoved(frame));
+    m_placedAt = geometry();
 }
 
 void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
@@ -281,10 +282,18 @@ void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
 void CGlyphaneDlg::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Aperçu..."), m_preview, &PreviewWindow::Present);
+    menu.addAction(QStringLiteral("Aperçu..."), this, &CGlyphaneDlg::OpenPreview);
     menu.addSeparator();
     menu.addAction(QStringLiteral("&About Glyphane..."), this, &CGlyphaneDlg::OnAboutBox);
     menu.exec(event->globalPos());
+}
+
+// The preview opens beside the window, and may move it to make room where it stands
+// as the program placed it: a window the user has put somewhere stays there.
+void CGlyphaneDlg::OpenPreview()
+{
+    m_preview->Present(m_placedAt == geometry() ? PreviewWindow::ParentPlace::kByProgram
+                                                : PreviewWindow::ParentPlace::kByUser);
 }
 
 void CGlyphaneDlg::OnAboutBox()
@@ -307,9 +316,11 @@ void CGlyphaneDlg::OnBnClickedRun()
     m_closeAfterRun = false;
     std::optional<RunOutcome> outcome;
     try {
-        const ScopedCursor busy(Qt::WaitCursor);
+        // The preview stays the user's: its busy cursor is the main window's alone.
+        const ScopedWindowCursor busy(*this, Qt::WaitCursor);
         const InputBlocker blocker(this, [this] { OnCloseDuringRun(); });
-        const InputBlocker previewBlocker(m_preview, [] {});
+        m_preview->SetRunUnderWay(true);
+        const QScopeGuard runOver([this] { m_preview->SetRunUnderWay(false); });
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
             outcome = RunOverlay(fields.listFilePath, fields.overlay, reporter, resources, &stop);

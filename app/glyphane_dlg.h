@@ -6,6 +6,9 @@
 #include "glyphane/run_stop.h"
 
 #include <QDialog>
+#include <QRect>
+
+#include <optional>
 
 class CEditWithDAD;
 class ColorButton;
@@ -73,6 +76,7 @@ private:
     void StopTheRunAndEnd();
     void ShowRunSummary(const RunOutcome& outcome);
     void CentreOnScreen();
+    void OpenPreview();
 
     RunProgressBar* m_progress = nullptr;
     CEditWithDAD* m_listFile = nullptr;
@@ -88,5 +92,6 @@ private:
     RunStop* m_runStop = nullptr;  // the run under way's, if one is
     bool m_closeAfterRun = false;
     bool m_stopAsked = false;
-    bool m_placed = false;
+    // Where the program placed the window on showing it; the user may have moved it since.
+    std::optional<QRect> m_placedAt;
 };

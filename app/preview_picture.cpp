@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -79,15 +80,30 @@ void PreviewPicture::resizeEvent(QResizeEvent* event)
     emit Resized();
 }
 
+void PreviewPicture::RefusePointing(const QString& why)
+{
+    refusal_ = why;
+    setCursor(why.isEmpty() ? Qt::CrossCursor : Qt::ForbiddenCursor);
+    setToolTip(why);
+}
+
 void PreviewPicture::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && refusal_.isEmpty())
         PointAt(event->position());
+}
+
+// A refused click says why where the user clicked, without waiting for the tooltip;
+// on the release, which would hide a tooltip shown on the press.
+void PreviewPicture::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !refusal_.isEmpty())
+        QToolTip::showText(event->globalPosition().toPoint(), refusal_, this);
 }
 
 void PreviewPicture::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
+    if ((event->buttons() & Qt::LeftButton) && refusal_.isEmpty())
         PointAt(event->position());
 }
 

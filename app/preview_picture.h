@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 // The preview's picture: an image scaled to fit the widget, centred, over a
@@ -8,7 +9,8 @@
 // while it is held, points at the image pixel under the pointer, through the same
 // fit the picture is painted with; pointing past an edge gives the nearest pixel.
 // Only the exact picture of an image can be pointed at: a sketch shown while the
-// image is prepared, or nothing, takes no pointing.
+// image is prepared, or nothing, takes no pointing; nor does anything while pointing
+// is refused, which the cursor and the tooltip show.
 class PreviewPicture : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +22,9 @@ public:
     // Shows `sketch` fitted to the widget, standing for an image being prepared.
     void SetSketch(QImage sketch);
     void Clear();
+    // While `why` is not empty, pointing is refused: the cursor says it is forbidden,
+    // the tooltip says `why`, and a click shows `why` at once instead of pointing.
+    void RefusePointing(const QString& why);
 
     // The exact picture shown now: empty while a sketch or nothing is shown.
     const QImage& Shown() const { return shown_; }
@@ -34,6 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
@@ -42,4 +48,5 @@ private:
     QImage shown_;
     QSize imageSize_;
     QImage sketch_;
+    QString refusal_;
 };

@@ -5,6 +5,7 @@
 #include "app/preview_picture.h"
 #include "app/preview_placement.h"
 #include "glyphane/list_file.h"
+#include "glyphane/run_outcome.h"
 #include "glyphane/utf8_text.h"
 
 #include <QHBoxLayout>
@@ -22,8 +23,12 @@ namespace {
 
 const QString kListNotReadText = QStringLiteral("Erreur à l'ouverture du fichier");
 const QString kEmptyListText = QStringLiteral("Aucune image dans la liste");
+const QString kPlacingDuringRunText = QStringLiteral(
+    "Placement impossible pendant l'incrustation : elle utilise la position du texte fixée à son lancement.");
 
 constexpr QSize kInitialSize(640, 480);
+// Narrower, the picture of a landscape photograph is too small to judge a caption by.
+constexpr int kNarrowestBesideParent = 400;
 
 // The preview says a pair is unreadable where the run would skip it, and that is
 // what it does short of memory too: it has nothing to show either way.
@@ -100,11 +105,16 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
         RequestPicture();
 }
 
-void PreviewWindow::Present()
+void PreviewWindow::SetRunUnderWay(bool underWay)
+{
+    picture_->RefusePointing(underWay ? kPlacingDuringRunText : QString());
+}
+
+void PreviewWindow::Present(ParentPlace parent)
 {
     if (!placed_) {
         placed_ = true;
-        PlaceBesideParent();
+        PlaceBesideParent(parent);
     }
     show();
     raise();
@@ -113,18 +123,26 @@ void PreviewWindow::Present()
 
 // The preview's own frame is not drawn before it is shown: it is asked of the
 // window manager, or else taken to be as wide as the main window's, which the same
-// window manager drew.
-void PreviewWindow::PlaceBesideParent()
+// window manager drew. Both windows are placed by their own rectangles, which the
+// window manager frames where they stand.
+void PreviewWindow::PlaceBesideParent(ParentPlace parent)
 {
-    const QWidget* main = parentWidget();
+    QWidget* main = parentWidget();
     if (main == nullptr)
         return;
     winId();
     const QWindow* mainWindow = main->windowHandle();
-    const QMargins mainFrame = mainWindow != nullptr ? mainWindow->frameMargins() : QMargins();
-    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(mainFrame);
-    const QRect outer = PreviewFrame(main->frameGeometry(), size().grownBy(frame), main->screen()->availableGeometry());
-    setGeometry(outer.marginsRemoved(frame));
+    const QMargins mainMargins = mainWindow != nullptr ? mainWindow->frameMargins() : QMargins();
+    const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(mainMargins);
+    const QRect fields(main->mapToGlobal(main->childrenRect().topLeft()), main->childrenRect().size());
+    const int frameWidth = frame.left() + frame.right();
+    const SideBySide placed =
+        PlaceSideBySide({main->frameGeometry(), fields, parent == ParentPlace::kByProgram}, size().grownBy(frame),
+                        kNarrowestBesideParent + frameWidth, minimumSizeHint().width() + frameWidth,
+                        main->screen()->availableGeometry());
+    if (placed.main != main->frameGeometry())
+        main->setGeometry(placed.main.marginsRemoved(mainMargins));
+    setGeometry(placed.preview.marginsRemoved(frame));
 }
 
 void PreviewWindow::showEvent(QShowEvent* event)
@@ -140,7 +158,7 @@ void PreviewWindow::hideEvent(QHideEvent* event)
     ++list_;
     kept_.Clear();
     pictured_.reset();
-    picture_->Clear();
+    ClearPicture();
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event)
@@ -179,7 +197,7 @@ void PreviewWindow::OnListOpened(std::optional<PairList> pairs)
     pairIndex_ = 0;
     UpdateButtons();
     if (pairs_.empty()) {
-        picture_->Clear();
+        ClearPicture();
         line_->SetLine(pairs ? kEmptyListText : kListNotReadText);
         return;
     }
@@ -200,23 +218,40 @@ void PreviewWindow::Step(int pairs)
 
 // The line names the pair at once. Its picture follows: from the kept image within
 // moments, showing meanwhile the clean picture made of it before; otherwise once
-// decoded, the line saying it is being prepared and a sketch standing in.
+// decoded, a sketch standing in meanwhile. Until the exact picture is shown the line
+// says it is being prepared, and whatever stands in stays: the picture is never
+// blank between the two.
 void PreviewWindow::ShowPair()
 {
     pictured_.reset();
     const KeptImages::Kept* kept = kept_.Use(pairIndex_);
     if (kept != nullptr && !kept->image) {
-        ShowUnreadableImage();
-    } else if (kept != nullptr) {
-        line_->SetLine(PairLine(ImagePathShown()));
-        picture_->SetSketch(kept->clean);
+        ShowRefusedImage();
+        return;
+    }
+    line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
+    if (kept != nullptr && !kept->clean.isNull())
+        ShowSketch(kept->clean);
+    else if (sketched_ != pairIndex_)
+        ClearPicture();
+    if (kept != nullptr) {
         RequestPicture();
     } else {
-        line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
-        picture_->Clear();
         AskSketch(pairIndex_);
         AskImage(pairIndex_);
     }
+}
+
+void PreviewWindow::ShowSketch(QImage sketch)
+{
+    sketched_ = pairIndex_;
+    picture_->SetSketch(std::move(sketch));
+}
+
+void PreviewWindow::ClearPicture()
+{
+    sketched_.reset();
+    picture_->Clear();
 }
 
 void PreviewWindow::AskImage(std::size_t pair)
@@ -273,8 +308,8 @@ void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad lo
 
 void PreviewWindow::OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch)
 {
-    if (list == list_ && pair == pairIndex_ && sketch && !pictured_ && picture_->Sketch().isNull())
-        picture_->SetSketch(std::move(*sketch));
+    if (list == list_ && pair == pairIndex_ && sketch && !pictured_ && sketched_ != pair)
+        ShowSketch(std::move(*sketch));
 }
 
 // One picture is made at a time; changes meanwhile are folded into the next one,
@@ -316,14 +351,17 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, Picture pictu
     if (pictured_ != pair)
         line_->SetLine(PairLine(ImagePathShown()));
     pictured_ = pair;
+    sketched_.reset();
     picture_->SetPicture(std::move(picture.shown), picture.imageSize);
 }
 
-void PreviewWindow::ShowUnreadableImage()
+// In the run's words, and with no picture: not even a sketch made before the decode
+// found the image refused.
+void PreviewWindow::ShowRefusedImage()
 {
     pictured_.reset();
-    picture_->Clear();
-    line_->SetLine(PairLine(QStringLiteral("image illisible : « %1 »").arg(ImagePathShown())));
+    ClearPicture();
+    line_->SetLine(PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable})));
 }
 
 void PreviewWindow::UpdateButtons()

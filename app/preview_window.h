@@ -27,7 +27,8 @@ class QPushButton;
 // It writes nothing. Images are decoded off the UI thread, one at a time, the last
 // asked for first; those decoded are kept (KeptImages), so that going back is
 // instant. While an image is prepared the line says so and the picture is empty or a
-// sketch of it (LoadPairSketch), which takes no clicks: the text is only ever placed
+// sketch of it (LoadPairSketch) until its exact picture replaces it; the sketch takes
+// no clicks: the text is only ever placed
 // through the picture of the image the line names. A change of the settings
 // redraws, off the UI thread too, only the part of the picture the text may reach.
 // The list is read again each time the window is shown and whenever its path
@@ -50,9 +51,18 @@ public:
     // Takes the settings the picture is drawn with; a shown preview follows them.
     void SetSettings(const PreviewSettings& settings);
 
-    // Shows the window beside its parent on the parent's screen, or raises it where
-    // it is already shown.
-    void Present();
+    // Where the parent window stands: where the program placed it, which the
+    // preview may change to make room beside it, or where the user moved it.
+    enum class ParentPlace { kByProgram, kByUser };
+
+    // Shows the window, placed beside its parent on the parent's screen the first
+    // time (PlaceSideBySide) and where the user left it after; raises it where it is
+    // already shown.
+    void Present(ParentPlace parent);
+
+    // While a run is under way the text is not placed by a click, and the picture
+    // says so; stepping goes on.
+    void SetRunUnderWay(bool underWay);
 
 signals:
     void TextPlaced(QPoint pixel);
@@ -65,11 +75,14 @@ protected:
 private:
     struct Picture;
 
-    void PlaceBesideParent();
+    void PlaceBesideParent(ParentPlace parent);
     void OpenList();
     void OnListOpened(std::optional<PairList> pairs);
     void Step(int pairs);
     void ShowPair();
+    // Shows what stands in for the pair's exact picture until it is made.
+    void ShowSketch(QImage sketch);
+    void ClearPicture();
     void AskImage(std::size_t pair);
     void OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image);
     void AskSketch(std::size_t pair);
@@ -81,7 +94,7 @@ private:
     void RequestPicture();
     void StartPicture();
     void OnPictureMade(unsigned list, std::size_t pair, Picture picture);
-    void ShowUnreadableImage();
+    void ShowRefusedImage();
     void UpdateButtons();
     QString ImagePathShown() const;
     // "n / count : " and `about`, for the pair shown.
@@ -96,6 +109,8 @@ private:
     bool seekingReadable_ = false;
     // The pair whose exact picture is shown, if one is.
     std::optional<std::size_t> pictured_;
+    // The pair whose sketch, or clean picture, stands in for it now, if one does.
+    std::optional<std::size_t> sketched_;
     KeptImages kept_;
     // Counts the lists opened: a result for an earlier one is stale.
     unsigned list_ = 0;

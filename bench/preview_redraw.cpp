@@ -97,7 +97,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        preview_->Present();
+        preview_->Present(PreviewWindow::ParentPlace::kByUser);
         preview_->resize(preview_->size() + kPictureBox - picture_->size());
         const double sketch = WaitFor([&] { return !picture_->Sketch().isNull() || !picture_->Shown().isNull(); });
         WaitFor([&] { return !picture_->Shown().isNull() && picture_->size() == kPictureBox; });

@@ -13,7 +13,7 @@ rounds=${ROUNDS:-5}
 
 if [ -z "${GLYPHANE_BENCH_DISPLAY:-}" ]; then
     # Once, for every round: the display and the window manager are up before the first.
-    exec env GLYPHANE_BENCH_DISPLAY=1 tests/app/with_window_manager.sh 1 "$0" "$build" "$corpus"
+    exec env GLYPHANE_BENCH_DISPLAY=1 tests/app/with_window_manager.sh 1600x1000 1 "$0" "$build" "$corpus"
 fi
 
 work=$(mktemp -d)

@@ -20,9 +20,13 @@ QRectF TextBox(const QImage& image, const QString& text, const QFont& font, QPoi
     return box.adjusted(-margin, -margin, margin, margin);
 }
 
-void PaintText(QImage& target, const QString& text, const QFont& font, QPointF origin, QColor color)
+// `clip`, where given, bounds the pixels the text may change.
+void PaintText(QImage& target, const QString& text, const QFont& font, QPointF origin, QColor color,
+               const QRect& clip = {})
 {
     QPainter painter(&target);
+    if (!clip.isEmpty())
+        painter.setClipRect(clip);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRectF(origin, QSizeF()), kTextFlags, text);
@@ -106,8 +110,11 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
     case QImage::Format_RGBA64:
         DrawOverAlpha<Pixels16>(image, text, font, origin, color, box);
         return;
-    default: // Opaque pixels: Qt's own blending is source-over already.
-        PaintText(image, text, font, origin, color);
+    default: // Opaque pixels: Qt's own blending is source-over already. The reach
+             // bounds the text here as the copy's edges bound it over alpha, so that
+             // a glyph reaching past it is cut the same for every kind of image, and
+             // a preview that redraws the reach alone shows the output's pixels.
+        PaintText(image, text, font, origin, color, box);
         return;
     }
 }

@@ -8,8 +8,8 @@
 #include <QString>
 
 // Draws `text` on `image` with the top-left corner of its box at `origin`, in image
-// pixels: left-aligned, never wrapped, an LF starting a new line, cut only by the
-// image's edges. The font's points become pixels at the image's own resolution.
+// pixels: left-aligned, never wrapped, an LF starting a new line, cut by the image's
+// edges and by OverlayTextReach, whatever the image's format. The font's points become pixels at the image's own resolution.
 // Text that would fall wholly outside the image, or at a position that is not a
 // finite number, draws nothing.
 void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
@@ -17,5 +17,5 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
 
 // The pixels of `image` that DrawOverlayText may change for this text, font and
 // origin: a box around the text's with room for glyphs that overhang it, cut to the
-// image. Empty where it draws nothing.
+// image; a glyph reaching further is cut there. Empty where it draws nothing.
 QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin);

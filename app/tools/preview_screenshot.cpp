@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     window.findChild<ColorButton*>("IDC_TEXTCOLOR")->SetColor(Qt::white);
     window.show();
     auto* preview = window.findChild<PreviewWindow*>();
-    preview->Present();
+    preview->Present(PreviewWindow::ParentPlace::kByUser);
     preview->resize(560, 420);
     auto* picture = preview->findChild<PreviewPicture*>();
     // A picture made for the window's final size fills it along one side.

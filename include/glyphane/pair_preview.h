@@ -38,6 +38,7 @@ QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text,
 
 // A picture of the pair's image at about `box` or larger, oriented as LoadPairImage
 // orients it, made much faster than the image itself where its format can be
-// decoded reduced (JPEG); nothing for other formats or where it cannot be read.
+// decoded reduced (JPEG); nothing for other formats, where it cannot be read, or
+// where the run refuses the image as too large or cut short.
 // Only for showing while the image decodes: its pixels are not the run's.
 std::optional<QImage> LoadPairSketch(const ImageTextPair& pair, QSize box);

@@ -5,8 +5,11 @@
 #include "modal_watch.h"
 #include "support/caption_cases.h"
 #include "support/image_fixtures.h"
+#include "support/recording_reporter.h"
+#include "glyphane/overlay_run.h"
 #include "window_fixture.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
@@ -20,6 +23,8 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolTip>
+#include <QtEndian>
 
 #include <algorithm>
 #include <atomic>
@@ -211,7 +216,7 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
     });
     PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
     preview.SetSettings(settings);
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
     EXPECT_EQ(decodes, 1);
@@ -282,7 +287,7 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
     PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
     preview.SetSettings(settings);
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
 
@@ -331,7 +336,7 @@ TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
     PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
 
@@ -368,7 +373,7 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
     preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
-    preview.Present();
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, kSettleMs));
@@ -385,6 +390,151 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
     EXPECT_EQ(placed.count(), 1);
 }
+
+// What a picture widget paints, each time it paints: its exact picture, else its
+// sketch, else nothing (a null image).
+class PaintedPictures : public QObject {
+public:
+    explicit PaintedPictures(PreviewPicture& picture) : picture_(picture) { picture.installEventFilter(this); }
+
+    const std::vector<QImage>& Painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &picture_ && event->type() == QEvent::Paint)
+            painted_.push_back(picture_.Shown().isNull() ? picture_.Sketch() : picture_.Shown());
+        return false;
+    }
+
+private:
+    PreviewPicture& picture_;
+    std::vector<QImage> painted_;
+};
+
+// Once the sketch is shown, every picture painted is the sketch or the exact picture
+// that replaces it, never an empty area; the line says the image is being prepared
+// until the exact picture is there.
+TEST_F(PreviewTest, TheSketchStaysUntilTheExactPictureReplacesIt)
+{
+    ASSERT_TRUE(WriteLargeJpeg(Path("grande.jpg")));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
+    HeldDecodes decodes;
+    decodes.held = {Path("grande.jpg")};
+    PreviewWindow preview(nullptr, decodes.Loader());
+    const auto release = qScopeGuard([&] { decodes.released.release(10); });
+    preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    const PaintedPictures painted(*picture);
+    const QString preparing = QStringLiteral("1 / 1 : préparation de « %1 »…").arg(Path("grande.jpg"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, kSettleMs));
+    const QImage sketch = picture->Sketch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    decodes.released.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (picture->Shown().isNull()) {
+            EXPECT_EQ(LineOf(preview)->text(), preparing);
+        }
+        return !picture->Shown().isNull();
+    }, kSettleMs));
+    const QImage exact = picture->Shown();
+    picture->repaint();
+
+    bool sketchPainted = false;
+    for (const QImage& image : painted.Painted()) {
+        if (image.isNull()) {
+            EXPECT_FALSE(sketchPainted) << "an empty picture after the sketch";
+            continue;
+        }
+        sketchPainted = true;
+        EXPECT_TRUE(image == sketch || image == exact) << "a picture neither the sketch nor the exact one";
+    }
+    EXPECT_TRUE(sketchPainted);
+    EXPECT_EQ(painted.Painted().back(), exact);
+}
+
+// A real JPEG written only up to half its bytes: its end marker is gone.
+bool WriteCutShortJpeg(const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !MakePicture(1200, 800, 96).save(&buffer, "jpg", 95))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes.left(bytes.size() / 2)) == bytes.size() / 2;
+}
+
+// A real JPEG whose header says 20000 × 13000 pixels, more than the run takes.
+bool WriteTooLargeJpeg(const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !MakePicture(64, 64, 96).save(&buffer, "jpg", 95))
+        return false;
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    if (frame < 0)
+        return false;
+    qToBigEndian<quint16>(13000, bytes.data() + frame + 5);
+    qToBigEndian<quint16>(20000, bytes.data() + frame + 7);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct RefusedImage {
+    const char* name;
+    bool (*write)(const QString& path);
+};
+
+void PrintTo(const RefusedImage& image, std::ostream* out)
+{
+    *out << image.name;
+}
+
+class PreviewRefusalTest : public PreviewTest, public ::testing::WithParamInterface<RefusedImage> {};
+
+// An image the run refuses is shown as refused, in the words the run uses, and with
+// no picture at any moment: not even a sketch while it decodes, which would show a
+// part made up as the image's.
+TEST_P(PreviewRefusalTest, ShowsTheRunsVerdictAndNoPicture)
+{
+    const QString image = Path("photo.jpg");
+    ASSERT_TRUE(GetParam().write(image));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("photo.jpg")));
+    const OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
+    RecordingReporter reporter;
+    const RunOutcome outcome = RunOverlay(Path("liste.txt"), fields, reporter);
+    ASSERT_EQ(outcome.failedPairs.size(), 1U);
+    const QString verdict = QStringLiteral("1 / 1 : ") + DescribeFailure(outcome.failedPairs.front());
+    HeldDecodes decodes;
+    decodes.held = {image};
+    std::atomic<int> sketches = 0;
+    PreviewWindow preview(nullptr, decodes.Loader(), [&](const ImageTextPair& pair, QSize box) {
+        std::optional<QImage> sketch = LoadPairSketch(pair, box);
+        ++sketches;
+        return sketch;
+    });
+    const auto release = qScopeGuard([&] { decodes.released.release(10); });
+    preview.SetSettings({Path("liste.txt"), fields});
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    const PaintedPictures painted(*picture);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sketches == 1; }, kSettleMs));
+    // Time for a sketch to arrive, were there one.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, 200));
+    decodes.released.release();
+    EXPECT_TRUE(LineBecomes(preview, verdict)) << LineOf(preview)->text().toStdString();
+    EXPECT_TRUE(picture->Shown().isNull());
+    EXPECT_TRUE(picture->Sketch().isNull());
+    for (const QImage& shown : painted.Painted())
+        EXPECT_TRUE(shown.isNull()) << "a picture of a refused image";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, PreviewRefusalTest,
+                         ::testing::Values(RefusedImage{"CutShortJpeg", WriteCutShortJpeg},
+                                           RefusedImage{"TooLargeJpeg", WriteTooLargeJpeg}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pairs 2 and 4 cannot be read: the preview opens on pair 3, the first it can show.
 TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
@@ -470,37 +620,55 @@ TEST_F(PreviewTest, SaysWhatItCannotShowInItsOwnLine)
     }
 }
 
-// While the run holds the window, the preview shows on but a press, a key or a
-// close request changes nothing.
-TEST_F(PreviewTest, TakesNoInputDuringARun)
+// While the run holds the main window the preview still steps, but a press on its
+// picture places nothing and says why: the cursor is the forbidden one and the
+// tooltip, shown at once, gives the reason. Once the run is over a press places the
+// text again.
+TEST_F(PreviewTest, StepsDuringARunButRefusesVisiblyToPlaceTheText)
 {
+    const QString refusal = QStringLiteral(
+        "Placement impossible pendant l'incrustation : elle utilise la position du texte fixée à son lancement.");
     ASSERT_TRUE(WriteOpaqueJpeg(Path("a.jpg")));
     ASSERT_TRUE(WriteOpaqueJpeg(Path("b.jpg")));
     WriteListOf(Line("a.jpg") + Line("b.jpg"));
     PreviewWindow& preview = OpenFromMenu();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
-    const QString firstLine = LineOf(preview)->text();
-    bool tried = false;
+    QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
+    struct {
+        bool tried = false;
+        Qt::CursorShape cursor = Qt::BlankCursor;
+        QString tooltip;
+        QString shownOnPress;
+        QString lineAfterStep;
+    } duringRun;
     auto* bar = Control<QProgressBar>("IDC_PROGRESS");
     QObject::connect(bar, &QProgressBar::valueChanged, &preview, [&](int value) {
-        if (value < 1 || std::exchange(tried, true))
+        if (value < 1 || std::exchange(duringRun.tried, true))
             return;
+        duringRun.cursor = picture->cursor().shape();
+        duringRun.tooltip = picture->toolTip();
         QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+        duringRun.shownOnPress = QToolTip::isVisible() ? QToolTip::text() : QString();
         QTest::keyClick(&preview, Qt::Key_Right);
-        QTest::mouseClick(ButtonOf(preview, "Suivant"), Qt::LeftButton);
-        preview.close();
+        duringRun.lineAfterStep = LineOf(preview)->text();
     });
 
     QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
 
-    EXPECT_TRUE(tried);
-    EXPECT_TRUE(preview.isVisible());
-    EXPECT_EQ(LineOf(preview)->text(), firstLine);
+    EXPECT_TRUE(duringRun.tried);
+    EXPECT_EQ(duringRun.cursor, Qt::ForbiddenCursor);
+    EXPECT_EQ(duringRun.tooltip, refusal);
+    EXPECT_EQ(duringRun.shownOnPress, refusal);
+    EXPECT_TRUE(duringRun.lineAfterStep.startsWith("2 / 2 : ")) << duringRun.lineAfterStep.toStdString();
+    EXPECT_EQ(placed.count(), 0);
     EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "10");
     EXPECT_EQ(Control<QLineEdit>("IDC_POSY")->text(), "10");
-    QTest::keyClick(&preview, Qt::Key_Right);
-    EXPECT_NE(LineOf(preview)->text(), firstLine);
+    EXPECT_EQ(picture->cursor().shape(), Qt::CrossCursor);
+    EXPECT_TRUE(picture->toolTip().isEmpty());
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("2 / 2 : %1").arg(Path("b.jpg"))));
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    EXPECT_EQ(placed.count(), 1);
 }
 
 }  // namespace

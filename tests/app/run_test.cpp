@@ -323,8 +323,8 @@ protected:
         const auto closeOnce = [this, cursorDuringRun, closed = false](int value) mutable {
             if (value < 1 || std::exchange(closed, true))
                 return;
-            if (cursorDuringRun != nullptr && QGuiApplication::overrideCursor() != nullptr)
-                *cursorDuringRun = QGuiApplication::overrideCursor()->shape();
+            if (cursorDuringRun != nullptr)
+                *cursorDuringRun = Control("IDC_LISTFILE")->cursor().shape();
             Window().close();
         };
         QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), closeOnce);
@@ -411,6 +411,8 @@ TEST_P(AnswerTest, NoCarriesOnAndTheBusyCursorGoesWithTheRun)
     EXPECT_TRUE(asked);
     EXPECT_EQ(cursorDuringRun, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Control("IDC_LISTFILE")->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_EQ(Window().cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(CompleteOutputs(), kPairs);

@@ -1,9 +1,14 @@
 #include "app/glyphane_dlg.h"
 #include "app/preview_window.h"
+#include "modal_watch.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -45,6 +50,35 @@ QRect FrameOnScreen(const QWindow& window)
     return {geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border};
 }
 
+// Where the X server has `window`'s own rectangle, in its pixels.
+QPoint ClientOnScreen(const QWindow& window)
+{
+    xcb_connection_t* connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto native = static_cast<xcb_window_t>(window.winId());
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, native), nullptr));
+    if (!tree)
+        return {};
+    const XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, native, tree->root, 0, 0), nullptr));
+    if (!reply)
+        return {};
+    return {reply->dst_x, reply->dst_y};
+}
+
+// Whether the X server has `widget`'s window where Qt put it last: a window is moved
+// by a request that the window manager carries out in its own time.
+bool StandsWhereQtPutIt(const QWidget& widget)
+{
+    const QWindow& native = *widget.windowHandle();
+    return ClientOnScreen(native) == widget.geometry().topLeft() * native.devicePixelRatio();
+}
+
+QRect InDevicePixels(QRect logical, qreal ratio)
+{
+    return {logical.topLeft() * ratio, logical.size() * ratio};
+}
+
 // The whole window, its frame included, sits in the middle of the screen's
 // available area from the moment it appears: it is placed once, before the window
 // manager maps it, and never moved afterwards.
@@ -77,7 +111,7 @@ TEST(WindowPlacement, PreviewOpensWhollyOnTheScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* preview = window.findChild<PreviewWindow*>();
     ASSERT_NE(preview, nullptr);
-    preview->Present();
+    preview->Present(PreviewWindow::ParentPlace::kByUser);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     const QWindow& native = *preview->windowHandle();
     const QRect frame = FrameOnScreen(native);
@@ -89,6 +123,58 @@ TEST(WindowPlacement, PreviewOpensWhollyOnTheScreen)
     // Within one of the window's pixels, which its frame's extents are rounded to.
     EXPECT_TRUE(available.adjusted(-ratio, -ratio, ratio, ratio).contains(frame))
         << frame.width() << "×" << frame.height() << " at " << frame.x() << ", " << frame.y();
+}
+
+// The preview's usual width.
+constexpr int kPreviewWidth = 640;
+constexpr int kMovedMs = 5000;
+
+// Opened from the window's menu, as the user opens it, where the program placed the
+// window. Where the screen's available width holds both frames side by side, both are
+// wholly on it and they do not overlap, the preview at its usual width; where it does
+// not, the preview covers none of the window's fields. Frames as the X server has
+// them: with this window manager's wide borders, a placement that takes a window's
+// own rectangle for its frame makes frames that overlap or stand off the screen.
+TEST(WindowPlacement, PreviewOpensBesideTheWindowWhereTheScreenHoldsBoth)
+{
+    CGlyphaneDlg window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    WhenWindowAppears(ActivePopup, [](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        ASSERT_NE(menu, nullptr);
+        menu->setActiveAction(menu->actions().value(0));
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), window.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&window, &request);
+    auto* preview = window.findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StandsWhereQtPutIt(window) && StandsWhereQtPutIt(*preview); }, kMovedMs));
+
+    const qreal ratio = window.windowHandle()->devicePixelRatio();
+    const QRect main = FrameOnScreen(*window.windowHandle());
+    const QRect shown = FrameOnScreen(*preview->windowHandle());
+    ASSERT_GT(shown.width(), preview->width() * ratio) << "no window manager framed the preview";
+    const QRect available = InDevicePixels(window.screen()->availableGeometry(), ratio);
+    const int previewBorders = shown.width() - static_cast<int>(preview->width() * ratio);
+    const bool holdsBoth = available.width() >= main.width() + kPreviewWidth * ratio + previewBorders;
+    const QRect childrenRect = window.childrenRect();
+    const QRect fields(ClientOnScreen(*window.windowHandle()) + childrenRect.topLeft() * ratio,
+                       childrenRect.size() * ratio);
+    const auto where = [&] {
+        return ::testing::PrintToString(main) + " and " + ::testing::PrintToString(shown) + " on " +
+               ::testing::PrintToString(available);
+    };
+
+    EXPECT_TRUE(available.contains(main)) << where();
+    EXPECT_TRUE(available.contains(shown)) << where();
+    EXPECT_FALSE(shown.intersects(fields)) << where();
+    if (holdsBoth) {
+        EXPECT_FALSE(shown.intersects(main)) << where();
+        EXPECT_EQ(preview->width(), kPreviewWidth);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,5 +58,118 @@ TEST(PairPreview, LoadsNothingWhereTheRunFindsNoImage)
     EXPECT_FALSE(LoadPairImage({dir.filePath("absente.png").toStdString(), "texte"}));
     EXPECT_FALSE(LoadPairImage({dir.filePath("pas-une-image.jpg").toStdString(), "texte"}));
 }
+
+// Where the text changes `image`: true where `captioned` differs.
+std::vector<bool> TextPixels(const QImage& image, const QImage& captioned)
+{
+    const QImage before = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage after = captioned.convertToFormat(QImage::Format_ARGB32);
+    std::vector<bool> changed;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x)
+            changed.push_back(before.pixel(x, y) != after.pixel(x, y));
+    }
+    return changed;
+}
+
+struct Overhang {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const Overhang& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OverhangTest : public ::testing::TestWithParam<Overhang> {};
+
+// Glyphs that overhang their advances, at a large size: all they change lies within
+// the reach, the part of the image a preview draws again, so that the preview's part
+// is the output's; an opaque image gets the text pixels an image with alpha does.
+TEST_P(OverhangTest, TheTextStaysWithinItsReachForEveryKindOfImage)
+{
+    const OverlayFields fields{"150", "150", "120", MakeColorRef(200, 0, 0)};
+    const std::string& text = GetParam().text;
+    QImage opaque = MakePicture(1200, 600, 96);
+    opaque.fill(Qt::white);
+    const QImage alpha = opaque.convertToFormat(QImage::Format_ARGB32);
+
+    const QImage captionedOpaque = CaptionPairImage(opaque, text, fields);
+    const QImage captionedAlpha = CaptionPairImage(alpha, text, fields);
+
+    const QRect reach = CaptionReach(opaque, text, fields);
+    ASSERT_FALSE(reach.isEmpty());
+    EXPECT_EQ(CaptionReach(alpha, text, fields), reach);
+    const QImage part = CaptionImagePart(opaque.copy(reach), reach.topLeft(), text, fields);
+    QImage redrawn = opaque;
+    QPainter(&redrawn).drawImage(reach.topLeft(), part);
+    EXPECT_EQ(ChangedPixels(opaque, captionedOpaque) | reach, reach) << "text outside its reach";
+    EXPECT_EQ(redrawn, captionedOpaque);
+    EXPECT_EQ(TextPixels(opaque, captionedOpaque), TextPixels(alpha, captionedAlpha));
+}
+
+// « ƒ » and « j » overhang their advances; « ⁄ » and « ⎷ » (drawn from a fallback
+// font) reach furthest past theirs and past the line among the glyphs at hand.
+INSTANTIATE_TEST_SUITE_P(Glyphs, OverhangTest,
+                         ::testing::Values(Overhang{"HookedFAndJ", "ƒj ƒj"}, Overhang{"FractionSlash", "⁄⁄⁄"},
+                                           Overhang{"RadicalBottom", "⎷⎷⎷"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stripes four pixels wide, aligned on the JPEG's 8 × 8 blocks: each block holds one
+// black and one white stripe, so that decoded at 1/8 (a pixel a block) it is an even
+// grey, and at 1/4 stripes again.
+QImage BlockStripes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const QRgb shade = x % 8 < 4 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        for (int y = 0; y < height; ++y)
+            image.setPixel(x, y, shade);
+    }
+    return image;
+}
+
+struct SketchSize {
+    const char* name;
+    int width;
+    int height;
+};
+
+void PrintTo(const SketchSize& size, std::ostream* out)
+{
+    *out << size.width << "×" << size.height;
+}
+
+class PairSketchTest : public ::testing::TestWithParam<SketchSize> {};
+
+// An image whose eighth still fills the box is decoded at 1/8 whatever its size's
+// remainder by 8, which libjpeg leaves over as a part block: every pixel of the
+// sketch but the last row and column (from that part block) is a block's average.
+TEST_P(PairSketchTest, IsDecodedAtAnEighthWhereTheBoxAllows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rayures.jpg");
+    ASSERT_TRUE(WriteImage(BlockStripes(GetParam().width, GetParam().height), path, "jpg", 100));
+    const QSize box(GetParam().width / 8, GetParam().height / 8);
+
+    const std::optional<QImage> sketch = LoadPairSketch({path.toStdString(), "texte"}, box);
+
+    ASSERT_TRUE(sketch);
+    EXPECT_GE(sketch->width(), box.width());
+    EXPECT_GE(sketch->height(), box.height());
+    int striped = 0;
+    for (int y = 0; y + 1 < sketch->height(); ++y) {
+        for (int x = 0; x + 1 < sketch->width(); ++x)
+            striped += std::abs(qGray(sketch->pixel(x, y)) - 128) > 32;
+    }
+    EXPECT_EQ(striped, 0) << "pixels of a stripe rather than of a block's average";
+}
+
+INSTANTIATE_TEST_SUITE_P(Remainders, PairSketchTest,
+                         ::testing::Values(SketchSize{"WholeBlocks", 480, 320}, SketchSize{"ThreeOver", 483, 323},
+                                           SketchSize{"FourOver", 484, 324}, SketchSize{"SevenOver", 487, 327},
+                                           SketchSize{"FourOverAcross", 484, 320}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "image/overlay_font.h"
+#include "image/text_drawing.h"
+#include "support/image_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QImage>
+
+#include <vector>
+
+namespace {
+
+// Where the text changed `image`: true where `captioned` differs, over its pixels
+// as 8-bit ARGB, whatever the format.
+std::vector<bool> TextPixels(const QImage& image, const QImage& captioned)
+{
+    const QImage before = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage after = captioned.convertToFormat(QImage::Format_ARGB32);
+    std::vector<bool> changed;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x)
+            changed.push_back(before.pixel(x, y) != after.pixel(x, y));
+    }
+    return changed;
+}
+
+struct ImageKind {
+    const char* name;
+    QImage::Format format;
+};
+
+void PrintTo(const ImageKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+class TextReach : public ::testing::TestWithParam<ImageKind> {};
+
+// Glyphs set far to the left of their advances, as no margin for overhangs can
+// foresee (a letter spacing of minus two ems stands for them here): the text changes
+// no pixel outside its reach, and the same pixels on an opaque image as on one with
+// alpha.
+TEST_P(TextReach, BoundsTheTextOnEveryKindOfImage)
+{
+    QFont font = *CreateOverlayFont(30);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -2 * font.pointSizeF());
+    QImage opaque = MakePicture(900, 300, 96);
+    opaque.fill(Qt::white);
+    const QImage image = opaque.convertToFormat(GetParam().format);
+    const QString text = QStringLiteral("ƒjƒjƒjƒjƒjƒj");
+    const QPointF origin(600, 120);
+    const QRect reach = OverlayTextReach(image, text, font, origin);
+
+    QImage captioned = image;
+    DrawOverlayText(captioned, text, font, origin, Qt::red);
+    QImage captionedOpaque = opaque;
+    DrawOverlayText(captionedOpaque, text, font, origin, Qt::red);
+
+    ASSERT_FALSE(reach.isEmpty());
+    const QRect changed = ChangedPixels(image, captioned);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(reach.contains(changed)) << "changed " << changed.x() << ", " << changed.y() << " "
+                                         << changed.width() << "×" << changed.height() << " outside the reach";
+    EXPECT_EQ(TextPixels(image, captioned), TextPixels(opaque, captionedOpaque));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TextReach,
+                         ::testing::Values(ImageKind{"Opaque", QImage::Format_RGB32},
+                                           ImageKind{"Alpha", QImage::Format_ARGB32},
+                                           ImageKind{"Alpha16", QImage::Format_RGBA64}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
