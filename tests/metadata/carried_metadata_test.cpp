@@ -258,6 +258,45 @@ TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
     EXPECT_FALSE(output.contains("XMP-xmpNote:HasExtendedXMP"));
 }
 
+// Capture One writes a property twice, which the XMP toolkit refuses and exiftool
+// reads: such a packet is kept as it is, unless it holds what the output changes.
+struct RepeatedPropertyCase {
+    const char* name;
+    const char* property;  // beside the repeated one
+    bool kept;
+};
+
+void PrintTo(const RepeatedPropertyCase& repeated, std::ostream* out) { *out << repeated.name; }
+
+class RepeatedXmpProperty : public CarriedMetadata, public ::testing::WithParamInterface<RepeatedPropertyCase> {};
+
+TEST_P(RepeatedXmpProperty, PacketIsKeptWhereNothingInItChanges)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' "
+        "xmlns:exif='http://ns.adobe.com/exif/1.0/'>"
+        "<photoshop:DateCreated>2015-07-21T16:17:44</photoshop:DateCreated>"
+        "<photoshop:LegacyIPTCDigest>2C16</photoshop:LegacyIPTCDigest>"
+        "<photoshop:LegacyIPTCDigest>2C16</photoshop:LegacyIPTCDigest>"
+        + std::string(GetParam().property) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), 0xE1, "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') + packet));
+
+    const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(outcome.AllWritten());
+    const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
+    EXPECT_EQ(PngTexts(chunks, "XML:com.adobe.xmp"),
+              GetParam().kept ? std::vector<std::string>{packet} : std::vector<std::string>{});
+    EXPECT_EQ(outcome.warnedPairs.empty(), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, RepeatedXmpProperty,
+    ::testing::Values(RepeatedPropertyCase{"NothingToChange", "<exif:ExposureTime>1/160</exif:ExposureTime>", true},
+                      RepeatedPropertyCase{"SizeToChange", "<exif:PixelXDimension>4608</exif:PixelXDimension>", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CarriedMetadata, NothingIsInventedForASourceWithout)
 {
     // libpng writes no resolution unless asked; Qt's writer always writes one.
