@@ -129,7 +129,8 @@ void TakeApp1(const std::vector<std::uint8_t>& app1, PhotoMetadata& metadata)
     }
 }
 
-// IPTC written by Photoshop's tools stays in its image resource.
+// IPTC written by Photoshop's tools stays in its image resource, which may hold
+// none.
 void TakeIptc(const std::vector<std::uint8_t>& profile, PhotoMetadata& metadata)
 {
     if (!metadata.iptc.empty())
@@ -141,39 +142,35 @@ void TakeIptc(const std::vector<std::uint8_t>& profile, PhotoMetadata& metadata)
     const Exiv2::byte* record = nullptr;
     uint32_t headerBytes = 0;
     uint32_t iptcBytes = 0;
-    if (Exiv2::Photoshop::locateIptcIrb(profile.data(), static_cast<long>(profile.size()), &record,
-                                        &headerBytes, &iptcBytes) == 0 && record != nullptr)
+    const int found = Exiv2::Photoshop::locateIptcIrb(profile.data(), static_cast<long>(profile.size()), &record,
+                                                       &headerBytes, &iptcBytes);
+    if (found == 0 && record != nullptr)
         metadata.iptc.assign(record + headerBytes, record + headerBytes + iptcBytes);
-    else
+    else if (found < 0)
         metadata.damagedLeftOut = true;
 }
 
-// Whether the keyword names a block PhotoMetadata holds, which is then taken from
-// the chunk's text.
+// Takes the block a text chunk holds: the XMP packet of « XML:com.adobe.xmp », or
+// one of ImageMagick's raw profiles. False for any other keyword.
 bool TakeBlock(std::string_view keyword, std::string_view type, FileBytes rest, PhotoMetadata& metadata)
 {
-    const bool xmp = keyword == "XML:com.adobe.xmp" || keyword == "Raw profile type xmp";
+    const bool packet = keyword == "XML:com.adobe.xmp";
+    const bool xmp = keyword == "Raw profile type xmp";
     const bool app1 = keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
     const bool iptc = keyword == "Raw profile type iptc";
-    if (!xmp && !app1 && !iptc)
+    if (!packet && !xmp && !app1 && !iptc)
         return false;
     const std::optional<std::string> text = ChunkText(type, rest);
-    std::optional<std::vector<std::uint8_t>> profile;
-    if (text && keyword != "XML:com.adobe.xmp")
-        profile = RawProfileBytes(*text);
-    if (!text || (keyword != "XML:com.adobe.xmp" && !profile)) {
+    const std::optional<std::vector<std::uint8_t>> profile =
+        text && !packet ? RawProfileBytes(*text) : std::nullopt;
+    if (!text || (!packet && !profile))
         metadata.damagedLeftOut = true;
-    } else if (keyword == "XML:com.adobe.xmp") {
-        if (metadata.xmp.empty())
-            metadata.xmp = *text;
-    } else if (xmp) {
-        if (metadata.xmp.empty())
-            metadata.xmp = ToString(*profile);
-    } else if (app1) {
+    else if ((packet || xmp) && metadata.xmp.empty())
+        metadata.xmp = packet ? *text : ToString(*profile);
+    else if (app1)
         TakeApp1(*profile, metadata);
-    } else {
+    else if (iptc)
         TakeIptc(*profile, metadata);
-    }
     return true;
 }
 

@@ -171,6 +171,19 @@ TEST_F(CarriedMetadata, PngTextAndExifChunksAreKeptAsTheyWere)
     EXPECT_LT(exifAt - output.begin(), dataAt - output.begin());
 }
 
+// Photoshop's resources, in ImageMagick's IPTC profile, may hold no IPTC: there is
+// nothing to keep, and nothing damaged.
+TEST_F(CarriedMetadata, PhotoshopResourcesWithoutIptcAreNoDamage)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(20, 10, 96), Path("a.png"), "png"));
+    // "8BIM", resource 0x03ED, an empty name padded to two bytes, two bytes of data.
+    const std::string profile = "\niptc\n      14\n3842494d03ed0000000000020000\n";
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), "tEXt", "Raw profile type iptc" + std::string(1, '\0') + profile));
+    const RunOutcome outcome = Caption(QStringLiteral("a.png"));
+    EXPECT_TRUE(outcome.AllWritten());
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+}
+
 TEST_F(CarriedMetadata, GifCommentBecomesAComment)
 {
     ASSERT_TRUE(WriteGif(MakePicture(20, 10, 96), Path("a.gif")));
