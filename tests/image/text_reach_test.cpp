@@ -11,20 +11,6 @@
 
 namespace {
 
-// Where the text changed `image`: true where `captioned` differs, over its pixels
-// as 8-bit ARGB, whatever the format.
-std::vector<bool> TextPixels(const QImage& image, const QImage& captioned)
-{
-    const QImage before = image.convertToFormat(QImage::Format_ARGB32);
-    const QImage after = captioned.convertToFormat(QImage::Format_ARGB32);
-    std::vector<bool> changed;
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x)
-            changed.push_back(before.pixel(x, y) != after.pixel(x, y));
-    }
-    return changed;
-}
-
 struct ImageKind {
     const char* name;
     QImage::Format format;
@@ -62,7 +48,7 @@ TEST_P(TextReach, BoundsTheTextOnEveryKindOfImage)
     ASSERT_FALSE(changed.isEmpty());
     EXPECT_TRUE(reach.contains(changed)) << "changed " << changed.x() << ", " << changed.y() << " "
                                          << changed.width() << "×" << changed.height() << " outside the reach";
-    EXPECT_EQ(TextPixels(image, captioned), TextPixels(opaque, captionedOpaque));
+    EXPECT_EQ(ChangedPixelMask(image, captioned), ChangedPixelMask(opaque, captionedOpaque));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TextReach,

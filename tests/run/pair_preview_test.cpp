@@ -59,19 +59,6 @@ TEST(PairPreview, LoadsNothingWhereTheRunFindsNoImage)
     EXPECT_FALSE(LoadPairImage({dir.filePath("pas-une-image.jpg").toStdString(), "texte"}));
 }
 
-// Where the text changes `image`: true where `captioned` differs.
-std::vector<bool> TextPixels(const QImage& image, const QImage& captioned)
-{
-    const QImage before = image.convertToFormat(QImage::Format_ARGB32);
-    const QImage after = captioned.convertToFormat(QImage::Format_ARGB32);
-    std::vector<bool> changed;
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x)
-            changed.push_back(before.pixel(x, y) != after.pixel(x, y));
-    }
-    return changed;
-}
-
 struct Overhang {
     const char* name;
     std::string text;
@@ -106,7 +93,7 @@ TEST_P(OverhangTest, TheTextStaysWithinItsReachForEveryKindOfImage)
     QPainter(&redrawn).drawImage(reach.topLeft(), part);
     EXPECT_EQ(ChangedPixels(opaque, captionedOpaque) | reach, reach) << "text outside its reach";
     EXPECT_EQ(redrawn, captionedOpaque);
-    EXPECT_EQ(TextPixels(opaque, captionedOpaque), TextPixels(alpha, captionedAlpha));
+    EXPECT_EQ(ChangedPixelMask(opaque, captionedOpaque), ChangedPixelMask(alpha, captionedAlpha));
 }
 
 // « ƒ » and « j » overhang their advances; « ⁄ » and « ⎷ » (drawn from a fallback

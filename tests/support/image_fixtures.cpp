@@ -66,6 +66,18 @@ QRect ChangedPixels(const QImage& reference, const QImage& changed)
     return box;
 }
 
+std::vector<bool> ChangedPixelMask(const QImage& reference, const QImage& changed)
+{
+    const QImage a = reference.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = changed.convertToFormat(QImage::Format_ARGB32);
+    std::vector<bool> mask;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            mask.push_back(a.pixel(x, y) != b.pixel(x, y));
+    }
+    return mask;
+}
+
 namespace {
 
 class GifCodeWriter {

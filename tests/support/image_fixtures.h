@@ -29,6 +29,10 @@ QImage ReadBack(const QString& path);
 // The bounding box of the pixels that differ from `reference`, empty if none.
 QRect ChangedPixels(const QImage& reference, const QImage& changed);
 
+// For each pixel, row by row, whether `changed` differs from `reference` there,
+// both compared as 8-bit ARGB whatever their formats.
+std::vector<bool> ChangedPixelMask(const QImage& reference, const QImage& changed);
+
 // Writes `image` as a GIF, which Qt can read but not write: 8-bit palette of the
 // image's first 256 colours, LZW codes kept at 9 bits by a clear code every 254 pixels.
 bool WriteGif(const QImage& image, const QString& path);
