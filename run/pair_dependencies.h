@@ -10,7 +10,7 @@
 
 // How files are told apart: the XXH3 64-bit hash (xxHash 0.8, seed 0) of the UTF-8
 // bytes of the file's canonical path (its folder's canonical path, a slash, its
-// name). XXH3's output is fixed by its specification, so every machine, whatever
+// name). XXH3's output is frozen since xxHash 0.8, so every machine, whatever
 // its Qt, processor or byte order, finds the same keys and deals the same shares.
 // Two files that share a key are taken for one, which only joins their pairs.
 std::uint64_t FileKey(QByteArrayView canonicalPath);

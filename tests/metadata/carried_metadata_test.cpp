@@ -165,7 +165,7 @@ TEST_F(CarriedMetadata, PngTextAndExifChunksAreKeptAsTheyWere)
     // The source's description is its own; the caption is a comment beside it.
     EXPECT_EQ(PngTexts(output, "Description"), PngTexts(source, "Description"));
     EXPECT_EQ(PngTexts(output, "Comment"), std::vector<std::string>{kCaption.toStdString()});
-    // eXIf stands before the image data, where the PNG specification puts it.
+    // eXIf stands before the image data, where PNG readers look for it.
     const auto exifAt = std::find_if(output.begin(), output.end(), [](const PngChunk& c) { return c.type == "eXIf"; });
     const auto dataAt = std::find_if(output.begin(), output.end(), [](const PngChunk& c) { return c.type == "IDAT"; });
     EXPECT_LT(exifAt - output.begin(), dataAt - output.begin());
