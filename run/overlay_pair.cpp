@@ -22,6 +22,14 @@ ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned
     return file.Commit();
 }
 
+// The pair's image as the run decodes it, and whether its file records a resolution.
+std::optional<DecodedImage> DecodePairImage(const ImageTextPair& pair)
+{
+    if (pair.imagePath.empty())
+        return std::nullopt;
+    return DecodeImageToDraw(TextFromUtf8(pair.imagePath));
+}
+
 } // namespace
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
@@ -36,9 +44,10 @@ QColor TextColor(ColorRef color)
 
 std::optional<QImage> LoadPairImage(const ImageTextPair& pair)
 {
-    if (pair.imagePath.empty())
+    std::optional<DecodedImage> image = DecodePairImage(pair);
+    if (!image)
         return std::nullopt;
-    return LoadImageToDraw(TextFromUtf8(pair.imagePath));
+    return std::move(image->pixels);
 }
 
 void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools, QPoint partOrigin)
@@ -59,8 +68,7 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
 
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
 {
-    std::optional<DecodedImage> image =
-        pair.imagePath.empty() ? std::nullopt : DecodeImageToDraw(TextFromUtf8(pair.imagePath));
+    std::optional<DecodedImage> image = DecodePairImage(pair);
     if (!image)
         return {PairFailure::kImageNotReadable, {}};
     const PairMetadata metadata =
