@@ -1,5 +1,6 @@
 #include "image/gif_file.h"
 
+#include "image/gif_blocks.h"
 #include "image/mapped_file.h"
 #include "image/qt_reader.h"
 
@@ -11,12 +12,7 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 6;
-constexpr std::size_t kScreenBytes = 7;
-constexpr std::uint8_t kExtension = 0x21;
-constexpr std::uint8_t kImage = 0x2C;
-constexpr std::uint8_t kTrailer = 0x3B;
 constexpr std::uint8_t kGraphicControl = 0xF9;
-constexpr std::uint8_t kColourTableFlag = 0x80;
 
 // What the blocks before the first image's data say.
 struct FirstImage {
@@ -27,63 +23,28 @@ struct FirstImage {
     bool whole = false;       // its data runs to its terminating empty block
 };
 
-// The GIF file's bytes, read from the start; `at` past the end means the file ended.
-class Blocks {
-public:
-    explicit Blocks(std::span<const uchar> bytes) : bytes_(bytes) {}
-
-    bool Has(std::size_t count) const { return at_ + count <= bytes_.size(); }
-    std::uint8_t Byte(std::size_t offset = 0) const { return bytes_[at_ + offset]; }
-    int Little16(std::size_t offset) const { return qFromLittleEndian<quint16>(bytes_.data() + at_ + offset); }
-    void Skip(std::size_t count) { at_ += count; }
-
-    // A colour table whose presence and size `flags` give.
-    void SkipColourTable(std::uint8_t flags)
-    {
-        if (flags & kColourTableFlag)
-            at_ += 3 * (std::size_t{2} << (flags & 7));
-    }
-
-    // Data sub-blocks up to and with the empty one that ends them; false if the
-    // file ends first.
-    bool SkipSubBlocks()
-    {
-        while (Has(1)) {
-            const std::size_t size = Byte();
-            at_ += 1 + size;
-            if (size == 0)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::span<const uchar> bytes_;
-    std::size_t at_ = 0;
-};
-
 // Walks the file's blocks to the end of its first image. The extensions before it
 // are skipped, but for the graphic control one, which may give it a transparent colour.
 FirstImage WalkToFirstImage(std::span<const uchar> bytes)
 {
     FirstImage first;
-    Blocks blocks(bytes);
-    if (!blocks.Has(kHeaderBytes + kScreenBytes))
+    GifBlocks blocks(bytes);
+    if (!blocks.Has(GifBlocks::kScreenEnd))
         return first;
     first.screenWidth = blocks.Little16(kHeaderBytes);
     first.screenHeight = blocks.Little16(kHeaderBytes + 2);
     const std::uint8_t screenFlags = blocks.Byte(kHeaderBytes + 4);
-    blocks.Skip(kHeaderBytes + kScreenBytes);
+    blocks.Skip(GifBlocks::kScreenEnd);
     blocks.SkipColourTable(screenFlags);
     while (blocks.Has(1)) {
         const std::uint8_t introducer = blocks.Byte();
-        if (introducer == kExtension && blocks.Has(4)) {
+        if (introducer == GifBlocks::kExtension && blocks.Has(4)) {
             if (blocks.Byte(1) == kGraphicControl)
                 first.transparent = blocks.Byte(3) & 1;
             blocks.Skip(2);
             if (!blocks.SkipSubBlocks())
                 return first;
-        } else if (introducer == kImage && blocks.Has(11)) {
+        } else if (introducer == GifBlocks::kImage && blocks.Has(11)) {
             first.coversScreen = blocks.Little16(1) == 0 && blocks.Little16(3) == 0
                 && blocks.Little16(5) >= first.screenWidth && blocks.Little16(7) >= first.screenHeight;
             const std::uint8_t imageFlags = blocks.Byte(9);
