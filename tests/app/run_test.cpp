@@ -1,5 +1,6 @@
 #include "app/color_button.h"
 #include "app/color_palette.h"
+#include "glyphane/run_resources.h"
 #include "platform/interrupts.h"
 #include "modal_watch.h"
 #include "scoped_home.h"
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <utility>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -292,15 +294,47 @@ INSTANTIATE_TEST_SUITE_P(
 // How the user answers the question asked when the window is closed during a run.
 enum class Answering { Click, Mnemonic };
 
+// Holds the process to at most two of its processors while it lives. The window
+// works on as many pairs at once as it has processors: on a machine with many, every
+// pair of a short list is under way before a question can be answered.
+class TwoProcessors {
+public:
+    TwoProcessors()
+    {
+        CPU_ZERO(&before_);
+        if (::sched_getaffinity(0, sizeof before_, &before_) != 0)
+            ADD_FAILURE() << "the process's processors cannot be read";
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &two);
+                ++kept;
+            }
+        }
+        if (::sched_setaffinity(0, sizeof two, &two) != 0)
+            ADD_FAILURE() << "the process cannot be held to two processors";
+    }
+    ~TwoProcessors() { ::sched_setaffinity(0, sizeof before_, &before_); }
+    TwoProcessors(const TwoProcessors&) = delete;
+    TwoProcessors& operator=(const TwoProcessors&) = delete;
+
+private:
+    cpu_set_t before_;
+};
+
 // A run long enough to be closed while it goes on: large images, each written
-// beside itself. The test acts when the run reports its first pair done.
+// beside itself, on two processors. The test acts when the run reports its first
+// pair done.
 class CloseDuringRunTest : public WindowRunTest {
 protected:
     static constexpr int kPairs = 24;
+    const TwoProcessors processors_;
 
     void SetUp() override
     {
         WindowRunTest::SetUp();
+        ASSERT_LE(CoreCount(), 2u) << "the run is not held to two processors";
         QImage image(1200, 900, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x)
