@@ -81,6 +81,7 @@ void PreviewPicture::SetPicture(QImage shown, CaptionedImage captioned)
     captioned_ = std::move(captioned);
     reach_ = captioned_.image.isNull() ? QRect()
                                        : CaptionReach(captioned_.image, captioned_.text, captioned_.fields);
+    lineHeight_ = reach_.isEmpty() ? 0 : CaptionLineHeight(captioned_.image, captioned_.fields);
     sketch_ = QImage();
     ForgetPixels();
     LayOutScrollBars();
@@ -105,7 +106,7 @@ std::optional<qreal> PreviewPicture::Zoom() const
 {
     if (shown_.isNull())
         return std::nullopt;
-    return PictureOnScreen().width() / qreal(imageSize_.width());
+    return zoom_ ? *zoom_ : PictureOnScreen().width() / qreal(imageSize_.width());
 }
 
 void PreviewPicture::ZoomIn()
@@ -116,9 +117,18 @@ void PreviewPicture::ZoomIn()
 
 void PreviewPicture::ZoomOut()
 {
-    if (const std::optional<qreal> zoom = Zoom())
-        ZoomAbout(ZoomOutFrom(*zoom, FittedRect(imageSize_, size()).width() * Ratio() / imageSize_.width()),
-                  Viewport().center());
+    ZoomOutAbout(Viewport().center());
+}
+
+// Below the ladder's foot, a fitted picture smaller still is shown fitted.
+void PreviewPicture::ZoomOutAbout(QPointF position)
+{
+    const std::optional<qreal> zoom = Zoom();
+    if (!zoom)
+        return;
+    const qreal fitted = FittedRect(imageSize_, size()).width() * Ratio() / imageSize_.width();
+    const qreal next = ZoomOutFrom(*zoom, fitted);
+    ZoomAbout(next == fitted && next < *zoom ? std::nullopt : std::optional(next), position);
 }
 
 void PreviewPicture::Fit()
@@ -134,16 +144,15 @@ void PreviewPicture::ShowActualSize()
     CentreOn(reach_.isEmpty() ? QRectF(QPointF(), imageSize_).center() : QRectF(reach_).center());
 }
 
-// A zoom the fitted picture already shows, or a larger one, is shown fitted: the
-// ladder's foot never shows a picture smaller than the fitted one.
-void PreviewPicture::ZoomAbout(qreal zoom, QPointF position)
+void PreviewPicture::ZoomAbout(std::optional<qreal> zoom, QPointF position)
 {
     const QRect before = PictureOnScreen();
     const QPointF device = position * Ratio();
     const QPointF imagePoint((device.x() - before.x()) * imageSize_.width() / before.width(),
                              (device.y() - before.y()) * imageSize_.height() / before.height());
-    const qreal fitted = FittedRect(imageSize_, size()).width() * Ratio() / imageSize_.width();
-    SetZoom(zoom <= fitted && zoom < 1 ? std::nullopt : std::optional(zoom));
+    SetZoom(zoom);
+    if (!zoom)
+        return;
     const QSize after = ZoomedSize();
     horizontal_->setValue(qRound(imagePoint.x() * after.width() / imageSize_.width() - device.x()));
     vertical_->setValue(qRound(imagePoint.y() * after.height() / imageSize_.height() - device.y()));
@@ -276,7 +285,7 @@ void PreviewPicture::PaintZoomed(QPainter& painter)
 std::optional<PreviewPicture::Loupe> PreviewPicture::ShownLoupe() const
 {
     const std::optional<qreal> zoom = Zoom();
-    if (!zoom || reach_.isEmpty() || reach_.height() * *zoom >= kLegibleTextHeight)
+    if (!zoom || reach_.isEmpty() || lineHeight_ * *zoom >= kLegibleTextHeight)
         return std::nullopt;
     if (heldLoupe_)
         return heldLoupe_;
@@ -394,8 +403,7 @@ void PreviewPicture::wheelEvent(QWheelEvent* event)
         for (; wheelZoom_ >= kWheelStep; wheelZoom_ -= kWheelStep)
             ZoomAbout(ZoomInFrom(*Zoom()), event->position());
         for (; wheelZoom_ <= -kWheelStep; wheelZoom_ += kWheelStep)
-            ZoomAbout(ZoomOutFrom(*Zoom(), FittedRect(imageSize_, size()).width() * Ratio() / imageSize_.width()),
-                      event->position());
+            ZoomOutAbout(event->position());
         event->accept();
         return;
     }

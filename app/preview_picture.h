@@ -19,7 +19,7 @@ class QScrollBar;
 // above, the output's own pixels. Ctrl and the wheel zoom about the pointer; the
 // wheel, the scroll bars and a drag with the middle button pan.
 //
-// Where the text is under 8 device pixels tall as shown, a loupe in the corner of the
+// Where a line of the text is under 8 device pixels tall as shown, a loupe in the corner of the
 // view farthest from the text shows its surroundings at 100 %, the output's pixels.
 //
 // A press of the left button, and each move while it is held, points at the image
@@ -94,7 +94,9 @@ private:
     void PaintZoomed(QPainter& painter);
     void PaintLoupe(QPainter& painter);
     void SetZoom(std::optional<qreal> zoom);
-    void ZoomAbout(qreal zoom, QPointF position);
+    // Fitted where `zoom` is nothing.
+    void ZoomAbout(std::optional<qreal> zoom, QPointF position);
+    void ZoomOutAbout(QPointF position);
     void CentreOn(QPointF imagePoint);
     void LayOutScrollBars();
     void ForgetPixels();
@@ -107,6 +109,7 @@ private:
     QString refusal_;
     CaptionedImage captioned_;
     QRect reach_;
+    qreal lineHeight_ = 0;
     std::optional<qreal> zoom_;
     QScrollBar* horizontal_ = nullptr;
     QScrollBar* vertical_ = nullptr;
