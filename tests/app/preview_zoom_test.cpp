@@ -98,14 +98,22 @@ protected:
 
     QImage Grab(QRect rect) const { return Picture().grab(rect).toImage().convertToFormat(QImage::Format_RGB32); }
 
-    // Where the image pixels start along each axis at a zoom other than fit, in the
-    // picture's coordinates: centred where the picture is narrower than the view,
-    // else where the scroll bar has moved it.
+    qreal Ratio() const { return Picture().devicePixelRatioF(); }
+
+    // The view in device pixels, from the widget's corner.
+    QRectF DeviceView() const { return {QPointF(), QSizeF(View().size()) * Ratio()}; }
+
+    // Where the scroll bars stand, in device pixels.
+    QPoint Scrolled() const { return {Bar(Qt::Horizontal)->value(), Bar(Qt::Vertical)->value()}; }
+
+    // Where the image's corner stands at a zoom other than fit, in device pixels:
+    // centred where the picture is narrower than the view, else where the scroll bar
+    // has moved it.
     QPointF ZoomedOrigin(qreal zoom) const
     {
-        const QRect view = View();
-        const auto start = [](int view, int picture, const QScrollBar* bar) {
-            return picture <= view ? (view - picture) / 2 : -bar->value();
+        const QSizeF view = DeviceView().size();
+        const auto start = [](qreal view, int picture, const QScrollBar* bar) {
+            return picture <= view ? std::floor((view - picture) / 2) : -bar->value();
         };
         return QPointF(start(view.width(), qRound(kImageSize.width() * zoom), Bar(Qt::Horizontal)),
                        start(view.height(), qRound(kImageSize.height() * zoom), Bar(Qt::Vertical)));
@@ -164,30 +172,32 @@ TEST_P(PreviewZoomClickTest, PressesPointAtTheImagePixelUnderThePointer)
         EXPECT_EQ(ZoomShown(), GetParam().shown);
     }
     ASSERT_EQ(picture.IsFitted(), GetParam().zoom == 0);
+    const qreal ratio = Ratio();
     const QRectF fitted = FittedRect(kImageSize, picture.size());
-    const qreal zoom = GetParam().zoom == 0 ? fitted.width() / kImageSize.width() : GetParam().zoom;
-    const QPointF origin = GetParam().zoom == 0 ? fitted.topLeft() : ZoomedOrigin(zoom);
-    const QSizeF shown = GetParam().zoom == 0 ? fitted.size()
+    const QRectF fittedOnDevice(fitted.topLeft() * ratio, fitted.size() * ratio);
+    const qreal zoom = GetParam().zoom == 0 ? fittedOnDevice.width() / kImageSize.width() : GetParam().zoom;
+    const QPointF origin = GetParam().zoom == 0 ? fittedOnDevice.topLeft() : ZoomedOrigin(zoom);
+    const QSizeF shown = GetParam().zoom == 0 ? fittedOnDevice.size()
                                               : QSizeF(qRound(kImageSize.width() * zoom),
                                                        qRound(kImageSize.height() * zoom));
-    const QRectF area = QRectF(origin, shown) & QRectF(View());
-    const auto pixelAt = [&](QPointF position) {
-        return QPoint(static_cast<int>(std::floor((position.x() - origin.x()) * kImageSize.width() / shown.width())),
-                      static_cast<int>(std::floor((position.y() - origin.y()) * kImageSize.height() / shown.height())));
+    const QRectF area = QRectF(origin, shown) & DeviceView();
+    const auto pixelAt = [&](QPointF device) {
+        return QPoint(static_cast<int>(std::floor((device.x() - origin.x()) * kImageSize.width() / shown.width())),
+                      static_cast<int>(std::floor((device.y() - origin.y()) * kImageSize.height() / shown.height())));
     };
     for (const qreal across : {0.1, 0.5, 0.9}) {
         SCOPED_TRACE(across);
-        QPointF position(std::floor(area.x() + across * area.width()) + 0.5,
-                         std::floor(area.y() + across * area.height()) + 0.5);
-        const QPoint pixel = pixelAt(position);
-        std::vector<QPointF> positions = {position};
+        const QPointF device(std::floor(area.x() + across * area.width()) + 0.5,
+                             std::floor(area.y() + across * area.height()) + 0.5);
+        const QPoint pixel = pixelAt(device);
+        std::vector<QPointF> pressed = {device};
         if (zoom >= 1) {
-            positions = {origin + QPointF(pixel.x() * zoom + 0.5, pixel.y() * zoom + 0.5),
-                         origin + QPointF((pixel.x() + 1) * zoom - 0.5, (pixel.y() + 1) * zoom - 0.5)};
+            pressed = {origin + QPointF(pixel.x() * zoom + 0.5, pixel.y() * zoom + 0.5),
+                       origin + QPointF((pixel.x() + 1) * zoom - 0.5, (pixel.y() + 1) * zoom - 0.5)};
         }
-        for (const QPointF& pressed : positions) {
-            ASSERT_EQ(pixelAt(pressed), pixel);
-            EXPECT_EQ(PointedAt(picture, pressed), pixel);
+        for (const QPointF& at : pressed) {
+            ASSERT_EQ(pixelAt(at), pixel);
+            EXPECT_EQ(PointedAt(picture, at / ratio), pixel);
         }
     }
 }
@@ -207,24 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
 // bars stand; at 400 % each output pixel as a square of 4 × 4, nothing blended.
 TEST_F(PreviewZoomTest, ShowsTheOutputsOwnPixelsAtActualSizeAndAbove)
 {
-    Open({"300", "200", "20", MakeColorRef(255, 40, 40)});
+    Open({"900", "600", "20", MakeColorRef(255, 40, 40)});
     const QImage output = Output();
     Keys(Qt::CTRL | Qt::Key_1);
     ASSERT_FALSE(Picture().IsFitted());
-    QRect view = View();
-    const QPoint scrolled(Bar(Qt::Horizontal)->value(), Bar(Qt::Vertical)->value());
-    EXPECT_GT(scrolled.x(), 0);
-    EXPECT_EQ(Grab(view), output.copy(QRect(scrolled, view.size())));
+    EXPECT_GT(Scrolled().x(), 0);
+    EXPECT_EQ(Grab(View()), output.copy(QRect(Scrolled(), DeviceView().size().toSize())));
 
     Keys(Qt::CTRL | Qt::Key_Plus, 3);
-    view = View();
-    const QPoint at(Bar(Qt::Horizontal)->value(), Bar(Qt::Vertical)->value());
-    QImage magnified(view.size(), QImage::Format_RGB32);
-    for (int y = 0; y < view.height(); ++y) {
-        for (int x = 0; x < view.width(); ++x)
+    EXPECT_EQ(ZoomShown(), "400 %");
+    const QPoint at = Scrolled();
+    QImage magnified(DeviceView().size().toSize(), QImage::Format_RGB32);
+    for (int y = 0; y < magnified.height(); ++y) {
+        for (int x = 0; x < magnified.width(); ++x)
             magnified.setPixel(x, y, output.pixel((at.x() + x) / 4, (at.y() + y) / 4));
     }
-    EXPECT_EQ(Grab(view), magnified);
+    EXPECT_EQ(Grab(View()), magnified);
 }
 
 struct LoupeCase {
@@ -260,8 +268,9 @@ TEST_P(PreviewLoupeTest, ShowsShortTextAtActualSize)
     EXPECT_GT(loupe->onScreen.center().y(), View().center().y());
     EXPECT_TRUE(View().contains(loupe->onScreen));
     // A press in the loupe points at the pixel it shows under the pointer.
-    EXPECT_EQ(PointedAt(Picture(), QPointF(loupe->onScreen.topLeft()) + QPointF(5.5, 3.5)),
-              loupe->imageRect.topLeft() + QPoint(5, 3));
+    const QPointF inLoupe(5.5, 3.5);
+    EXPECT_EQ(PointedAt(Picture(), QPointF(loupe->onScreen.topLeft()) + inLoupe),
+              loupe->imageRect.topLeft() + QPoint(std::floor(inLoupe.x() * Ratio()), std::floor(inLoupe.y() * Ratio())));
 
     // Moved to the bottom right of the image, the text has its loupe at the top left.
     Change({"2300", "1560", GetParam().textSize, MakeColorRef(255, 255, 0)});
@@ -292,51 +301,45 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
     EXPECT_EQ(ZoomShown(), "100 %");
     const QRect reach = CaptionReach(*LoadPairImage({Path("photo.jpg").toStdString(), "Texte de la légende\n"}),
                                      "Texte de la légende\n", fields);
-    const QPoint viewCentre(Bar(Qt::Horizontal)->value() + View().width() / 2,
-                            Bar(Qt::Vertical)->value() + View().height() / 2);
-    EXPECT_LE((viewCentre - reach.center()).manhattanLength(), 2);
+    const QPointF viewCentre = QPointF(Scrolled()) + DeviceView().center();
+    EXPECT_LE((viewCentre - QPointF(reach.center())).manhattanLength(), 2);
+
+    const QPointF pointer(200.5, 150.5);
+    const std::optional<QPoint> atActualSize = PointedAt(picture, pointer);
+    ASSERT_TRUE(atActualSize);
+    const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(pointer, picture.mapToGlobal(pointer), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&picture, &event);
+    };
+    // Far from the image's edges, the pixel under the pointer stays under it.
+    for (const char* shown : {"200 %", "300 %"}) {
+        wheel(1, Qt::ControlModifier);
+        EXPECT_EQ(ZoomShown(), shown);
+        EXPECT_EQ(PointedAt(picture, pointer), atActualSize);
+    }
+    // Down to the ladder's foot, which is below the fitted picture here; the picture
+    // then meets the view's edges, and the pointer's pixel cannot stay.
+    for (const char* shown : {"200 %", "100 %", "67 %", "50 %", "33 %", "25 %", "25 %"}) {
+        wheel(-1, Qt::ControlModifier);
+        EXPECT_EQ(ZoomShown(), shown);
+    }
 
     Keys(Qt::CTRL | Qt::Key_0);
     EXPECT_TRUE(picture.IsFitted());
     EXPECT_FALSE(Bar(Qt::Horizontal)->isVisible());
     EXPECT_FALSE(Bar(Qt::Vertical)->isVisible());
 
-    const QPointF pointer(200.5, 150.5);
-    const std::optional<QPoint> under = PointedAt(picture, pointer);
-    ASSERT_TRUE(under);
-    const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
-        QWheelEvent event(pointer, picture.mapToGlobal(pointer), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&picture, &event);
-    };
-    // Below 100 % a device pixel covers several image pixels, and the pixel under
-    // the pointer is known only within them; from 100 % on it stays the same.
-    for (const char* shown : {"33 %", "50 %", "67 %", "100 %"}) {
-        SCOPED_TRACE(shown);
-        wheel(1, Qt::ControlModifier);
-        EXPECT_EQ(ZoomShown(), shown);
-        const std::optional<QPoint> now = PointedAt(picture, pointer);
-        ASSERT_TRUE(now);
-        EXPECT_LE((*now - *under).manhattanLength(), 6);
-    }
-    const std::optional<QPoint> atActualSize = PointedAt(picture, pointer);
-    wheel(1, Qt::ControlModifier);
-    EXPECT_EQ(ZoomShown(), "200 %");
-    EXPECT_EQ(PointedAt(picture, pointer), atActualSize);
-
-    const QPoint before(Bar(Qt::Horizontal)->value(), Bar(Qt::Vertical)->value());
+    Keys(Qt::CTRL | Qt::Key_1);
+    const QPoint before = Scrolled();
     wheel(-1, Qt::NoModifier);
-    EXPECT_GT(Bar(Qt::Vertical)->value(), before.y());
-    EXPECT_EQ(Bar(Qt::Horizontal)->value(), before.x());
-    const QPoint wheeled(Bar(Qt::Horizontal)->value(), Bar(Qt::Vertical)->value());
+    EXPECT_GT(Scrolled().y(), before.y());
+    EXPECT_EQ(Scrolled().x(), before.x());
+    const QPoint wheeled = Scrolled();
     QTest::mousePress(&picture, Qt::MiddleButton, {}, QPoint(300, 200));
     QTest::mouseMove(&picture, QPoint(250, 170));
     QTest::mouseRelease(&picture, Qt::MiddleButton, {}, QPoint(250, 170));
-    EXPECT_EQ(QPoint(Bar(Qt::Horizontal)->value(), Bar(Qt::Vertical)->value()), wheeled + QPoint(50, 30));
-
-    // The ladder's foot is 25 %, a little smaller than the fitted picture here.
-    wheel(-6, Qt::ControlModifier);
-    EXPECT_EQ(ZoomShown(), "25 %");
+    EXPECT_EQ(Scrolled(), wheeled + (QPointF(50, 30) * Ratio()).toPoint());
 }
 
 // During a run a press places nothing, but the zoom still answers, by its keys and
