@@ -50,10 +50,9 @@ QImage Magnified(const CaptionedImage& captioned, QSize pictureSize, QRect pictu
 QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, QRect pictureRect)
 {
     const PictureScale scale(captioned.image.size(), pictureSize);
-    // A copy of the part under the view, not the whole: an image of a format that
-    // PictureScale converts would be converted whole at each pan.
-    const QRect source = scale.ImageRectUnder(pictureRect);
-    QImage picture = scale.Scale(captioned.image.copy(source), source.topLeft(), pictureRect);
+    // Read where it stands: LoadPairImage's formats are all ones PictureScale reads
+    // a row at a time, so nothing of the image is copied or converted whole.
+    QImage picture = scale.Scale(captioned.image, QPoint(), pictureRect);
     const QRect changed = scale.PictureRectOver(reach) & pictureRect;
     if (changed.isEmpty())
         return picture;
