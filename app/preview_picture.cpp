@@ -111,8 +111,15 @@ std::optional<qreal> PreviewPicture::Zoom() const
 
 void PreviewPicture::ZoomIn()
 {
-    if (const std::optional<qreal> zoom = Zoom())
-        ZoomAbout(ZoomInFrom(*zoom), Viewport().center());
+    ZoomInAbout(Viewport().center());
+}
+
+// At the ladder's top, or where the fitted picture is larger still, nothing changes.
+void PreviewPicture::ZoomInAbout(QPointF position)
+{
+    const std::optional<qreal> zoom = Zoom();
+    if (zoom && ZoomInFrom(*zoom) > *zoom)
+        ZoomAbout(ZoomInFrom(*zoom), position);
 }
 
 void PreviewPicture::ZoomOut()
@@ -120,7 +127,8 @@ void PreviewPicture::ZoomOut()
     ZoomOutAbout(Viewport().center());
 }
 
-// Below the ladder's foot, a fitted picture smaller still is shown fitted.
+// Below the ladder's foot, a fitted picture smaller still is shown fitted; below
+// both, nothing changes.
 void PreviewPicture::ZoomOutAbout(QPointF position)
 {
     const std::optional<qreal> zoom = Zoom();
@@ -128,7 +136,8 @@ void PreviewPicture::ZoomOutAbout(QPointF position)
         return;
     const qreal fitted = FittedRect(imageSize_, size()).width() * Ratio() / imageSize_.width();
     const qreal next = ZoomOutFrom(*zoom, fitted);
-    ZoomAbout(next == fitted && next < *zoom ? std::nullopt : std::optional(next), position);
+    if (next < *zoom)
+        ZoomAbout(next == fitted ? std::nullopt : std::optional(next), position);
 }
 
 void PreviewPicture::Fit()
@@ -401,7 +410,7 @@ void PreviewPicture::wheelEvent(QWheelEvent* event)
     if (event->modifiers() & Qt::ControlModifier) {
         wheelZoom_ += event->angleDelta().y();
         for (; wheelZoom_ >= kWheelStep; wheelZoom_ -= kWheelStep)
-            ZoomAbout(ZoomInFrom(*Zoom()), event->position());
+            ZoomInAbout(event->position());
         for (; wheelZoom_ <= -kWheelStep; wheelZoom_ += kWheelStep)
             ZoomOutAbout(event->position());
         event->accept();

@@ -96,6 +96,7 @@ private:
     void SetZoom(std::optional<qreal> zoom);
     // Fitted where `zoom` is nothing.
     void ZoomAbout(std::optional<qreal> zoom, QPointF position);
+    void ZoomInAbout(QPointF position);
     void ZoomOutAbout(QPointF position);
     void CentreOn(QPointF imagePoint);
     void LayOutScrollBars();
