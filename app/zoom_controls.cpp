@@ -50,7 +50,7 @@ ZoomControls::ZoomControls(PreviewPicture& picture, QWidget* parent) : QWidget(p
         auto* action = new QAction(QString::fromUtf8(control.name), this);
         action->setShortcuts(control.shortcuts);
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, &picture_, [this, act = control.act] { (picture_.*act)(); });
+        connect(action, &QAction::triggered, &picture_, control.act);
         addAction(action);
         if (control.text == nullptr)
             continue;
