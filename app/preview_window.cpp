@@ -79,10 +79,14 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     buttons->addWidget(previous_);
     buttons->addWidget(next_);
     buttons->addStretch();
-    buttons->addWidget(new ZoomControls(*picture_, this));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture_, 1);
-    layout->addWidget(line_);
+    // The zoom shares the line's row, which elides, so that the window can still
+    // narrow to stand beside the main one.
+    auto* lineRow = new QHBoxLayout;
+    lineRow->addWidget(line_, 1);
+    lineRow->addWidget(new ZoomControls(*picture_, this));
+    layout->addLayout(lineRow);
     layout->addLayout(buttons);
     resize(kInitialSize);
     UpdateButtons();

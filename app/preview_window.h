@@ -36,7 +36,7 @@ class QPushButton;
 //
 // A press on the picture, and a drag, emit TextPlaced with the image pixel under
 // the pointer, at any zoom (PreviewPicture); the zoom's controls stand beside the
-// buttons (ZoomControls).
+// line (ZoomControls).
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
