@@ -1,24 +1,50 @@
 #pragma once
 
+#include "app/captioned_view.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
-// The preview's picture: an image scaled to fit the widget, centred, over a
-// checkerboard where it is transparent. A press of the left button, and each move
-// while it is held, points at the image pixel under the pointer, through the same
-// fit the picture is painted with; pointing past an edge gives the nearest pixel.
-// Only the exact picture of an image can be pointed at: a sketch shown while the
-// image is prepared, or nothing, takes no pointing; nor does anything while pointing
-// is refused, which the cursor and the tooltip show.
+#include <optional>
+
+class QScrollBar;
+
+// The preview's picture: an image fitted to the widget, centred, over a checkerboard
+// where it is transparent; or zoomed, as image viewers do, with scroll bars.
+//
+// Fitted, it paints the picture the window made for its size. Zoomed (a step of
+// ZoomInFrom's ladder; 100 % is one image pixel per device pixel) it paints only the
+// part in view, made from the captioned image itself (ZoomedPart): at 100 % and
+// above, the output's own pixels. Ctrl and the wheel zoom about the pointer; the
+// wheel, the scroll bars and a drag with the middle button pan.
+//
+// Where a line of the text is under 8 device pixels tall as shown, a loupe in the corner of the
+// view farthest from the text shows its surroundings at 100 %, the output's pixels.
+//
+// A press of the left button, and each move while it is held, points at the image
+// pixel under the pointer, through the geometry the picture is painted with; pointing
+// past an edge gives the nearest pixel. A press in the loupe points through the
+// loupe, which stays still until the button is released. Only the exact picture of an
+// image can be pointed at: a sketch shown while the image is prepared, or nothing,
+// takes no pointing; nor does anything while pointing is refused, which the cursor and
+// the tooltip show. Zooming and panning are never refused.
 class PreviewPicture : public QWidget {
     Q_OBJECT
 public:
+    // Where the loupe stands, in the widget's coordinates, and the image pixels it shows.
+    struct Loupe {
+        QRect onScreen;
+        QRect imageRect;
+    };
+
     explicit PreviewPicture(QWidget* parent = nullptr);
 
-    // Shows `shown`, the image of `imageSize` pixels as ScaleToFit made it for this
-    // widget's size; painted into the fitted rectangle of the present size.
-    void SetPicture(QImage shown, QSize imageSize);
+    // Shows `shown`, the picture of `captioned` as ScaleToFit and DrawPreview made it
+    // for this widget's size; painted into the fitted rectangle of the present size.
+    // Zoomed, another image is shown centred on its text; the same one again (its
+    // text or settings changed) where it was.
+    void SetPicture(QImage shown, CaptionedImage captioned);
     // Shows `sketch` fitted to the widget, standing for an image being prepared.
     void SetSketch(QImage sketch);
     void Clear();
@@ -31,9 +57,23 @@ public:
     // The sketch shown now, if one is.
     const QImage& Sketch() const { return sketch_; }
 
+    // Device pixels per image pixel as the exact picture is shown, fitted or not;
+    // nothing where none is shown.
+    std::optional<qreal> Zoom() const;
+    bool IsFitted() const { return !zoom_; }
+    std::optional<Loupe> ShownLoupe() const;
+
+    // The next step of the ladder, about the view's centre.
+    void ZoomIn();
+    void ZoomOut();
+    void Fit();
+    // 100 %, centred on the text.
+    void ShowActualSize();
+
 signals:
     void PixelPointed(QPoint pixel);
     void Resized();
+    void ZoomChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,12 +81,50 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    qreal Ratio() const;
+    // The widget less its scroll bars.
+    QRect Viewport() const;
+    // The whole picture as it stands on the widget, in device pixels.
+    QRect PictureOnScreen() const;
+    QSize ZoomedSize() const;
+    void PaintFitted(QPainter& painter);
+    void PaintZoomed(QPainter& painter);
+    void PaintLoupe(QPainter& painter);
+    void SetZoom(std::optional<qreal> zoom);
+    // Fitted where `zoom` is nothing.
+    void ZoomAbout(std::optional<qreal> zoom, QPointF position);
+    void ZoomInAbout(QPointF position);
+    void ZoomOutAbout(QPointF position);
+    void CentreOn(QPointF imagePoint);
+    void LayOutScrollBars();
+    void ForgetPixels();
     void PointAt(QPointF position);
+    void ShowRestingCursor();
 
     QImage shown_;
     QSize imageSize_;
     QImage sketch_;
     QString refusal_;
+    CaptionedImage captioned_;
+    QRect reach_;
+    qreal lineHeight_ = 0;
+    std::optional<qreal> zoom_;
+    QScrollBar* horizontal_ = nullptr;
+    QScrollBar* vertical_ = nullptr;
+    // The part of the zoomed picture made last, in its device pixels: panning within
+    // it makes nothing again.
+    QImage zoomedPart_;
+    QRect zoomedRect_;
+    QImage loupePixels_;
+    QRect loupePixelsRect_;
+    // The loupe pointed through, held still while the button is down.
+    std::optional<Loupe> heldLoupe_;
+    // Where a middle-button drag started, and the scroll bars' values then.
+    std::optional<QPointF> panFrom_;
+    QPoint panValues_;
+    // Wheel turns not yet a whole step of zoom, in eighths of a degree.
+    int wheelZoom_ = 0;
 };

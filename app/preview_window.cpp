@@ -4,6 +4,7 @@
 #include "app/frame_extents.h"
 #include "app/preview_picture.h"
 #include "app/preview_placement.h"
+#include "app/zoom_controls.h"
 #include "glyphane/list_file.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/utf8_text.h"
@@ -57,7 +58,7 @@ std::optional<PairList> ReadPairs(const QString& path)
 struct PreviewWindow::Picture {
     QImage shown;
     QImage clean;
-    QSize imageSize;
+    CaptionedImage captioned;
 };
 
 PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch)
@@ -80,7 +81,12 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture_, 1);
-    layout->addWidget(line_);
+    // The zoom shares the line's row, which elides, so that the window can still
+    // narrow to stand beside the main one.
+    auto* lineRow = new QHBoxLayout;
+    lineRow->addWidget(line_, 1);
+    lineRow->addWidget(new ZoomControls(*picture_, this));
+    layout->addLayout(lineRow);
     layout->addLayout(buttons);
     resize(kInitialSize);
     UpdateButtons();
@@ -332,7 +338,7 @@ void PreviewWindow::StartPicture()
     const bool cleanFits = kept->clean.size() == FittedRect(imageSize, box).size();
     QtConcurrent::run(&drawing_, [image = *kept->image, clean = cleanFits ? kept->clean : QImage(), box,
                                   text = pairs_[pairIndex_].text, settings = settings_] {
-        Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, image.size()};
+        Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
         picture.shown = DrawPreview(image, picture.clean, text, settings.overlay);
         return picture;
     }).then(this, [this, list = list_, pair = pairIndex_](Picture picture) {
@@ -352,7 +358,7 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, Picture pictu
         line_->SetLine(PairLine(ImagePathShown()));
     pictured_ = pair;
     sketched_.reset();
-    picture_->SetPicture(std::move(picture.shown), picture.imageSize);
+    picture_->SetPicture(std::move(picture.shown), std::move(picture.captioned));
 }
 
 // In the run's words, and with no picture: not even a sketch made before the decode

@@ -35,7 +35,8 @@ class QPushButton;
 // changes; a hidden window keeps no image.
 //
 // A press on the picture, and a drag, emit TextPlaced with the image pixel under
-// the pointer.
+// the pointer, at any zoom (PreviewPicture); the zoom's controls stand beside the
+// line (ZoomControls).
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:

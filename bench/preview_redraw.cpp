@@ -2,7 +2,8 @@
 // display given (QT_QPA_PLATFORM; the offscreen platform without one), the picture
 // box 800 × 600: for each image, the first picture (the sketch shown while it
 // decodes, then the exact picture), the redraw after a change of x, y, size or
-// colour, each move of a drag, and the way back to it from the next image. Times are from the change to the picture on the widget; the peak
+// colour, each move of a drag, the paint at 100 % and its pans, and the way back to
+// it from the next image. Times are from the change to the picture on the widget; the peak
 // memory is the whole process's, both images kept.
 //
 //   preview_redraw [IMAGE...]   (without any, JPEGs of 48 and 100 megapixels made for the purpose)
@@ -19,6 +20,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -35,6 +37,7 @@ constexpr QSize kPictureBox(800, 600);
 constexpr int kRedraws = 40;
 constexpr int kDragMoves = 60;
 constexpr int kDragMoveMs = 16;
+constexpr int kPans = 20;
 
 // Gradients under a random grain of about a tenth of the range: a camera's JPEG of
 // this size takes about as many bytes, which is what decoding costs follow.
@@ -153,6 +156,34 @@ public:
         std::printf("  drag, each move to its picture: median %.1f ms, worst %.1f ms\n", spread.median, spread.worst);
     }
 
+    // At 100 %: the first paint, which makes the part in view from the image, then
+    // each pan by a fifth of the view, which makes a part again once the margin made
+    // around the view is passed.
+    void ActualSize()
+    {
+        QScrollBar* across = nullptr;
+        for (QScrollBar* bar : picture_->findChildren<QScrollBar*>()) {
+            if (bar->orientation() == Qt::Horizontal)
+                across = bar;
+        }
+        picture_->ShowActualSize();
+        QElapsedTimer timer;
+        timer.start();
+        picture_->repaint();
+        const double first = Milliseconds(timer);
+        std::vector<double> times;
+        for (int i = 0; i < kPans; ++i) {
+            across->setValue(across->value() + across->pageStep() / 5);
+            timer.restart();
+            picture_->repaint();
+            times.push_back(Milliseconds(timer));
+        }
+        picture_->Fit();
+        const Spread spread = SpreadOf(times);
+        std::printf("  at 100 %%: first paint %.1f ms; each pan's paint: median %.1f ms, worst %.1f ms\n", first,
+                    spread.median, spread.worst);
+    }
+
 private:
     double TimeChange(const std::function<void()>& change)
     {
@@ -227,6 +258,7 @@ int main(int argc, char** argv)
             bench.Step(Qt::Key_Right, "first picture");
         bench.Redraws();
         bench.Drag();
+        bench.ActualSize();
         if (i > 0) {
             bench.Step(Qt::Key_Left, "back to the previous image");
             bench.Step(Qt::Key_Right, "forward to this one again");

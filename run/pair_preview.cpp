@@ -4,6 +4,8 @@
 #include "image/sketch.h"
 #include "run/overlay_pair.h"
 
+#include <QFontMetricsF>
+
 #include <utility>
 
 // A font of its own at each call, as each worker of a run has: copies of a QFont
@@ -17,6 +19,12 @@ QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFiel
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)
 {
     return PairTextReach(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
+}
+
+qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields)
+{
+    const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
+    return tools.font ? QFontMetricsF(*tools.font, &image).height() : 0;
 }
 
 QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields)

@@ -31,6 +31,10 @@ QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFiel
 // settings; empty where it draws nothing.
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields);
 
+// The height in pixels of a line of text as CaptionPairImage draws it on `image` (the
+// font's points become pixels at the image's resolution); 0 where it draws nothing.
+qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields);
+
 // CaptionPairImage on a part of an image as LoadPairImage gave it: `part` holds the
 // image's pixels from its pixel `partOrigin` on (a QImage::copy keeps the resolution
 // the text's size depends on). Gives the pixels the part has in the captioned whole.

@@ -1,0 +1,80 @@
+#include "app/captioned_view.h"
+
+#include "app/picture_scale.h"
+#include "app/zoom_ladder.h"
+#include "glyphane/pair_preview.h"
+
+#include <QPainter>
+
+#include <vector>
+
+namespace {
+
+QImage ScreenFormat(const QImage& image)
+{
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32);
+}
+
+// The image pixels along an axis that the picture pixels from `first` on, `count` of
+// them, repeat.
+std::vector<int> PixelsAlong(int first, int count, int pictureLength, int imageLength)
+{
+    std::vector<int> pixels(count);
+    for (int i = 0; i < count; ++i)
+        pixels[i] = ImagePixelAlong(first + i + 0.5, pictureLength, imageLength);
+    return pixels;
+}
+
+QImage Magnified(const CaptionedImage& captioned, QSize pictureSize, QRect pictureRect)
+{
+    const QSize imageSize = captioned.image.size();
+    const std::vector<int> columns =
+        PixelsAlong(pictureRect.left(), pictureRect.width(), pictureSize.width(), imageSize.width());
+    const std::vector<int> rows =
+        PixelsAlong(pictureRect.top(), pictureRect.height(), pictureSize.height(), imageSize.height());
+    const QRect under(QPoint(columns.front(), rows.front()), QPoint(columns.back(), rows.back()));
+    const QImage part = CaptionedPart(captioned, under);
+    QImage picture(pictureRect.size(), part.format());
+    for (int y = 0; y < pictureRect.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(part.constScanLine(rows[y] - under.top()));
+        auto* to = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < pictureRect.width(); ++x)
+            to[x] = from[columns[x] - under.left()];
+    }
+    return picture;
+}
+
+// As DrawPreview makes the fitted picture: the clean part scaled straight from the
+// image, and only its pixels over the text made again from a captioned copy.
+QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, QRect pictureRect)
+{
+    const PictureScale scale(captioned.image.size(), pictureSize);
+    // Read where it stands: LoadPairImage's formats are all ones PictureScale reads
+    // a row at a time, so nothing of the image is copied or converted whole.
+    QImage picture = scale.Scale(captioned.image, QPoint(), pictureRect);
+    const QRect changed = scale.PictureRectOver(reach) & pictureRect;
+    if (changed.isEmpty())
+        return picture;
+    const QRect under = scale.ImageRectUnder(changed);
+    const QImage part = CaptionImagePart(captioned.image.copy(under), under.topLeft(), captioned.text, captioned.fields);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(changed.topLeft() - pictureRect.topLeft(), scale.Scale(part, under.topLeft(), changed));
+    return picture;
+}
+
+}  // namespace
+
+QImage CaptionedPart(const CaptionedImage& captioned, QRect imageRect)
+{
+    return ScreenFormat(
+        CaptionImagePart(captioned.image.copy(imageRect), imageRect.topLeft(), captioned.text, captioned.fields));
+}
+
+QImage ZoomedPart(const CaptionedImage& captioned, QRect reach, QSize pictureSize, QRect pictureRect)
+{
+    if (pictureSize.width() < captioned.image.width())
+        return Reduced(captioned, reach, pictureSize, pictureRect);
+    return Magnified(captioned, pictureSize, pictureRect);
+}
