@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # glyphane-batch's three --compression levels against the npm packages a Node user
 # would pick to write PNGs (@napi-rs/image fast and best, adaptive filter; sharp at
-# compression level 1 and at its defaults), in one run over the peers' photographs:
-# wall and CPU seconds, peak memory and output bytes, one row a tool.
+# compression level 1 and at its defaults), in one run over the peers' photographs,
+# every tool on all the cores: wall and CPU seconds, peak memory and output bytes,
+# one row a tool.
 #
 #   bench/compression-peers.sh [BUILD_DIR]   (run from the repository's root, after
 #                                             bench/compare-peers.sh made the corpus)
@@ -51,6 +52,11 @@ echo "| tool | wall s | CPU s | peak MB | output MB | bytes |"
 echo "|---|---|---|---|---|---|"
 for level in fast default small; do
     measure "glyphane-batch --compression $level" "$batch" --compression $level -x $x -y $y -s $points -c "$color" "$list"
+done
+# One job: processor time without the other jobs' contention for caches and memory.
+for level in fast default small; do
+    measure "glyphane-batch -j 1 --compression $level" \
+        "$batch" -j 1 --compression $level -x $x -y $y -s $points -c "$color" "$list"
 done
 measure "@napi-rs/image $(node -p "require('./$peers/node_modules/@napi-rs/image/package.json').version"), fast, adaptive filter" "${node_peer[@]}" napi-fast "$jobs" "$list" $x $y $points "$color"
 measure "@napi-rs/image, best, adaptive filter" "${node_peer[@]}" napi-best "$jobs" "$list" $x $y $points "$color"

@@ -238,6 +238,7 @@ QString BatchUsage()
         "               fast : le moins de temps de calcul, fichiers plus gros ;\n"
         "               small : les fichiers les plus petits, plus de temps de calcul ;\n"
         "               default : entre les deux (défaut) ; les pixels sont les mêmes\n"
+        "               à chaque niveau\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "               (avec --shard, celles de la part seulement)\n"
         "  -h, --help   affiche cette aide\n"
