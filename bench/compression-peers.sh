@@ -21,6 +21,7 @@ jobs=$(nproc)
 batch=$build/cli/glyphane-batch
 
 compgen -G "$corpus/*.jpg" > /dev/null || { echo "no corpus: run bench/compare-peers.sh first" >&2; exit 1; }
+command -v npm > /dev/null || { echo "the peers need Node.js 20 or later and npm" >&2; exit 1; }
 if [ ! -f "$peers/.ready" ]; then
     mkdir -p "$peers"
     npm install --prefix "$peers" --no-audit --no-fund --silent @napi-rs/image@1.15.0 sharp@0.35.6

@@ -30,8 +30,10 @@ std::vector<std::uint8_t> FilteredSample(const QImage& image, const PngPixelLayo
     std::uint8_t* row = rows.get();
     std::uint8_t* above = rows.get() + rowBytes;
     PngRowFilter rowFilter(filter, rowBytes, layout.bytesPerPixel);
+    const std::vector<std::pair<int, int>> bands = SampleBands(image.height());
     std::vector<std::uint8_t> sample;
-    for (const auto& [first, count] : SampleBands(image.height())) {
+    sample.reserve(bands.size() * static_cast<std::size_t>(bands.front().second) * (1 + rowBytes));
+    for (const auto& [first, count] : bands) {
         if (first == 0)
             std::memset(above, 0, rowBytes);
         else

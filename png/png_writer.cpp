@@ -4,8 +4,8 @@
 
 PngEncoding EncodingOf(Compression compression)
 {
-    // Chosen by measuring filters and levels on photographs and drawn images; the
-    // tables and the reasoning are in bench/README.md.
+    // Chosen by measuring filters and levels on photographs (and drawn images, for
+    // the default); the tables and the reasoning are in bench/README.md.
     switch (compression) {
     case Compression::kFast: return {PngFilter::Up, 1};
     case Compression::kSmall: return {PngFilter::Up, 7, kSlicedAboveBytes, PngFilter::Adaptive};
