@@ -20,12 +20,14 @@ fuzz: deps
 	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 # glyphane-batch against the tools a user would otherwise pick, on real photographs;
-# the window's run and the memory budget on them; the window's button against
+# its compression levels against npm's PNG writers (installed by the script, into
+# build-release/npm-peers); the window's run and the memory budget on them; the window's button against
 # glyphane-batch on a real display; one large photograph on 1, 2 and 7 jobs; the
 # preview on photographs of 48 and 100 megapixels; a share's start in a list of a million
 # pairs split in 64.
 bench: deps
 	bench/compare-peers.sh build-release
+	bench/compression-peers.sh build-release
 	bench/metadata-cost.sh build-release
 	bench/reader-peaks.sh build-release
 	bench/window-and-budget.sh build-release

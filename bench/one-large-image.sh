@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# One 100-megapixel photograph alone, glyphane-batch at 1, 2 and 7 jobs: wall
-# seconds (best of RUNS), the speed-up over one job, and whether the three files
-# are the same bytes. The photograph is the corpus's Kleiber tiled, mirrored, to
+# One 100-megapixel photograph alone, glyphane-batch at 1, 2 and 7 jobs at each
+# --compression level: wall seconds (best of RUNS), the speed-up over one job, and
+# whether a level's three files are the same bytes. The photograph is the corpus's Kleiber tiled, mirrored, to
 # three times its width and cut to 100 megapixels.
 # Run bench/compare-peers.sh first: it prepares the corpus and installs Pillow.
 #
@@ -30,18 +30,21 @@ print(f"{width}×{height} ({width * height / 1e6:.0f} MP)")
 PYTHON
 printf '%s Glyphane — légende de test\n' "$image" > "$work/list.txt"
 
-echo "| jobs | wall s, best of $runs | one job's ÷ this | PNG bytes | SHA-256 |"
-echo "|---|---|---|---|---|"
-one_job=
-for jobs in 1 2 7; do
-    best=
-    for _ in $(seq "$runs"); do
-        /usr/bin/time -f '%e' -o "$work/time.txt" "$build/cli/glyphane-batch" -j "$jobs" "$work/list.txt" > /dev/null
-        wall=$(cat "$work/time.txt")
-        if [ -z "$best" ] || [ "$(echo "$wall < $best" | bc)" = 1 ]; then best=$wall; fi
+echo "| compression | jobs | wall s, best of $runs | one job's ÷ this | PNG bytes | SHA-256 |"
+echo "|---|---|---|---|---|---|"
+for level in fast default small; do
+    one_job=
+    for jobs in 1 2 7; do
+        best=
+        for _ in $(seq "$runs"); do
+            /usr/bin/time -f '%e' -o "$work/time.txt" \
+                "$build/cli/glyphane-batch" --compression "$level" -j "$jobs" "$work/list.txt" > /dev/null
+            wall=$(cat "$work/time.txt")
+            if [ -z "$best" ] || [ "$(echo "$wall < $best" | bc)" = 1 ]; then best=$wall; fi
+        done
+        [ -n "$one_job" ] || one_job=$best
+        output=${image}_txt.png
+        printf '| %s | %s | %.2f | %.2f | %d | %s |\n' "$level" "$jobs" "$best" "$(echo "$one_job / $best" | bc -l)" \
+            "$(stat -c %s "$output")" "$(sha256sum "$output" | cut -c1-16)"
     done
-    [ -n "$one_job" ] || one_job=$best
-    output=${image}_txt.png
-    printf '| %s | %.2f | %.2f | %d | %s |\n' "$jobs" "$best" "$(echo "$one_job / $best" | bc -l)" \
-        "$(stat -c %s "$output")" "$(sha256sum "$output" | cut -c1-16)"
 done

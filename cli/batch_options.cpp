@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +108,20 @@ bool SetShare(BatchOptions& options, const QString& value, QString& error)
     return true;
 }
 
+bool SetCompression(BatchOptions& options, const QString& value, QString& error)
+{
+    static const std::pair<const char*, Compression> kLevels[] = {
+        {"fast", Compression::kFast}, {"default", Compression::kDefault}, {"small", Compression::kSmall}};
+    for (const auto& [name, level] : kLevels) {
+        if (value == QLatin1String(name)) {
+            options.output.compression = level;
+            return true;
+        }
+    }
+    error = QStringLiteral("compression invalide « %1 » : attendue fast, default ou small").arg(value);
+    return false;
+}
+
 // The options, read by the system's getopt_long (ReadCommandLine); the messages
 // are this program's own, in French, where QCommandLineParser's are English.
 struct Option {
@@ -126,6 +141,7 @@ const Option kOptions[] = {
     {{0, "shard", true}, SetShare},
     {{0, "strip-metadata", false},
      [](BatchOptions& o, const QString&, QString&) { o.output.keepMetadata = false; return true; }},
+    {{0, "compression", true}, SetCompression},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
@@ -188,7 +204,7 @@ QString BatchUsage()
     return QStringLiteral(
         "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [-j N]\n"
         "                       [--max-memory TAILLE] [--shard K/N] [--strip-metadata]\n"
-        "                       [--dry-run] FICHIER_LISTE\n"
+        "                       [--compression NIVEAU] [--dry-run] FICHIER_LISTE\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
         "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
@@ -218,6 +234,11 @@ QString BatchUsage()
         "               sa résolution) et le texte incrusté, sans les métadonnées de\n"
         "               la photo (EXIF, XMP, IPTC, commentaires) : ni date, ni\n"
         "               appareil, ni lieu, ni auteur (défaut : elles sont gardées)\n"
+        "  --compression NIVEAU\n"
+        "               fast : le moins de temps de calcul, fichiers plus gros ;\n"
+        "               small : les fichiers les plus petits, plus de temps de calcul ;\n"
+        "               default : entre les deux (défaut) ; les pixels sont les mêmes\n"
+        "               à chaque niveau\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "               (avec --shard, celles de la part seulement)\n"
         "  -h, --help   affiche cette aide\n"

@@ -13,7 +13,9 @@ namespace {
 // The PNG stream the writer compresses a photograph into, in hundredths of the
 // decoded image, its compression buffer and libdeflate's state included: measured
 // with glyphane-batch -j 1 above its peak on a 1×1 image (bench/README.md, "One
-// job, one image of each kind").
+// job, one image of each kind"). The same at every compression level: the fast
+// level's stream, about a tenth larger, stays within the estimate's margin
+// ("Compression levels").
 constexpr std::uint64_t kCompressedPercent = 35;
 
 // At its peak a pair holds the decoded image and the larger of what decoding held

@@ -1,6 +1,7 @@
 #include "png/png_encoder.h"
 
 #include "platform/pages.h"
+#include "png/filter_trial.h"
 #include "png/libdeflate_compressor.h"
 #include "png/png_chunks.h"
 #include "png/png_metadata_chunks.h"
@@ -173,12 +174,16 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads
     if (!compressor)
         return false;
 
+    const PngFilter filter = encoding.rival
+        ? FilterOfSmallestSample(image, layout, std::array{encoding.filter, *encoding.rival}, compressor.get())
+        : encoding.filter;
+
     // Peak memory is here: the image, or the filtered rows written over it, and the
     // compressed stream.
     std::optional<std::vector<ZlibPiece>> compressed;
     {
         const FilteredImage filtered(image, *size);
-        FilterImage(image, layout, encoding.filter, *size, filtered.rows());
+        FilterImage(image, layout, filter, *size, filtered.rows());
         compressed = CompressImageData(compressor.get(), {filtered.rows(), size->total}, encoding, threads);
     }
     if (!compressed)

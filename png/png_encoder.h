@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <optional>
 
 // Filtered image data up to this size is compressed in one libdeflate call on the
 // calling thread; beyond it, in slices spread over the threads given
@@ -22,6 +23,9 @@ struct PngEncoding {
     PngFilter filter;
     int level;
     std::size_t slicedAbove = kSlicedAboveBytes;
+    // When set, each image is filtered with whichever of `filter` and this one
+    // compresses a sample of its rows smaller (FilterOfSmallestSample).
+    std::optional<PngFilter> rival = std::nullopt;
 };
 
 // WritePng with a chosen encoding, so that bench/ can compare encodings; the

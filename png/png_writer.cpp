@@ -1,18 +1,20 @@
 #include "png/png_writer.h"
 
-#include "png/png_encoder.h"
-
 #include <utility>
 
-namespace {
-
-// Chosen by measuring filters and levels on photographs and drawn images; the
-// table and the reasoning are in bench/README.md.
-constexpr PngEncoding kEncoding{PngFilter::Up, 5};
-
-} // namespace
-
-bool WritePng(QImage image, QIODevice& out, unsigned threads, const PngMetadata& metadata)
+PngEncoding EncodingOf(Compression compression)
 {
-    return EncodePng(std::move(image), out, kEncoding, threads, metadata);
+    // Chosen by measuring filters and levels on photographs (and drawn images, for
+    // the default); the tables and the reasoning are in bench/README.md.
+    switch (compression) {
+    case Compression::kFast: return {PngFilter::Up, 1};
+    case Compression::kSmall: return {PngFilter::Up, 7, kSlicedAboveBytes, PngFilter::Adaptive};
+    case Compression::kDefault: break;
+    }
+    return {PngFilter::Up, 5};
+}
+
+bool WritePng(QImage image, QIODevice& out, unsigned threads, const PngMetadata& metadata, Compression compression)
+{
+    return EncodePng(std::move(image), out, EncodingOf(compression), threads, metadata);
 }

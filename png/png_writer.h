@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/output_options.h"
+#include "png/png_encoder.h"
 #include "png/png_metadata.h"
 
 #include <QIODevice>
@@ -21,8 +23,15 @@
 // file is the same byte for byte whatever `threads`: a thread count only changes
 // how soon it is written.
 //
+// `compression` chooses the filter and the deflate level (EncodingOf); every level
+// writes the same pixels.
+//
 // Returns false if the image is null, Qt cannot convert it (it gives a null image
 // when its own memory runs short) or `out` refuses a write; what was written to
 // `out` by then is incomplete and must be discarded. Throws std::bad_alloc when the
 // buffers of the filtered or compressed data cannot be had.
-bool WritePng(QImage image, QIODevice& out, unsigned threads = 1, const PngMetadata& metadata = {});
+bool WritePng(QImage image, QIODevice& out, unsigned threads = 1, const PngMetadata& metadata = {},
+              Compression compression = Compression::kDefault);
+
+// The encoding WritePng uses at `compression`.
+PngEncoding EncodingOf(Compression compression);

@@ -13,11 +13,12 @@
 
 namespace {
 
-ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned threads, const PngMetadata& metadata)
+ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned threads, const PngMetadata& metadata,
+                                 Compression compression)
 {
     ReplacingFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !WritePng(std::move(image), file, threads, metadata))
+        || !WritePng(std::move(image), file, threads, metadata, compression))
         return ReplacingFile::Committed::kNot;
     return file.Commit();
 }
@@ -77,7 +78,8 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     if (metadata.damagedLeftOut)
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
     DrawPairText(image->pixels, pair.text, tools);
-    switch (SavePng(std::move(image->pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks)) {
+    switch (SavePng(std::move(image->pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
+                    tools.output.compression)) {
     case ReplacingFile::Committed::kNot:
         return {PairFailure::kOutputNotWritten, {}};
     case ReplacingFile::Committed::kNameNotSynced:

@@ -1,5 +1,13 @@
 #pragma once
 
+// How hard the PNG writer compresses an output. Every level writes the same pixels;
+// they trade processor time for bytes (bench/README.md has the figures).
+enum class Compression {
+    kFast,     // the least processor time, for a cluster that pays by it
+    kDefault,  // what an output has always been, byte for byte
+    kSmall,    // the fewest bytes, for an archive
+};
+
 // What an output carries besides its captioned picture, the same for every pair of
 // a run.
 struct OutputOptions {
@@ -8,4 +16,5 @@ struct OutputOptions {
     // and its resolution, for photographs shared without their place and camera.
     // The caption, which the picture shows anyway, is recorded either way.
     bool keepMetadata = true;
+    Compression compression = Compression::kDefault;
 };

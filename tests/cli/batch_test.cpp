@@ -12,12 +12,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
 #include <cstdint>
+#include <map>
 #include <optional>
 
 #include <locale.h>
@@ -36,6 +38,7 @@ struct OptionsCase {
     RunShare share = {};
     const char* listFile = "l.txt";
     bool keepMetadata = true;
+    Compression compression = Compression::kDefault;
 };
 
 void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
@@ -67,6 +70,14 @@ const OptionsCase kOptionsCases[] = {
      false},
     {"StripMetadataAbbreviated", {"l.txt", "--st"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "l.txt",
      false},
+    {"CompressionFast", {"--compression", "fast", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {},
+     "l.txt", true, Compression::kFast},
+    {"CompressionSmallWithEquals", {"--compression=small", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0,
+     std::nullopt, {}, "l.txt", true, Compression::kSmall},
+    {"CompressionDefaultAbbreviated", {"l.txt", "--comp", "default"}, "10", "10", "8", 0xAAAAAA, false, 0,
+     std::nullopt, {}, "l.txt", true, Compression::kDefault},
+    {"CompressionLastOneCounts", {"--compression", "small", "--compression", "fast", "l.txt"}, "10", "10", "8",
+     0xAAAAAA, false, 0, std::nullopt, {}, "l.txt", true, Compression::kFast},
 };
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -84,6 +95,7 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     EXPECT_EQ(options->share, GetParam().share);
     EXPECT_EQ(options->listFilePath, GetParam().listFile);
     EXPECT_EQ(options->output.keepMetadata, GetParam().keepMetadata);
+    EXPECT_EQ(options->output.compression, GetParam().compression);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
@@ -115,6 +127,11 @@ QString MemoryError(const char* value)
 {
     return QStringLiteral("taille de mémoire invalide « %1 » : attendu un nombre d'octets, "
                           "suivi ou non de K, M ou G (par exemple 1500M ou 2G)").arg(value);
+}
+
+QString CompressionError(const char* value)
+{
+    return QStringLiteral("compression invalide « %1 » : attendue fast, default ou small").arg(value);
 }
 
 QString ShardError(const char* value)
@@ -153,6 +170,11 @@ const WrongUsageCase kWrongUsageCases[] = {
     {"ShardInLetters", {"--shard", "a/b", "l.txt"}, ShardError("a/b")},
     {"ShardWithoutCount", {"--shard", "1", "l.txt"}, ShardError("1")},
     {"ShardOverThirtyTwoBits", {"--shard", "1/4294967296", "l.txt"}, ShardError("1/4294967296")},
+    {"CompressionInFrench", {"--compression", "rapide", "l.txt"}, CompressionError("rapide")},
+    {"CompressionInCapitals", {"--compression=Small", "l.txt"}, CompressionError("Small")},
+    {"CompressionAsANumber", {"--compression", "9", "l.txt"}, CompressionError("9")},
+    {"CompressionEmpty", {"--compression=", "l.txt"}, CompressionError("")},
+    {"CompressionMissing", {"l.txt", "--compression"}, "l'option « --compression » attend une valeur"},
 };
 
 class WrongUsageTest : public ::testing::TestWithParam<WrongUsageCase> {};
@@ -301,9 +323,70 @@ TEST_F(BatchTest, WrongUsageExitsWithTwoAndHelpIsFrench)
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage : glyphane-batch")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("à côté de l'image")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("--max-memory TAILLE")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--compression NIVEAU")));
     const Outcome version = Batch({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "glyphane-batch 1.0.0.1\n");
+}
+
+// Pictures with noise on a pattern, so that each level compresses them otherwise.
+QImage NoisyPicture(int width, int height, int seed)
+{
+    QImage image = MakePicture(width, height, 96);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int noise = random.bounded(-6, 7);
+            line[x] = qRgb(qRed(line[x]) + noise, qGreen(line[x]) + 2 * noise, qBlue(line[x]) - noise);
+        }
+    }
+    return image;
+}
+
+// Each level's files: the same bytes at -j 1, 2 and 7, the default's pixels, and
+// bytes of its own.
+TEST_F(BatchTest, EachCompressionLevelWritesTheSameFilesWhateverTheJobs)
+{
+    std::string list;
+    QStringList outputs;
+    for (int i = 0; i < 6; ++i) {
+        const QString image = dir_.filePath(QStringLiteral("p%1.png").arg(i));
+        ASSERT_TRUE(WriteImage(NoisyPicture(300 + i, 200, i), image, "png"));
+        list += image.toStdString() + " Légende " + std::to_string(i) + "\n";
+        outputs << image + "_txt.png";
+    }
+    const QString listFile = List(list);
+    const auto written = [&] {
+        QList<QByteArray> files;
+        for (const QString& output : outputs) {
+            QFile file(output);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << output.toStdString();
+            files << file.readAll();
+        }
+        return files;
+    };
+    std::map<QString, QList<QByteArray>> byLevel;
+    for (const QString level : {"fast", "default", "small"}) {
+        SCOPED_TRACE(level.toStdString());
+        for (const QString jobs : {"1", "2", "7"}) {
+            SCOPED_TRACE(jobs.toStdString());
+            const Outcome outcome = Batch({"--compression", level, "-j", jobs, listFile});
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+            if (jobs == "1")
+                byLevel[level] = written();
+            EXPECT_TRUE(written() == byLevel[level]);
+        }
+    }
+    for (const QString level : {"fast", "small"}) {
+        SCOPED_TRACE(level.toStdString());
+        for (qsizetype i = 0; i < outputs.size(); ++i) {
+            EXPECT_NE(byLevel[level][i], byLevel["default"][i]);
+            const QImage atLevel = QImage::fromData(byLevel[level][i]);
+            ASSERT_FALSE(atLevel.isNull());
+            EXPECT_TRUE(atLevel == QImage::fromData(byLevel["default"][i]));
+        }
+    }
 }
 
 TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <libdeflate.h>
+
 #include <QBuffer>
 #include <QColorSpace>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -481,6 +485,204 @@ TEST_P(PngFilters, DecodeToTheSourcePixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFilters, PngFilters, ::testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Compression levels --------------------------------------------------------
+
+struct LevelCase {
+    const char* name;
+    Compression level;
+};
+
+void PrintTo(const LevelCase& levelCase, std::ostream* out) { *out << levelCase.name; }
+
+const LevelCase kLevelCases[] = {
+    {"Fast", Compression::kFast}, {"Default", Compression::kDefault}, {"Small", Compression::kSmall}};
+const LevelCase kOtherLevelCases[] = {{"Fast", Compression::kFast}, {"Small", Compression::kSmall}};
+
+std::string Sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+class PngLevelPixels : public PngFile, public ::testing::WithParamInterface<std::tuple<LevelCase, PixelCase>> {};
+
+// Every level writes what the default writes, as libpng and Qt read it: the same
+// colour type, depth and samples.
+TEST_P(PngLevelPixels, DecodeToTheDefaultsPixels)
+{
+    const auto& [level, pixels] = GetParam();
+    const QString atDefault = Write(pixels.make());
+    const QString atLevel = Write(pixels.make(), [&](const QImage& image, QIODevice& out) {
+        return WritePng(image, out, 1, {}, level.level);
+    });
+    ASSERT_FALSE(atDefault.isEmpty());
+    ASSERT_FALSE(atLevel.isEmpty());
+    EXPECT_EQ(Pngcheck(atLevel), "");
+
+    const auto expected = ReadWithLibpng(atDefault);
+    const auto actual = ReadWithLibpng(atLevel);
+    ASSERT_TRUE(expected->ok);
+    ASSERT_TRUE(actual->ok);
+    EXPECT_EQ(actual->bitDepth, expected->bitDepth);
+    EXPECT_EQ(actual->colourType, expected->colourType);
+    EXPECT_TRUE(actual->samples == expected->samples);
+
+    const QImage decoded(atLevel);
+    ASSERT_FALSE(decoded.isNull());
+    EXPECT_EQ(FirstDifference(decoded, QImage(atDefault)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsAndFormats, PngLevelPixels,
+                         ::testing::Combine(::testing::ValuesIn(kOtherLevelCases), ::testing::ValuesIn(kPixelCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+class PngLevelThreads : public PngFile, public ::testing::WithParamInterface<std::tuple<LevelCase, ThreadsCase>> {};
+
+// Each level cut into slices, as an image beyond kSlicedAboveBytes is: the same
+// bytes on 1, 2 and 7 threads, decoding to the source's pixels.
+TEST_P(PngLevelThreads, GiveTheSameBytesThatDecodeToTheSource)
+{
+    const auto& [level, image] = GetParam();
+    PngEncoding sliced = EncodingOf(level.level);
+    sliced.slicedAbove = 0;
+    const QImage source = image.make();
+    QByteArray oneThread;
+    for (const unsigned threads : {1u, 2u, 7u}) {
+        SCOPED_TRACE(threads);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(EncodePng(source, out, sliced, threads));
+        if (threads == 1)
+            oneThread = out.buffer();
+        EXPECT_TRUE(out.buffer() == oneThread);
+    }
+    const QString path = WriteHandingOver(source.copy(), sliced, 7);
+    EXPECT_EQ(Pngcheck(path), "");
+    const auto reading = ReadWithLibpng(path);
+    ASSERT_TRUE(reading->ok);
+    const QImage::Format decodedAs = source.hasAlphaChannel() ? QImage::Format_RGBA64 : QImage::Format_RGB32;
+    EXPECT_TRUE(reading->samples
+                == SamplesOf(source.convertToFormat(decodedAs), reading->bitDepth, reading->colourType == kRgba));
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelsAndImages, PngLevelThreads,
+                         ::testing::Combine(::testing::ValuesIn(kLevelCases), ::testing::ValuesIn(kThreadsCases)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// The default level's files, byte for byte, as the writer wrote them before the
+// levels came (commit 8ff279a), whole and in slices. Another libdeflate may
+// compress the same rows otherwise, so the bytes are libdeflate 1.14's (Debian 12).
+struct DefaultBytesCase {
+    const char* name;
+    std::function<QByteArray()> write;
+    const char* sha256;
+};
+
+void PrintTo(const DefaultBytesCase& bytesCase, std::ostream* out) { *out << bytesCase.name; }
+
+QByteArray WrittenAtDefault(const QImage& image)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WritePng(image, out));
+    return out.buffer();
+}
+
+const DefaultBytesCase kDefaultBytesCases[] = {
+    {"Rgb32Photo", [] { return WrittenAtDefault(PhotoLike(301, 203)); },
+     "9ddd310c9d4001e42e02ac1b68aa7f086337eb236218c6a12154258fa18c4d75"},
+    {"Argb32VaryingAlpha", [] { return WrittenAtDefault(PhotoLike(97, 61, QImage::Format_ARGB32)); },
+     "d4c4261ea82d8882358aa2a094adbb23262de4e86e28a2c3add0ee15323c0a82"},
+    {"Rgba64", [] { return WrittenAtDefault(Deep(67, 45, QImage::Format_RGBA64)); },
+     "88c38342dbe5367d0fa9a335884d1eb3030845814c8fa8a337ee7fb3992f9ef5"},
+    {"Grayscale16", [] { return WrittenAtDefault(Grayscale16(53, 29)); },
+     "fb1b853dce80db06231e2f7a7a55943263c1cce75a46bdad120f34ef8e817748"},
+    {"Indexed8WithAlpha", [] { return WrittenAtDefault(Indexed(53, 29, true)); },
+     "f52171eb4dafd14721d965c84173346d420d22e1b44cdaa7dfac74f259a7d4d4"},
+    {"PhotoInSlices",
+     [] {
+         PngEncoding sliced = EncodingOf(Compression::kDefault);
+         sliced.slicedAbove = 0;
+         QBuffer out;
+         out.open(QIODevice::WriteOnly);
+         EXPECT_TRUE(EncodePng(PhotoLike(1000, 1200), out, sliced, 3));
+         return out.buffer();
+     },
+     "7fb60f445cb62ceac16b4f48e2886aece45b440b38fc8b04c87717147c64987e"},
+};
+
+class PngDefaultBytes : public ::testing::TestWithParam<DefaultBytesCase> {};
+
+TEST_P(PngDefaultBytes, AreThoseWrittenBeforeTheLevels)
+{
+    if (std::string(LIBDEFLATE_VERSION_STRING) != "1.14")
+        GTEST_SKIP() << "the bytes recorded are libdeflate 1.14's, this is " LIBDEFLATE_VERSION_STRING;
+    EXPECT_EQ(Sha256(GetParam().write()), GetParam().sha256);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PngDefaultBytes, ::testing::ValuesIn(kDefaultBytesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An encoding with a rival filter takes whichever of its two compresses a sample
+// smaller: Sub where each row is a walk of small steps that the next row does not
+// follow, Up where each column is. Tall enough that the sample is bands.
+struct RivalCase {
+    const char* name;
+    bool alongRows;
+    PngFilter expected;
+};
+
+void PrintTo(const RivalCase& rivalCase, std::ostream* out) { *out << rivalCase.name; }
+
+// Every channel a walk of steps from -2 to 2, along each row or down each column,
+// the walks independent of one another.
+QImage Walks(int width, int height, bool alongRows)
+{
+    QRandomGenerator random(11);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(0);
+    const int walks = alongRows ? height : width;
+    const int steps = alongRows ? width : height;
+    for (int walk = 0; walk < walks; ++walk) {
+        int channels[3] = {random.bounded(256), random.bounded(256), random.bounded(256)};
+        for (int step = 0; step < steps; ++step) {
+            for (int& channel : channels)
+                channel = (channel + random.bounded(-2, 3)) & 0xFF;
+            image.setPixel(alongRows ? step : walk, alongRows ? walk : step,
+                           qRgb(channels[0], channels[1], channels[2]));
+        }
+    }
+    return image;
+}
+
+const RivalCase kRivalCases[] = {
+    {"WalksAlongRows", true, PngFilter::Sub},
+    {"WalksDownColumns", false, PngFilter::Up},
+};
+
+class PngRival : public ::testing::TestWithParam<RivalCase> {};
+
+TEST_P(PngRival, IsTheFilterWhoseSampleCompressesSmaller)
+{
+    const QImage source = Walks(300, 600, GetParam().alongRows);
+    const int level = EncodingOf(Compression::kSmall).level;
+    const auto written = [&](PngEncoding encoding) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(EncodePng(source, out, encoding));
+        return out.buffer();
+    };
+    const QByteArray expected = written({GetParam().expected, level});
+    EXPECT_TRUE(written({PngFilter::Up, level, kSlicedAboveBytes, PngFilter::Sub}) == expected);
+    EXPECT_TRUE(written({PngFilter::Sub, level, kSlicedAboveBytes, PngFilter::Up}) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PngRival, ::testing::ValuesIn(kRivalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Resolution and colour space ------------------------------------------
