@@ -8,8 +8,9 @@
 // checkerboard where it is transparent. A press of the left button, and each move
 // while it is held, points at the image pixel under the pointer, through the same
 // fit the picture is painted with; pointing past an edge gives the nearest pixel.
-// Only the exact picture of an image can be pointed at: a sketch shown while the
-// image is prepared, or nothing, takes no pointing; nor does anything while pointing
+// Only a picture of the image's own fit can be pointed at (its exact picture, or the
+// stand-in drawn on its clean picture): a sketch shown while the image is prepared,
+// or nothing, takes no pointing; nor does anything while pointing
 // is refused, which the cursor and the tooltip show.
 class PreviewPicture : public QWidget {
     Q_OBJECT

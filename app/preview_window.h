@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -25,12 +26,18 @@ class QPushButton;
 // Left and Right keys, step through the list.
 //
 // It writes nothing. Images are decoded off the UI thread, one at a time, the last
-// asked for first; those decoded are kept (KeptImages), so that going back is
-// instant. While an image is prepared the line says so and the picture is empty or a
-// sketch of it (LoadPairSketch) until its exact picture replaces it; the sketch takes
-// no clicks: the text is only ever placed
-// through the picture of the image the line names. A change of the settings
-// redraws, off the UI thread too, only the part of the picture the text may reach.
+// asked for first; the pictures of those seen are kept (KeptImages), so that going
+// back is instant. While an image is prepared the line says so and the picture is
+// empty or a sketch of it (LoadPairSketch) until its exact picture replaces it; the
+// sketch takes no clicks: the text is only ever placed through the picture of the
+// image the line names.
+//
+// A change of the settings shows at once, the text drawn straight onto the clean
+// picture at its scale (CaptionPicture), whatever the text's size; that stand-in is
+// also what a kept image shows first when the user comes back to it. The exact
+// picture follows, redrawn off the UI thread from the decoded image for only the
+// part the text may reach, once the user pauses: a value typed past is never
+// redrawn exactly, and an exact picture made for settings changed since is dropped.
 // The list is read again each time the window is shown and whenever its path
 // changes; a hidden window keeps no image.
 //
@@ -64,6 +71,11 @@ public:
     // says so; stepping goes on.
     void SetRunUnderWay(bool underWay);
 
+    // Told, on the UI thread, of each exact picture made, and whether it was shown or
+    // dropped as stale: for tests and benchmarks.
+    using ExactPictureWatch = std::function<void(bool shown)>;
+    void WatchExactPictures(ExactPictureWatch watch) { exactWatch_ = std::move(watch); }
+
 signals:
     void TextPlaced(QPoint pixel);
 
@@ -82,6 +94,8 @@ private:
     void ShowPair();
     // Shows what stands in for the pair's exact picture until it is made.
     void ShowSketch(QImage sketch);
+    // Shows the kept clean picture with the text drawn at its scale, where there is one.
+    void ShowStandIn();
     void ClearPicture();
     void AskImage(std::size_t pair);
     void OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image);
@@ -90,10 +104,11 @@ private:
     // A pair's image or sketch, made off the UI thread for the picture box given.
     using PairLoad = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
     using OnPairLoaded = void (PreviewWindow::*)(unsigned list, std::size_t pair, std::optional<QImage> loaded);
-    void AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded);
+    using IsKept = bool (KeptImages::*)(std::size_t pair) const;
+    void AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded, IsKept kept);
     void RequestPicture();
     void StartPicture();
-    void OnPictureMade(unsigned list, std::size_t pair, Picture picture);
+    void OnPictureMade(unsigned list, std::size_t pair, unsigned changes, Picture picture);
     void ShowRefusedImage();
     void UpdateButtons();
     QString ImagePathShown() const;
@@ -109,9 +124,15 @@ private:
     bool seekingReadable_ = false;
     // The pair whose exact picture is shown, if one is.
     std::optional<std::size_t> pictured_;
-    // The pair whose sketch, or clean picture, stands in for it now, if one does.
+    // The pair whose sketch, or stand-in, stands in for it now, if one does.
     std::optional<std::size_t> sketched_;
     KeptImages kept_;
+    // Counts the changes of the settings: an exact picture made before the last one
+    // is stale.
+    unsigned changes_ = 0;
+    QTimer standIn_;
+    QTimer typingPause_;
+    ExactPictureWatch exactWatch_;
     // Counts the lists opened: a result for an earlier one is stale.
     unsigned list_ = 0;
     OneTaskAtATime listOpenings_;
