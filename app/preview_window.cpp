@@ -62,6 +62,7 @@ struct PreviewWindow::Picture {
     QImage shown;
     QImage clean;
     QSize imageSize;
+    OverlayFields drawnWith;
 };
 
 PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch)
@@ -361,7 +362,7 @@ void PreviewWindow::StartPicture()
     const bool cleanFits = kept->clean.size() == FittedRect(kept->imageSize, box).size();
     QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(), box,
                                   text = pairs_[pairIndex_].text, settings = settings_] {
-        Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, image.size()};
+        Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, image.size(), settings.overlay};
         picture.shown = DrawPreview(image, picture.clean, text, settings.overlay);
         return picture;
     }).then(this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
@@ -379,7 +380,7 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, unsigned chan
     kept_.KeepClean(pair, std::move(picture.clean));
     const bool shown = pair == pairIndex_ && changes == changes_ && !picture.shown.isNull();
     if (exactWatch_)
-        exactWatch_(shown);
+        exactWatch_(picture.drawnWith, shown);
     if (!shown)
         return;
     if (pictured_ != pair)

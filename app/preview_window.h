@@ -71,9 +71,9 @@ public:
     // says so; stepping goes on.
     void SetRunUnderWay(bool underWay);
 
-    // Told, on the UI thread, of each exact picture made, and whether it was shown or
-    // dropped as stale: for tests and benchmarks.
-    using ExactPictureWatch = std::function<void(bool shown)>;
+    // Told, on the UI thread, of each exact picture made: the fields it was drawn
+    // with, and whether it was shown or dropped as stale. For tests and benchmarks.
+    using ExactPictureWatch = std::function<void(const OverlayFields& drawnWith, bool shown)>;
     void WatchExactPictures(ExactPictureWatch watch) { exactWatch_ = std::move(watch); }
 
 signals:

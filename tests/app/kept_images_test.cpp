@@ -53,11 +53,11 @@ TEST_P(KeptPhotographs, KeepTheLastEightPicturesWithinTheBound)
     }
     for (std::size_t pair = 0; pair < 12; ++pair) {
         SCOPED_TRACE(pair);
-        const bool seenLately = pair >= 12 - KeptImages::kKeptPairs;
+        const bool seenLately = pair >= 12 - 8;
         EXPECT_EQ(kept.Has(pair), seenLately);
         EXPECT_EQ(kept.Decoded(pair), pair >= 12 - GetParam().decodedKept);
     }
-    for (std::size_t back = 11; back >= 12 - KeptImages::kKeptPairs; --back) {
+    for (std::size_t back = 11; back >= 12 - 8; --back) {
         SCOPED_TRACE(back);
         const KeptImages::Kept* found = kept.Use(back);
         ASSERT_NE(found, nullptr);

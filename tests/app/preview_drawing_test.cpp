@@ -102,12 +102,17 @@ TEST(PictureScale, APartIsItsPlaceInTheWhole)
     }
 }
 
+constexpr char kPlaceText[] = "Plage de l'Espiguette, août 2026 — Été";
+// Glyphs that overhang their advances, the hook of ƒ to the left and j's tail below.
+constexpr char kOverhangingText[] = "ƒjƒj ƒ";
+
 struct RedrawCase {
     const char* name;
     QSize imageSize;
     QImage::Format format;
     QSize box;
     QString x, y, size;
+    const char* text = kPlaceText;
 };
 
 void PrintTo(const RedrawCase& row, std::ostream* out)
@@ -119,14 +124,16 @@ class PartialRedraw : public ::testing::TestWithParam<RedrawCase> {};
 
 // The picture drawn from the clean one is the whole captioned image scaled, pixel for
 // pixel: the text at each edge, partly outside, and at a size whose box spans many
-// picture pixels of a 48-megapixel photograph.
+// picture pixels of a 48-megapixel photograph, and glyphs that overhang their
+// advances at a size where the overhang spans many image pixels, on an opaque image
+// and on one with alpha.
 TEST_P(PartialRedraw, EqualsTheWholeCaptionedImageScaled)
 {
     const RedrawCase& c = GetParam();
     QImage image = Noise(c.imageSize, c.format);
     image.setDotsPerMeterX(DotsPerMeter(96));
     image.setDotsPerMeterY(DotsPerMeter(96));
-    const std::string text = "Plage de l'Espiguette, août 2026 — Été";
+    const std::string text = c.text;
     const OverlayFields fields{c.x, c.y, c.size, MakeColorRef(255, 40, 0)};
     const QImage clean = ScaleToFit(image, c.box);
 
@@ -150,7 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"LargeText", k48Megapixels, QImage::Format_RGB32, {800, 600}, "1001", "2003", "300"},
         RedrawCase{"Alpha", {1001, 703}, QImage::Format_ARGB32, {333, 222}, "13", "17", "20"},
         RedrawCase{"Alpha16", {1001, 703}, QImage::Format_RGBA64, {333, 222}, "600", "650", "20"},
-        RedrawCase{"Enlarged", {120, 60}, QImage::Format_RGB32, {777, 555}, "3", "4", "8"}),
+        RedrawCase{"Enlarged", {120, 60}, QImage::Format_RGB32, {777, 555}, "3", "4", "8"},
+        RedrawCase{"OverhangingGlyphs", {4000, 3000}, QImage::Format_RGB32, {800, 600}, "900", "400", "600",
+                   kOverhangingText},
+        RedrawCase{"OverhangingGlyphsAlpha", {4000, 3000}, QImage::Format_ARGB32, {800, 600}, "900", "400", "600",
+                   kOverhangingText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
