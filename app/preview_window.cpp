@@ -236,9 +236,8 @@ void PreviewWindow::Step(int pairs)
 // The line names the pair at once. Its picture follows: a kept image shows its clean
 // picture with the stand-in text at once, and its exact picture within moments, or
 // once decoded again where its pixels were dropped; another, once decoded, a sketch
-// standing in meanwhile. Until the exact picture is shown the line
-// says it is being prepared, and whatever stands in stays: the picture is never
-// blank between the two.
+// standing in meanwhile. Until the exact picture is shown the line says it is being
+// prepared, and whatever stands in stays: the picture is never blank between the two.
 void PreviewWindow::ShowPair()
 {
     pictured_.reset();
@@ -290,8 +289,8 @@ void PreviewWindow::AskImage(std::size_t pair)
             &PreviewWindow::OnImageLoaded, &KeptImages::Decoded);
 }
 
-// An image decoded for a pair the user has left is kept all the same: the user may
-// well come back to it.
+// An image decoded for a pair the user has left is kept all the same where its
+// pixels fit beside those kept: the user may well come back to it.
 void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image)
 {
     if (list != list_)

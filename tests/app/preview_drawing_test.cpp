@@ -165,3 +165,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct StandInCase {
+    const char* name;
+    int dpi;
+    QString x, y, size;
+};
+
+void PrintTo(const StandInCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StandIn : public ::testing::TestWithParam<StandInCase> {};
+
+// The text drawn straight onto the clean picture covers, within a pixel or two, the
+// picture pixels the exact picture's text covers: its place and size follow the
+// picture's scale and the image's resolution (ScaleToFit gives the clean picture).
+TEST_P(StandIn, CoversWhatTheExactPictureCovers)
+{
+    const StandInCase& c = GetParam();
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setDotsPerMeterX(DotsPerMeter(c.dpi));
+    image.setDotsPerMeterY(DotsPerMeter(c.dpi));
+    const std::string text = "Plage de l'Espiguette";
+    const OverlayFields fields{c.x, c.y, c.size, MakeColorRef(255, 255, 255)};
+    const QImage clean = ScaleToFit(image, {800, 600});
+
+    const QRect standIn = ChangedPixels(clean, CaptionPicture(clean, image.size(), text, fields));
+    const QRect exact = ChangedPixels(clean, DrawPreview(image, clean, text, fields));
+
+    ASSERT_FALSE(exact.isEmpty());
+    // Advances rounded to whole pixels at the picture's small size make a line a few
+    // hundredths shorter or longer.
+    const double along = 2 + 0.03 * exact.width();
+    const struct {
+        int got, expected;
+        double within;
+    } edges[] = {{standIn.left(), exact.left(), 2}, {standIn.top(), exact.top(), 2},
+                 {standIn.right(), exact.right(), along}, {standIn.bottom(), exact.bottom(), 2}};
+    for (const auto& edge : edges) {
+        EXPECT_NEAR(edge.got, edge.expected, edge.within)
+            << "stand-in " << standIn.x() << ", " << standIn.y() << " " << standIn.width() << "×" << standIn.height()
+            << "; exact " << exact.x() << ", " << exact.y() << " " << exact.width() << "×" << exact.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StandIn,
+                         ::testing::Values(StandInCase{"Small", 96, "100", "200", "12"},
+                                           StandInCase{"Large", 96, "400", "500", "300"},
+                                           StandInCase{"At300Dpi", 300, "1200", "900", "40"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
