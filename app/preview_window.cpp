@@ -65,8 +65,11 @@ struct PreviewWindow::Picture {
     OverlayFields drawnWith;
 };
 
-PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch)
-    : QWidget(parent, Qt::Window), loadImage_(std::move(loadImage)), loadSketch_(std::move(loadSketch))
+PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch, PictureDrawer draw)
+    : QWidget(parent, Qt::Window),
+      loadImage_(std::move(loadImage)),
+      loadSketch_(std::move(loadSketch)),
+      draw_(std::move(draw))
 {
     setWindowTitle(QStringLiteral("Aperçu - Glyphane"));
     picture_ = new PreviewPicture(this);
@@ -360,9 +363,9 @@ void PreviewWindow::StartPicture()
     }
     const bool cleanFits = kept->clean.size() == FittedRect(kept->imageSize, box).size();
     QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(), box,
-                                  text = pairs_[pairIndex_].text, settings = settings_] {
+                                  text = pairs_[pairIndex_].text, settings = settings_, draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, image.size(), settings.overlay};
-        picture.shown = DrawPreview(image, picture.clean, text, settings.overlay);
+        picture.shown = draw(image, picture.clean, text, settings.overlay);
         return picture;
     }).then(this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
         OnPictureMade(list, pair, changes, std::move(picture));

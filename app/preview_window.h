@@ -50,9 +50,12 @@ public:
     using ImageLoader = std::function<std::optional<QImage>(const ImageTextPair&)>;
     // How it makes a quick sketch of it, for a picture box: LoadPairSketch, save in tests.
     using SketchLoader = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
+    // How it draws an exact picture: DrawPreview, save in tests.
+    using PictureDrawer = std::function<QImage(const QImage& image, const QImage& clean, const std::string& text,
+                                               const OverlayFields& fields)>;
 
     explicit PreviewWindow(QWidget* parent, ImageLoader loadImage = LoadPairImage,
-                           SketchLoader loadSketch = LoadPairSketch);
+                           SketchLoader loadSketch = LoadPairSketch, PictureDrawer draw = DrawPreview);
     ~PreviewWindow() override;
 
     // Takes the settings the picture is drawn with; a shown preview follows them.
@@ -117,6 +120,7 @@ private:
 
     ImageLoader loadImage_;
     SketchLoader loadSketch_;
+    PictureDrawer draw_;
     PreviewSettings settings_;
     PairList pairs_;
     std::size_t pairIndex_ = 0;
@@ -146,7 +150,7 @@ private:
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     // Last, so that they are destroyed first: their destructors wait for the
-    // tasks, which use the loaders. Pictures have a pool of their own, so that a
+    // tasks, which use the loaders and the drawer. Pictures have a pool of their own, so that a
     // redraw never waits behind a decode.
     QThreadPool loads_;
     QThreadPool drawing_;

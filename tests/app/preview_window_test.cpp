@@ -471,6 +471,51 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     EXPECT_EQ(decodes.Decoded().size(), kImages + 1);
 }
 
+// An exact picture still being drawn when the user changes a field again is not
+// shown when it is done: it would bring back the text the stand-in has replaced.
+TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
+{
+    ASSERT_TRUE(WriteLargeJpeg(Path("grande.jpg")));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
+    QSemaphore released;
+    std::atomic<bool> holding = false;
+    PreviewWindow preview(nullptr, LoadPairImage, NoSketch(),
+                          [&](const QImage& image, const QImage& clean, const std::string& text, const OverlayFields& fields) {
+                              if (fields.textSizeText == "40") {
+                                  holding = true;
+                                  released.acquire();
+                              }
+                              return DrawPreview(image, clean, text, fields);
+                          });
+    const auto release = qScopeGuard([&] { released.release(10); });
+    std::vector<ExactPicture> made;
+    WatchExactPictures(preview, made);
+    PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
+    preview.SetSettings(settings);
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"});
+    ASSERT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
+    const QImage clean = ScaleToFit(image, picture->size());
+
+    settings.overlay.textSizeText = "40";
+    preview.SetSettings(settings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, kSettleMs));
+    settings.overlay.textSizeText = "20";
+    preview.SetSettings(settings);
+    const QImage standIn = CaptionPicture(clean, image.size(), "Texte", settings.overlay);
+    ASSERT_TRUE(PictureBecomes(preview, standIn));
+    released.release();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(made.begin(), made.end(), [](const ExactPicture& p) { return p.drawnWith.textSizeText == "40"; });
+    }, kSettleMs));
+    EXPECT_FALSE(made.back().shown);
+    EXPECT_EQ(picture->Shown(), standIn);
+    EXPECT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
+}
+
 // A JPEG shows a sketch while it decodes, and the sketch takes no clicks.
 TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
 {
