@@ -516,6 +516,53 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
     EXPECT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
 }
 
+// Three photographs of 48 megapixels seen in turn: the pixels of only two fit in
+// what the preview keeps, so going back to the first shows its picture with its text
+// at once, from its clean picture, and then decodes it again for its exact picture.
+TEST_F(PreviewTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedAgain)
+{
+    std::string lines;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        lines += Line(name);
+    ASSERT_TRUE(WriteList(Path("liste.txt"), lines));
+    QMutex mutex;
+    QStringList decoded;
+    // Plain photographs of a colour each, made rather than decoded: the files need not exist.
+    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) -> std::optional<QImage> {
+        const QString path = QString::fromStdString(pair.imagePath);
+        QImage image(8000, 6000, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(path.endsWith("a.jpg") ? 0 : path.endsWith("b.jpg") ? 120 : 240, 200, 200));
+        const QMutexLocker lock(&mutex);
+        decoded.append(path);
+        return image;
+    }, NoSketch());
+    const auto decodes = [&] {
+        const QMutexLocker lock(&mutex);
+        return decoded;
+    };
+    preview.SetSettings({Path("liste.txt"), {"100", "100", "60", MakeColorRef(255, 255, 255)}});
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    const auto exactOf = [&](const char* name) {
+        return QTest::qWaitFor([&] { return LineOf(preview)->text().endsWith(Path(name)) && !picture->Shown().isNull(); },
+                               kSettleMs);
+    };
+    ASSERT_TRUE(exactOf("a.jpg"));
+    for (const char* name : {"b.jpg", "c.jpg"}) {
+        QTest::keyClick(&preview, Qt::Key_Right);
+        ASSERT_TRUE(exactOf(name));
+    }
+
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_FALSE(picture->Shown().isNull());
+    ASSERT_TRUE(exactOf("b.jpg"));
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_FALSE(picture->Shown().isNull()) << "nothing shown while the first photograph decodes again";
+    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 3 : préparation de « %1 »…").arg(Path("a.jpg")));
+    EXPECT_TRUE(exactOf("a.jpg"));
+    EXPECT_EQ(decodes(), QStringList({Path("a.jpg"), Path("b.jpg"), Path("c.jpg"), Path("a.jpg")}));
+}
+
 // A JPEG shows a sketch while it decodes, and the sketch takes no clicks.
 TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
 {
