@@ -49,12 +49,17 @@ QImage CopyPart(const QImage& image, QRect part)
     copy.setDotsPerMeterY(image.dotsPerMeterY());
     const qsizetype bytesPerPixel = image.depth() / 8;
     const auto rowBytes = static_cast<std::size_t>(part.width() * bytesPerPixel);
+    // Taken once: each call of a QImage's non-const scanLine() counts a detach.
+    uchar* const bits = copy.bits();
+    const qsizetype bytesPerLine = copy.bytesPerLine();
     std::vector<int> bands;
     for (int top = 0; top < part.height(); top += kRowsPerBand)
         bands.push_back(top);
     QtConcurrent::blockingMap(bands, [&](int top) {
-        for (int y = top; y < std::min(top + kRowsPerBand, part.height()); ++y)
-            std::memcpy(copy.scanLine(y), image.constScanLine(part.y() + y) + part.x() * bytesPerPixel, rowBytes);
+        for (int y = top; y < std::min(top + kRowsPerBand, part.height()); ++y) {
+            std::memcpy(bits + y * bytesPerLine, image.constScanLine(part.y() + y) + part.x() * bytesPerPixel,
+                        rowBytes);
+        }
     });
     return copy;
 }
