@@ -29,6 +29,10 @@ struct PictureScale::Sums {
 
 namespace {
 
+// A few milliseconds' work: a small text's part is scaled on one core, with no
+// thread to wait for.
+constexpr qint64 kImagePixelsPerBand = 1 << 20;
+
 bool IsOpaque(QImage::Format format)
 {
     return format == QImage::Format_RGB32 || format == QImage::Format_RGBX64;
@@ -170,6 +174,9 @@ void PictureScale::AddRow(const QRgb* pixels, int firstColumn, QRect pictureRect
     }
 }
 
+// The picture is made in bands of rows side by side, up to one per core, each band
+// reaching at least kImagePixelsPerBand image pixels: a new image's whole picture,
+// or the part a large text reaches, reads tens of millions of them.
 QImage PictureScale::Scale(const QImage& part, QPoint partOrigin, QRect pictureRect) const
 {
     pictureRect &= QRect(QPoint(), pictureSize_);
@@ -177,35 +184,29 @@ QImage PictureScale::Scale(const QImage& part, QPoint partOrigin, QRect pictureR
         return {};
     const QImage pixels = ReadablePixels(part);
     QImage picture(pictureRect.size(), PictureFormat(pixels.format()));
-    if (!picture.isNull())
-        ScaleInto(pixels, partOrigin, pictureRect, picture.bits(), picture.bytesPerLine());
-    return picture;
-}
-
-// The whole picture is made in bands of rows side by side, one per core: when an
-// image is first shown it is the one step that reads every pixel after its decode.
-QImage PictureScale::ScaleWhole(const QImage& image) const
-{
-    const QRect whole(QPoint(), pictureSize_);
-    if (whole.isEmpty() || image.isNull())
-        return {};
-    const QImage pixels = ReadablePixels(image);
-    QImage picture(pictureSize_, PictureFormat(pixels.format()));
     if (picture.isNull())
         return {};
-    const int bandCount = std::clamp(QThread::idealThreadCount(), 1, pictureSize_.height());
+    const QRect under = ImageRectUnder(pictureRect);
+    const qint64 wanted = qint64(under.width()) * under.height() / kImagePixelsPerBand;
+    const int bandCount =
+        static_cast<int>(std::clamp<qint64>(wanted, 1, std::min(QThread::idealThreadCount(), pictureRect.height())));
     std::vector<QRect> bands;
     for (int band = 0; band < bandCount; ++band) {
-        const int top = pictureSize_.height() * band / bandCount;
-        const int bottom = pictureSize_.height() * (band + 1) / bandCount;
-        bands.emplace_back(0, top, pictureSize_.width(), bottom - top);
+        const int top = pictureRect.height() * band / bandCount;
+        const int bottom = pictureRect.height() * (band + 1) / bandCount;
+        bands.emplace_back(pictureRect.left(), pictureRect.top() + top, pictureRect.width(), bottom - top);
     }
     uchar* const bits = picture.bits();
     const qsizetype bytesPerLine = picture.bytesPerLine();
     QtConcurrent::blockingMap(bands, [&](const QRect& band) {
-        ScaleInto(pixels, QPoint(), band, bits + band.top() * bytesPerLine, bytesPerLine);
+        ScaleInto(pixels, partOrigin, band, bits + (band.top() - pictureRect.top()) * bytesPerLine, bytesPerLine);
     });
     return picture;
+}
+
+QImage PictureScale::ScaleWhole(const QImage& image) const
+{
+    return Scale(image, QPoint(), QRect(QPoint(), pictureSize_));
 }
 
 // Picture pixels of `pictureRect`, written as rows of `bytesPerLine` bytes from

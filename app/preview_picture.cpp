@@ -73,11 +73,11 @@ PreviewPicture::PreviewPicture(QWidget* parent)
     vertical_->setAccessibleName(QStringLiteral("Défilement vertical"));
 }
 
-void PreviewPicture::SetPicture(QImage shown, CaptionedImage captioned)
+void PreviewPicture::SetPicture(QImage shown, QSize imageSize, CaptionedImage captioned)
 {
     const bool otherImage = captioned.image.cacheKey() != captioned_.image.cacheKey();
     shown_ = std::move(shown);
-    imageSize_ = captioned.image.size();
+    imageSize_ = imageSize;
     captioned_ = std::move(captioned);
     reach_ = captioned_.image.isNull() ? QRect()
                                        : CaptionReach(captioned_.image, captioned_.text, captioned_.fields);
@@ -93,7 +93,7 @@ void PreviewPicture::SetPicture(QImage shown, CaptionedImage captioned)
 
 void PreviewPicture::SetSketch(QImage sketch)
 {
-    SetPicture(QImage(), {});
+    SetPicture(QImage(), {}, {});
     sketch_ = std::move(sketch);
 }
 
@@ -278,6 +278,11 @@ void PreviewPicture::PaintZoomed(QPainter& painter)
     const QRect wanted = (picture & view).translated(-picture.topLeft());
     if (wanted.isEmpty())
         return;
+    if (captioned_.image.isNull()) {
+        painter.setClipRect(Viewport());
+        painter.drawImage(ToLogical(picture, ratio), shown_);
+        return;
+    }
     if (!zoomedRect_.contains(wanted)) {
         const QMargins margin(view.width() / kPanMarginDivisor, view.height() / kPanMarginDivisor,
                               view.width() / kPanMarginDivisor, view.height() / kPanMarginDivisor);

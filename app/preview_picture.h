@@ -25,9 +25,10 @@ class QScrollBar;
 // A press of the left button, and each move while it is held, points at the image
 // pixel under the pointer, through the geometry the picture is painted with; pointing
 // past an edge gives the nearest pixel. A press in the loupe points through the
-// loupe, which stays still until the button is released. Only the exact picture of an
-// image can be pointed at: a sketch shown while the image is prepared, or nothing,
-// takes no pointing; nor does anything while pointing is refused, which the cursor and
+// loupe, which stays still until the button is released. Only a picture of the
+// image's own fit can be pointed at (its exact picture, or the stand-in drawn on its
+// clean picture): a sketch shown while the image is prepared, or nothing, takes no
+// pointing; nor does anything while pointing is refused, which the cursor and
 // the tooltip show. Zooming and panning are never refused.
 class PreviewPicture : public QWidget {
     Q_OBJECT
@@ -40,11 +41,14 @@ public:
 
     explicit PreviewPicture(QWidget* parent = nullptr);
 
-    // Shows `shown`, the picture of `captioned` as ScaleToFit and DrawPreview made it
-    // for this widget's size; painted into the fitted rectangle of the present size.
-    // Zoomed, another image is shown centred on its text; the same one again (its
-    // text or settings changed) where it was.
-    void SetPicture(QImage shown, CaptionedImage captioned);
+    // Shows `shown`, the picture of an image of `imageSize` pixels made for this
+    // widget's size (the exact picture, or the stand-in drawn on the clean picture);
+    // painted into the fitted rectangle of the present size. Zoomed, the part in view
+    // is made from `captioned`; where its pixels are not at hand (let go, and being
+    // decoded again) `shown` is stretched to the zoom until they are. Another image
+    // is shown centred on its text; the same one again (its text or settings
+    // changed) where it was.
+    void SetPicture(QImage shown, QSize imageSize, CaptionedImage captioned);
     // Shows `sketch` fitted to the widget, standing for an image being prepared.
     void SetSketch(QImage sketch);
     void Clear();

@@ -28,6 +28,10 @@ const QString kPlacingDuringRunText = QStringLiteral(
     "Placement impossible pendant l'incrustation : elle utilise la position du texte fixée à son lancement.");
 
 constexpr QSize kInitialSize(640, 480);
+// Keys typed in a row come faster than this: the exact picture waits for a pause as
+// long, so that « 500 » typed is redrawn exactly once, for 500, the stand-in showing
+// 5 and 50 meanwhile.
+constexpr int kTypingPauseMs = 100;
 // Narrower, the picture of a landscape photograph is too small to judge a caption by.
 constexpr int kNarrowestBesideParent = 400;
 
@@ -61,8 +65,11 @@ struct PreviewWindow::Picture {
     CaptionedImage captioned;
 };
 
-PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch)
-    : QWidget(parent, Qt::Window), loadImage_(std::move(loadImage)), loadSketch_(std::move(loadSketch))
+PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch, PictureDrawer draw)
+    : QWidget(parent, Qt::Window),
+      loadImage_(std::move(loadImage)),
+      loadSketch_(std::move(loadSketch)),
+      draw_(std::move(draw))
 {
     setWindowTitle(QStringLiteral("Aperçu - Glyphane"));
     picture_ = new PreviewPicture(this);
@@ -90,6 +97,13 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     layout->addLayout(buttons);
     resize(kInitialSize);
     UpdateButtons();
+    // Changes made in one go, as a click sets both x and y, are shown once.
+    standIn_.setSingleShot(true);
+    standIn_.setInterval(0);
+    typingPause_.setSingleShot(true);
+    typingPause_.setInterval(kTypingPauseMs);
+    connect(&standIn_, &QTimer::timeout, this, &PreviewWindow::ShowStandIn);
+    connect(&typingPause_, &QTimer::timeout, this, &PreviewWindow::RequestPicture);
 
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
@@ -105,10 +119,13 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
     settings_ = settings;
     if (!isVisible())
         return;
-    if (otherList)
+    if (otherList) {
         OpenList();
-    else
-        RequestPicture();
+        return;
+    }
+    ++changes_;
+    standIn_.start();
+    typingPause_.start();
 }
 
 void PreviewWindow::SetRunUnderWay(bool underWay)
@@ -161,6 +178,8 @@ void PreviewWindow::showEvent(QShowEvent* event)
 void PreviewWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    standIn_.stop();
+    typingPause_.stop();
     ++list_;
     kept_.Clear();
     pictured_.reset();
@@ -222,36 +241,48 @@ void PreviewWindow::Step(int pairs)
     ShowPair();
 }
 
-// The line names the pair at once. Its picture follows: from the kept image within
-// moments, showing meanwhile the clean picture made of it before; otherwise once
-// decoded, a sketch standing in meanwhile. Until the exact picture is shown the line
-// says it is being prepared, and whatever stands in stays: the picture is never
-// blank between the two.
+// The line names the pair at once. Its picture follows: a kept image shows its clean
+// picture with the stand-in text at once, and its exact picture within moments, or
+// once decoded again where its pixels were dropped; another, once decoded, a sketch
+// standing in meanwhile. Until the exact picture is shown the line says it is being
+// prepared, and whatever stands in stays: the picture is never blank between the two.
 void PreviewWindow::ShowPair()
 {
     pictured_.reset();
     const KeptImages::Kept* kept = kept_.Use(pairIndex_);
-    if (kept != nullptr && !kept->image) {
+    if (kept != nullptr && !kept->readable) {
         ShowRefusedImage();
         return;
     }
     line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
     if (kept != nullptr && !kept->clean.isNull())
-        ShowSketch(kept->clean);
+        ShowStandIn();
     else if (sketched_ != pairIndex_)
         ClearPicture();
-    if (kept != nullptr) {
-        RequestPicture();
-    } else {
+    if (kept == nullptr)
         AskSketch(pairIndex_);
+    if (kept_.Decoded(pairIndex_))
+        RequestPicture();
+    else
         AskImage(pairIndex_);
-    }
 }
 
 void PreviewWindow::ShowSketch(QImage sketch)
 {
     sketched_ = pairIndex_;
     picture_->SetSketch(std::move(sketch));
+}
+
+// The stand-in takes clicks: the clean picture is the exact picture's, without text,
+// so a click maps to the same image pixel.
+void PreviewWindow::ShowStandIn()
+{
+    const KeptImages::Kept* kept = pairs_.empty() || !isVisible() ? nullptr : kept_.Use(pairIndex_);
+    if (kept == nullptr || kept->clean.isNull())
+        return;
+    sketched_ = pairIndex_;
+    picture_->SetPicture(CaptionPicture(kept->clean, kept->imageSize, pairs_[pairIndex_].text, settings_.overlay),
+                         kept->imageSize, {kept->image, pairs_[pairIndex_].text, settings_.overlay});
 }
 
 void PreviewWindow::ClearPicture()
@@ -263,17 +294,17 @@ void PreviewWindow::ClearPicture()
 void PreviewWindow::AskImage(std::size_t pair)
 {
     AskLoad(decodes_, pair, [load = loadImage_](const ImageTextPair& toLoad, QSize) { return TryToLoad(load, toLoad); },
-            &PreviewWindow::OnImageLoaded);
+            &PreviewWindow::OnImageLoaded, &KeptImages::Decoded);
 }
 
-// An image decoded for a pair the user has left is kept all the same: the user may
-// well come back to it.
+// An image decoded for a pair the user has left is kept all the same where its
+// pixels fit beside those kept: the user may well come back to it.
 void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image)
 {
     if (list != list_)
         return;
     const bool readable = image.has_value();
-    kept_.Keep(pair, std::move(image), pair == pairIndex_);
+    kept_.Keep(pair, readable ? std::move(*image) : QImage(), pair == pairIndex_);
     if (pair != pairIndex_)
         return;
     if (!readable && seekingReadable_) {
@@ -291,16 +322,17 @@ void PreviewWindow::AskSketch(std::size_t pair)
 {
     AskLoad(sketches_, pair,
             [load = loadSketch_](const ImageTextPair& toLoad, QSize box) { return TryToLoad(load, toLoad, box); },
-            &PreviewWindow::OnSketchLoaded);
+            &PreviewWindow::OnSketchLoaded, &KeptImages::Has);
 }
 
 // A load asked for while another of its kind is under way waits for it, and is
-// dropped if the user has moved on to another pair by then. It is given the picture
-// box as it is when it starts.
-void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded)
+// dropped if the user has moved on to another pair by then, or if what it makes is
+// `kept` by then. It is given the picture box as it is when it starts.
+void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded,
+                            IsKept kept)
 {
-    loads.Ask([this, &loads, list = list_, pair, load = std::move(load), onLoaded] {
-        if (list != list_ || pair != pairIndex_ || kept_.Has(pair)) {
+    loads.Ask([this, &loads, list = list_, pair, load = std::move(load), onLoaded, kept] {
+        if (list != list_ || pair != pairIndex_ || (kept_.*kept)(pair)) {
             loads.Done();
             return;
         }
@@ -330,35 +362,40 @@ void PreviewWindow::StartPicture()
 {
     const KeptImages::Kept* kept = pairs_.empty() ? nullptr : kept_.Use(pairIndex_);
     const QSize box = picture_->size();
-    if (kept == nullptr || !kept->image || !isVisible() || box.isEmpty()) {
+    if (kept == nullptr || kept->image.isNull() || !isVisible() || box.isEmpty()) {
         pictures_.Done();
         return;
     }
-    const QSize imageSize = kept->image->size();
-    const bool cleanFits = kept->clean.size() == FittedRect(imageSize, box).size();
-    QtConcurrent::run(&drawing_, [image = *kept->image, clean = cleanFits ? kept->clean : QImage(), box,
-                                  text = pairs_[pairIndex_].text, settings = settings_] {
+    const bool cleanFits = kept->clean.size() == FittedRect(kept->imageSize, box).size();
+    QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(), box,
+                                  text = pairs_[pairIndex_].text, settings = settings_, draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
-        picture.shown = DrawPreview(image, picture.clean, text, settings.overlay);
+        picture.shown = draw(image, picture.clean, text, settings.overlay);
         return picture;
-    }).then(this, [this, list = list_, pair = pairIndex_](Picture picture) {
-        OnPictureMade(list, pair, std::move(picture));
+    }).then(this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
+        OnPictureMade(list, pair, changes, std::move(picture));
         pictures_.Done();
     });
 }
 
-void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, Picture picture)
+// A picture made for settings changed since would undo the stand-in of the newer
+// ones: the pause after the change asks for another.
+void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, unsigned changes, Picture picture)
 {
     if (list != list_)
         return;
     kept_.KeepClean(pair, std::move(picture.clean));
-    if (pair != pairIndex_ || picture.shown.isNull())
+    const bool shown = pair == pairIndex_ && changes == changes_ && !picture.shown.isNull();
+    if (exactWatch_)
+        exactWatch_(picture.captioned.fields, shown);
+    if (!shown)
         return;
     if (pictured_ != pair)
         line_->SetLine(PairLine(ImagePathShown()));
     pictured_ = pair;
     sketched_.reset();
-    picture_->SetPicture(std::move(picture.shown), std::move(picture.captioned));
+    const QSize imageSize = picture.captioned.image.size();
+    picture_->SetPicture(std::move(picture.shown), imageSize, std::move(picture.captioned));
 }
 
 // In the run's words, and with no picture: not even a sketch made before the decode

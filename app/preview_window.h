@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstddef>
@@ -25,12 +26,18 @@ class QPushButton;
 // Left and Right keys, step through the list.
 //
 // It writes nothing. Images are decoded off the UI thread, one at a time, the last
-// asked for first; those decoded are kept (KeptImages), so that going back is
-// instant. While an image is prepared the line says so and the picture is empty or a
-// sketch of it (LoadPairSketch) until its exact picture replaces it; the sketch takes
-// no clicks: the text is only ever placed
-// through the picture of the image the line names. A change of the settings
-// redraws, off the UI thread too, only the part of the picture the text may reach.
+// asked for first; the pictures of those seen are kept (KeptImages), so that going
+// back is instant. While an image is prepared the line says so and the picture is
+// empty or a sketch of it (LoadPairSketch) until its exact picture replaces it; the
+// sketch takes no clicks: the text is only ever placed through the picture of the
+// image the line names.
+//
+// A change of the settings shows at once, the text drawn straight onto the clean
+// picture at its scale (CaptionPicture), whatever the text's size; that stand-in is
+// also what a kept image shows first when the user comes back to it. The exact
+// picture follows, redrawn off the UI thread from the decoded image for only the
+// part the text may reach, once the user pauses: a value typed past is never
+// redrawn exactly, and an exact picture made for settings changed since is dropped.
 // The list is read again each time the window is shown and whenever its path
 // changes; a hidden window keeps no image.
 //
@@ -44,9 +51,12 @@ public:
     using ImageLoader = std::function<std::optional<QImage>(const ImageTextPair&)>;
     // How it makes a quick sketch of it, for a picture box: LoadPairSketch, save in tests.
     using SketchLoader = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
+    // How it draws an exact picture: DrawPreview, save in tests.
+    using PictureDrawer = std::function<QImage(const QImage& image, const QImage& clean, const std::string& text,
+                                               const OverlayFields& fields)>;
 
     explicit PreviewWindow(QWidget* parent, ImageLoader loadImage = LoadPairImage,
-                           SketchLoader loadSketch = LoadPairSketch);
+                           SketchLoader loadSketch = LoadPairSketch, PictureDrawer draw = DrawPreview);
     ~PreviewWindow() override;
 
     // Takes the settings the picture is drawn with; a shown preview follows them.
@@ -64,6 +74,11 @@ public:
     // While a run is under way the text is not placed by a click, and the picture
     // says so; stepping goes on.
     void SetRunUnderWay(bool underWay);
+
+    // Told, on the UI thread, of each exact picture made: the fields it was drawn
+    // with, and whether it was shown or dropped as stale. For tests and benchmarks.
+    using ExactPictureWatch = std::function<void(const OverlayFields& drawnWith, bool shown)>;
+    void WatchExactPictures(ExactPictureWatch watch) { exactWatch_ = std::move(watch); }
 
 signals:
     void TextPlaced(QPoint pixel);
@@ -83,6 +98,8 @@ private:
     void ShowPair();
     // Shows what stands in for the pair's exact picture until it is made.
     void ShowSketch(QImage sketch);
+    // Shows the kept clean picture with the text drawn at its scale, where there is one.
+    void ShowStandIn();
     void ClearPicture();
     void AskImage(std::size_t pair);
     void OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image);
@@ -91,10 +108,11 @@ private:
     // A pair's image or sketch, made off the UI thread for the picture box given.
     using PairLoad = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
     using OnPairLoaded = void (PreviewWindow::*)(unsigned list, std::size_t pair, std::optional<QImage> loaded);
-    void AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded);
+    using IsKept = bool (KeptImages::*)(std::size_t pair) const;
+    void AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded, IsKept kept);
     void RequestPicture();
     void StartPicture();
-    void OnPictureMade(unsigned list, std::size_t pair, Picture picture);
+    void OnPictureMade(unsigned list, std::size_t pair, unsigned changes, Picture picture);
     void ShowRefusedImage();
     void UpdateButtons();
     QString ImagePathShown() const;
@@ -103,6 +121,7 @@ private:
 
     ImageLoader loadImage_;
     SketchLoader loadSketch_;
+    PictureDrawer draw_;
     PreviewSettings settings_;
     PairList pairs_;
     std::size_t pairIndex_ = 0;
@@ -110,9 +129,15 @@ private:
     bool seekingReadable_ = false;
     // The pair whose exact picture is shown, if one is.
     std::optional<std::size_t> pictured_;
-    // The pair whose sketch, or clean picture, stands in for it now, if one does.
+    // The pair whose sketch, or stand-in, stands in for it now, if one does.
     std::optional<std::size_t> sketched_;
     KeptImages kept_;
+    // Counts the changes of the settings: an exact picture made before the last one
+    // is stale.
+    unsigned changes_ = 0;
+    QTimer standIn_;
+    QTimer typingPause_;
+    ExactPictureWatch exactWatch_;
     // Counts the lists opened: a result for an earlier one is stale.
     unsigned list_ = 0;
     OneTaskAtATime listOpenings_;
@@ -126,7 +151,7 @@ private:
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
     // Last, so that they are destroyed first: their destructors wait for the
-    // tasks, which use the loaders. Pictures have a pool of their own, so that a
+    // tasks, which use the loaders and the drawer. Pictures have a pool of their own, so that a
     // redraw never waits behind a decode.
     QThreadPool loads_;
     QThreadPool drawing_;

@@ -1,13 +1,16 @@
 // The preview as a user meets it, through the real window and its preview on the
 // display given (QT_QPA_PLATFORM; the offscreen platform without one), the picture
-// box 800 × 600: for each image, the first picture (the sketch shown while it
-// decodes, then the exact picture), the redraw after a change of x, y, size or
-// colour, each move of a drag, the paint at 100 % and its pans, and the way back to
-// it from the next image. Times are from the change to the picture on the widget; the peak
-// memory is the whole process's, both images kept.
+// box 800 × 600. For each size of photograph, nine of them in the list: the first
+// picture (the sketch shown while it decodes, then the exact picture); changes of x,
+// y, size or colour at 8 points and at 600 points, each shown at once and then
+// redrawn exactly; each move of a drag; « 500 » typed into the size field; the paint
+// at 100 % and its pans; then the way back through the last eight images seen. Times
+// are from the change to the picture on the widget; the peak memory is the whole
+// process's.
 //
 //   preview_redraw [IMAGE...]   (without any, JPEGs of 48 and 100 megapixels made for the purpose)
 #include "app/glyphane_dlg.h"
+#include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
 #include "app/color_button.h"
@@ -22,6 +25,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <sys/resource.h>
@@ -34,10 +38,15 @@
 namespace {
 
 constexpr QSize kPictureBox(800, 600);
-constexpr int kRedraws = 40;
+constexpr int kRedraws = 24;
 constexpr int kDragMoves = 60;
 constexpr int kDragMoveMs = 16;
 constexpr int kPans = 20;
+// Keys typed quickly, one after the other.
+constexpr int kKeyMs = 60;
+// The list holds each photograph this many times, under names of their own: one
+// more than the images whose pictures are kept.
+constexpr int kCopies = 9;
 
 // Gradients under a random grain of about a tenth of the range: a camera's JPEG of
 // this size takes about as many bytes, which is what decoding costs follow.
@@ -85,6 +94,19 @@ Spread SpreadOf(std::vector<double> times)
     return {times[times.size() / 2], times.back()};
 }
 
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// How long something took to show, and the exact picture.
+struct Shown {
+    double something;
+    double exact;
+};
+
 class PreviewBench {
 public:
     explicit PreviewBench(const QString& list)
@@ -93,52 +115,53 @@ public:
         window_.show();
         preview_ = window_.findChild<PreviewWindow*>();
         picture_ = preview_->findChild<PreviewPicture*>();
+        preview_->WatchExactPictures([this](const OverlayFields& drawnWith, bool shown) {
+            exactShown_ += shown ? 1 : 0;
+            exactDrawn_.push_back(drawnWith.textSizeText);
+        });
     }
 
-    // From opening the preview: the sketch, then the exact picture.
-    void Open()
+    // From opening the preview: the sketch, then the exact picture; then until the
+    // exact picture is made for the box of the benchmark.
+    void Open(QSize imageSize)
     {
-        QElapsedTimer timer;
-        timer.start();
-        preview_->Present(PreviewWindow::ParentPlace::kByUser);
-        preview_->resize(preview_->size() + kPictureBox - picture_->size());
-        const double sketch = WaitFor([&] { return !picture_->Sketch().isNull() || !picture_->Shown().isNull(); });
-        WaitFor([&] { return !picture_->Shown().isNull() && picture_->size() == kPictureBox; });
-        Report("first picture", sketch, Milliseconds(timer));
+        const Shown shown = TimeShown([&] {
+            preview_->Present(PreviewWindow::ParentPlace::kByUser);
+            preview_->resize(preview_->size() + kPictureBox - picture_->size());
+        });
+        WaitFor([&] { return picture_->Shown().size() == FittedRect(imageSize, kPictureBox).size(); });
+        Report("first picture", shown);
     }
 
-    void Step(Qt::Key key, const char* what)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        PressKey(key);
-        const double sketch = WaitFor([&] { return !picture_->Sketch().isNull() || !picture_->Shown().isNull(); });
-        WaitFor([&] { return !picture_->Shown().isNull(); });
-        Report(what, sketch, Milliseconds(timer));
-    }
+    void FirstPicture() { Report("first picture", Step(Qt::Key_Right)); }
 
-    // Each change waits for its picture before the next.
-    void Redraws()
+    // Each change waits for its exact picture before the next.
+    void Redraws(const char* what, const QString& textSize)
     {
         auto* x = window_.findChild<QLineEdit*>("IDC_POSX");
         auto* y = window_.findChild<QLineEdit*>("IDC_POSY");
         auto* size = window_.findChild<QLineEdit*>("IDC_TEXTSIZE");
         auto* color = window_.findChild<ColorButton*>("IDC_TEXTCOLOR");
+        const int base = textSize.toInt();
+        if (size->text() != textSize)
+            TimeShown([&] { size->setText(textSize); });
         const std::function<void(int)> changes[] = {
             [&](int i) { x->setText(QString::number(100 + 37 * i)); },
             [&](int i) { y->setText(QString::number(100 + 23 * i)); },
-            [&](int i) { size->setText(QString::number(8 + i % 40)); },
+            [&](int i) { size->setText(QString::number(base + i % 5)); },
             [&](int i) { color->SetColor(QColor::fromHsv(i * 9 % 360, 255, 255)); },
         };
-        std::vector<double> times;
+        std::vector<Shown> times;
         for (int i = 0; i < kRedraws; ++i)
-            times.push_back(TimeChange([&] { changes[i % 4](i); }));
-        const Spread spread = SpreadOf(times);
-        std::printf("  redraw after a change of x, y, size or colour: median %.1f ms, worst %.1f ms\n", spread.median,
-                    spread.worst);
+            times.push_back(TimeShown([&] { changes[i % 4](i); }));
+        Report(what, times);
+        x->setText("10");
+        y->setText("10");
+        TimeShown([&] { size->setText("8"); });
     }
 
-    // A press, then moves across the picture no faster than a screen refreshes.
+    // A press, then moves across the picture no faster than a screen refreshes; the
+    // exact picture once the pointer rests.
     void Drag()
     {
         const QRect area = picture_->rect().adjusted(40, 40, -40, -40);
@@ -148,12 +171,68 @@ public:
             const QPointF at = QPointF(area.topLeft()) + QPointF(area.width(), area.height()) * (i + 1) / kDragMoves;
             QElapsedTimer pace;
             pace.start();
-            times.push_back(TimeChange([&] { SendMouse(QEvent::MouseMove, at, Qt::LeftButton); }));
+            const qint64 before = picture_->Shown().cacheKey();
+            const int exactBefore = exactShown_;
+            QElapsedTimer timer;
+            timer.start();
+            SendMouse(QEvent::MouseMove, at, Qt::LeftButton);
+            WaitFor([&] { return picture_->Shown().cacheKey() != before; });
+            times.push_back(Milliseconds(timer));
             QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, kDragMoveMs - pace.elapsed())));
+            if (exactShown_ != exactBefore)
+                ++exactDuringDrag_;
         }
+        QElapsedTimer rest;
+        rest.start();
+        const int exactBefore = exactShown_;
         SendMouse(QEvent::MouseButtonRelease, area.bottomRight(), Qt::LeftButton);
+        WaitFor([&] { return exactShown_ != exactBefore; });
         const Spread spread = SpreadOf(times);
-        std::printf("  drag, each move to its picture: median %.1f ms, worst %.1f ms\n", spread.median, spread.worst);
+        std::printf("  drag, each move shown: median %.1f ms, worst %.1f ms; exact pictures during the drag: %d; "
+                    "the exact picture %.0f ms after the release\n",
+                    spread.median, spread.worst, exactDuringDrag_, Milliseconds(rest));
+        TimeShown([&] {
+            window_.findChild<QLineEdit*>("IDC_POSX")->setText("10");
+            window_.findChild<QLineEdit*>("IDC_POSY")->setText("10");
+        });
+    }
+
+    // « 500 » typed into the size field, a key every kKeyMs: which sizes were drawn
+    // exactly.
+    void TypeSize()
+    {
+        auto* size = window_.findChild<QLineEdit*>("IDC_TEXTSIZE");
+        exactDrawn_.clear();
+        size->selectAll();
+        for (const char key : {'5', '0', '0'}) {
+            QElapsedTimer pace;
+            pace.start();
+            QTest::keyClick(size, key);
+            while (pace.elapsed() < kKeyMs)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        WaitFor([&] { return exactDrawn_.contains("500"); });
+        std::printf("  « 500 » typed, a key every %d ms: drawn exactly for", kKeyMs);
+        for (const QString& drawn : exactDrawn_)
+            std::printf(" %s", qPrintable(drawn));
+        std::printf("\n");
+        TimeShown([&] { size->setText("8"); });
+    }
+
+    // Through the copies that follow, then back to each of the last eight seen but
+    // the one on screen, and forward again.
+    void BackAndForth(int copies)
+    {
+        for (int i = 1; i < copies; ++i)
+            Step(Qt::Key_Right);
+        std::vector<Shown> back;
+        std::vector<Shown> forward;
+        for (int i = 1; i < 8; ++i)
+            back.push_back(Step(Qt::Key_Left));
+        for (int i = 1; i < 8; ++i)
+            forward.push_back(Step(Qt::Key_Right));
+        Report("back to each of the last 8 images seen", back);
+        Report("forward again to each", forward);
     }
 
     // At 100 %: the first paint, which makes the part in view from the image, then
@@ -185,14 +264,32 @@ public:
     }
 
 private:
-    double TimeChange(const std::function<void()>& change)
+    // Times `change` until something new shows, then until its exact picture.
+    Shown TimeShown(const std::function<void()>& change)
     {
         const qint64 before = picture_->Shown().cacheKey();
+        const qint64 sketchBefore = picture_->Sketch().cacheKey();
+        const int exactBefore = exactShown_;
         QElapsedTimer timer;
         timer.start();
         change();
-        WaitFor([&] { return picture_->Shown().cacheKey() != before && !picture_->Shown().isNull(); });
-        return Milliseconds(timer);
+        Shown shown{};
+        WaitFor([&] {
+            return (picture_->Shown().cacheKey() != before && !picture_->Shown().isNull())
+                   || (picture_->Sketch().cacheKey() != sketchBefore && !picture_->Sketch().isNull());
+        });
+        shown.something = Milliseconds(timer);
+        WaitFor([&] { return exactShown_ != exactBefore; });
+        shown.exact = Milliseconds(timer);
+        return shown;
+    }
+
+    Shown Step(Qt::Key key)
+    {
+        return TimeShown([&] {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(preview_, &press);
+        });
     }
 
     void SendMouse(QEvent::Type type, QPointF at, Qt::MouseButton held)
@@ -203,20 +300,31 @@ private:
         QApplication::sendEvent(picture_, &event);
     }
 
-    void PressKey(Qt::Key key)
+    static void Report(const char* what, const Shown& shown)
     {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(preview_, &press);
+        std::printf("  %s: something shown %.0f ms, the exact picture %.0f ms\n", what, shown.something, shown.exact);
     }
 
-    static void Report(const char* what, double sketch, double exact)
+    static void Report(const char* what, const std::vector<Shown>& times)
     {
-        std::printf("  %s: something shown %.0f ms, the exact picture %.0f ms\n", what, sketch, exact);
+        std::vector<double> something;
+        std::vector<double> exact;
+        for (const Shown& shown : times) {
+            something.push_back(shown.something);
+            exact.push_back(shown.exact);
+        }
+        const Spread first = SpreadOf(something);
+        const Spread last = SpreadOf(exact);
+        std::printf("  %s: shown median %.1f ms, worst %.1f ms; exact median %.0f ms, worst %.0f ms\n", what,
+                    first.median, first.worst, last.median, last.worst);
     }
 
     CGlyphaneDlg window_;
     PreviewWindow* preview_ = nullptr;
     PreviewPicture* picture_ = nullptr;
+    int exactShown_ = 0;
+    int exactDuringDrag_ = 0;
+    QStringList exactDrawn_;
 };
 
 }  // namespace
@@ -224,6 +332,7 @@ private:
 int main(int argc, char** argv)
 {
     // On a real display where one is given (make bench runs it under Xvfb and openbox).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -241,8 +350,14 @@ int main(int argc, char** argv)
     QFile list(dir.filePath("liste.txt"));
     if (!list.open(QIODevice::WriteOnly))
         return 2;
-    for (const QString& image : images)
-        list.write(image.toUtf8() + " Plage de l'Espiguette, août 2026\n");
+    for (int i = 0; i < images.size(); ++i) {
+        for (int copy = 0; copy < kCopies; ++copy) {
+            const QString name = dir.filePath(QStringLiteral("%1-%2.%3").arg(i).arg(copy).arg(QFileInfo(images[i]).suffix()));
+            if (!QFile::link(QFileInfo(images[i]).absoluteFilePath(), name))
+                return 2;
+            list.write(name.toUtf8() + " Plage de l'Espiguette, août 2026\n");
+        }
+    }
     list.close();
 
     PreviewBench bench(list.fileName());
@@ -253,19 +368,16 @@ int main(int argc, char** argv)
         std::printf("%d×%d (%.0f MP), shown in %d×%d:\n", size.width(), size.height(),
                     size.width() * static_cast<double>(size.height()) / 1e6, kPictureBox.width(), kPictureBox.height());
         if (i == 0)
-            bench.Open();
+            bench.Open(size);
         else
-            bench.Step(Qt::Key_Right, "first picture");
-        bench.Redraws();
+            bench.FirstPicture();
+        bench.Redraws("a change of x, y, size or colour at 8 points", "8");
+        bench.Redraws("a change of x, y, size or colour at 600 points", "600");
         bench.Drag();
+        bench.TypeSize();
         bench.ActualSize();
-        if (i > 0) {
-            bench.Step(Qt::Key_Left, "back to the previous image");
-            bench.Step(Qt::Key_Right, "forward to this one again");
-        }
+        bench.BackAndForth(kCopies);
+        std::printf("  peak resident memory so far: %ld MB\n", PeakMegabytes());
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory: %ld MB\n", usage.ru_maxrss / 1024);
     return 0;
 }

@@ -33,6 +33,17 @@ QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text,
     return part;
 }
 
+QImage CaptionPicture(QImage picture, QSize imageSize, const std::string& text, const OverlayFields& fields)
+{
+    if (imageSize.isEmpty() || picture.isNull())
+        return picture;
+    OverlaySettings settings = ParseOverlaySettings(fields);
+    settings.posX *= static_cast<float>(picture.width()) / static_cast<float>(imageSize.width());
+    settings.posY *= static_cast<float>(picture.height()) / static_cast<float>(imageSize.height());
+    DrawPairText(picture, text, MakeOverlayTools(settings));
+    return picture;
+}
+
 std::optional<QImage> LoadPairSketch(const ImageTextPair& pair, QSize box)
 {
     if (pair.imagePath.empty())

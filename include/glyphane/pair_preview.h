@@ -40,6 +40,14 @@ qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields);
 // the text's size depends on). Gives the pixels the part has in the captioned whole.
 QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields);
 
+// A likeness of CaptionPairImage's result scaled to `picture`, made in moments
+// whatever the text's size: the text drawn straight onto `picture`, a picture of an
+// image of `imageSize` pixels, its place scaled as the image is. `picture`'s
+// resolution is the image's scaled with it, so that the text's points take the size
+// they take on the image. For showing at once while the exact picture is made: its
+// pixels are near the output's, not those of the output scaled.
+QImage CaptionPicture(QImage picture, QSize imageSize, const std::string& text, const OverlayFields& fields);
+
 // A picture of the pair's image at about `box` or larger, oriented as LoadPairImage
 // orients it, made much faster than the image itself where its format can be
 // decoded reduced (JPEG); nothing for other formats, where it cannot be read, or

@@ -102,12 +102,17 @@ TEST(PictureScale, APartIsItsPlaceInTheWhole)
     }
 }
 
+constexpr char kPlaceText[] = "Plage de l'Espiguette, août 2026 — Été";
+// Glyphs that overhang their advances, the hook of ƒ to the left and j's tail below.
+constexpr char kOverhangingText[] = "ƒjƒj ƒ";
+
 struct RedrawCase {
     const char* name;
     QSize imageSize;
     QImage::Format format;
     QSize box;
     QString x, y, size;
+    const char* text = kPlaceText;
 };
 
 void PrintTo(const RedrawCase& row, std::ostream* out)
@@ -119,14 +124,16 @@ class PartialRedraw : public ::testing::TestWithParam<RedrawCase> {};
 
 // The picture drawn from the clean one is the whole captioned image scaled, pixel for
 // pixel: the text at each edge, partly outside, and at a size whose box spans many
-// picture pixels of a 48-megapixel photograph.
+// picture pixels of a 48-megapixel photograph, and glyphs that overhang their
+// advances at a size where the overhang spans many image pixels, on an opaque image
+// and on one with alpha.
 TEST_P(PartialRedraw, EqualsTheWholeCaptionedImageScaled)
 {
     const RedrawCase& c = GetParam();
     QImage image = Noise(c.imageSize, c.format);
     image.setDotsPerMeterX(DotsPerMeter(96));
     image.setDotsPerMeterY(DotsPerMeter(96));
-    const std::string text = "Plage de l'Espiguette, août 2026 — Été";
+    const std::string text = c.text;
     const OverlayFields fields{c.x, c.y, c.size, MakeColorRef(255, 40, 0)};
     const QImage clean = ScaleToFit(image, c.box);
 
@@ -150,7 +157,67 @@ INSTANTIATE_TEST_SUITE_P(
         RedrawCase{"LargeText", k48Megapixels, QImage::Format_RGB32, {800, 600}, "1001", "2003", "300"},
         RedrawCase{"Alpha", {1001, 703}, QImage::Format_ARGB32, {333, 222}, "13", "17", "20"},
         RedrawCase{"Alpha16", {1001, 703}, QImage::Format_RGBA64, {333, 222}, "600", "650", "20"},
-        RedrawCase{"Enlarged", {120, 60}, QImage::Format_RGB32, {777, 555}, "3", "4", "8"}),
+        RedrawCase{"Enlarged", {120, 60}, QImage::Format_RGB32, {777, 555}, "3", "4", "8"},
+        RedrawCase{"OverhangingGlyphs", {4000, 3000}, QImage::Format_RGB32, {800, 600}, "900", "400", "600",
+                   kOverhangingText},
+        RedrawCase{"OverhangingGlyphsAlpha", {4000, 3000}, QImage::Format_ARGB32, {800, 600}, "900", "400", "600",
+                   kOverhangingText}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct StandInCase {
+    const char* name;
+    int dpi;
+    QString x, y, size;
+};
+
+void PrintTo(const StandInCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class StandIn : public ::testing::TestWithParam<StandInCase> {};
+
+// The text drawn straight onto the clean picture covers, within a pixel or two, the
+// picture pixels the exact picture's text covers: its place and size follow the
+// picture's scale and the image's resolution (ScaleToFit gives the clean picture).
+TEST_P(StandIn, CoversWhatTheExactPictureCovers)
+{
+    const StandInCase& c = GetParam();
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    image.setDotsPerMeterX(DotsPerMeter(c.dpi));
+    image.setDotsPerMeterY(DotsPerMeter(c.dpi));
+    const std::string text = "Plage de l'Espiguette";
+    const OverlayFields fields{c.x, c.y, c.size, MakeColorRef(255, 255, 255)};
+    const QImage clean = ScaleToFit(image, {800, 600});
+
+    const QRect standIn = ChangedPixels(clean, CaptionPicture(clean, image.size(), text, fields));
+    const QRect exact = ChangedPixels(clean, DrawPreview(image, clean, text, fields));
+
+    ASSERT_FALSE(exact.isEmpty());
+    // Advances rounded to whole pixels at the picture's small size make a line a few
+    // hundredths shorter or longer.
+    const double along = 2 + 0.03 * exact.width();
+    const struct {
+        int got, expected;
+        double within;
+    } edges[] = {{standIn.left(), exact.left(), 2}, {standIn.top(), exact.top(), 2},
+                 {standIn.right(), exact.right(), along}, {standIn.bottom(), exact.bottom(), 2}};
+    for (const auto& edge : edges) {
+        EXPECT_NEAR(edge.got, edge.expected, edge.within)
+            << "stand-in " << standIn.x() << ", " << standIn.y() << " " << standIn.width() << "×" << standIn.height()
+            << "; exact " << exact.x() << ", " << exact.y() << " " << exact.width() << "×" << exact.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StandIn,
+                         ::testing::Values(StandInCase{"Small", 96, "100", "200", "12"},
+                                           StandInCase{"Large", 96, "400", "500", "300"},
+                                           StandInCase{"At300Dpi", 300, "1200", "900", "40"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -239,6 +239,63 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return decodes == 2; }, kSettleMs));
 }
 
+// What the preview's exact pictures were drawn with, in the order they were made,
+// and what was shown just before each replaced it.
+struct ExactPicture {
+    OverlayFields drawnWith;
+    bool shown;
+    QImage replaced;
+};
+
+std::vector<ExactPicture>& WatchExactPictures(PreviewWindow& preview, std::vector<ExactPicture>& made)
+{
+    preview.WatchExactPictures([&preview, &made](const OverlayFields& drawnWith, bool shown) {
+        made.push_back({drawnWith, shown, PictureOf(preview)->Shown()});
+    });
+    return made;
+}
+
+// « 500 » typed into the size field in one go: each value is shown at once, drawn
+// straight onto the clean picture, but only the last is redrawn exactly, and that
+// exact picture is the output's scaled, as it always was.
+TEST_F(PreviewTest, DigitsTypedQuicklyAreRedrawnExactlyForTheLastValueOnly)
+{
+    ASSERT_TRUE(WriteLargeJpeg(Path("grande.jpg")));
+    WriteListOf(Line("grande.jpg"));
+    PreviewWindow& preview = OpenFromMenu();
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"});
+    const QColor color = Control<ColorButton>("IDC_TEXTCOLOR")->Color();
+    const OverlayFields before{Control<QLineEdit>("IDC_POSX")->text(), Control<QLineEdit>("IDC_POSY")->text(),
+                               Control<QLineEdit>("IDC_TEXTSIZE")->text(),
+                               MakeColorRef(color.red(), color.green(), color.blue())};
+    // Settled: the clean picture kept is made for the box as it is now.
+    ASSERT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", before), picture->size())));
+    std::vector<ExactPicture> made;
+    WatchExactPictures(preview, made);
+    auto* size = Control<QLineEdit>("IDC_TEXTSIZE");
+
+    size->selectAll();
+    QTest::keyClicks(size, "500");
+
+    const auto drawnAt = [&](const QString& textSize) {
+        return std::count_if(made.begin(), made.end(), [&](const ExactPicture& p) { return p.drawnWith.textSizeText == textSize; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(made.begin(), made.end(), [](const ExactPicture& p) { return p.shown; });
+    }, kSettleMs));
+    EXPECT_EQ(drawnAt("5"), 0);
+    EXPECT_EQ(drawnAt("50"), 0);
+    ASSERT_EQ(drawnAt("500"), 1);
+    const ExactPicture& exact = made.back();
+    ASSERT_TRUE(exact.shown);
+    const QImage clean = ScaleToFit(image, picture->size());
+    EXPECT_EQ(exact.replaced, CaptionPicture(clean, image.size(), "Texte", exact.drawnWith)) << "no stand-in before";
+    EXPECT_NE(exact.replaced, picture->Shown());
+    EXPECT_EQ(picture->Shown(), ScaleToFit(CaptionPairImage(image, "Texte", exact.drawnWith), picture->size()));
+}
+
 // A preview whose decodes of some images are held up until the test lets them go,
 // and which counts the decodes that ran to their end.
 struct HeldDecodes {
@@ -360,6 +417,150 @@ TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
         }, kSettleMs));
     }
     EXPECT_EQ(decodes.Decoded(), QStringList({Path("a.jpg"), Path("b.jpg"), Path("d.jpg"), Path("c.jpg")}));
+}
+
+// Ten images seen in turn, then back: each of the last eight shows its picture with
+// its text the moment the user steps back to it, before any event is served (the
+// stand-in drawn on its kept clean picture, or already the exact picture), then its
+// exact picture, without a decode; the one before them waits for its decode again.
+TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackTo)
+{
+    constexpr int kImages = 10;
+    constexpr int kKept = 8;
+    std::string lines;
+    for (int i = 0; i < kImages; ++i) {
+        const QString name = QStringLiteral("%1.jpg").arg(i);
+        ASSERT_TRUE(WriteImage(MakePicture(300 + 10 * i, 200, 96), Path(name), "jpg"));
+        lines += Line(name);
+    }
+    ASSERT_TRUE(WriteList(Path("liste.txt"), lines));
+    HeldDecodes decodes;
+    PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    const PreviewSettings settings{Path("liste.txt"), {"20", "30", "24", MakeColorRef(255, 0, 0)}};
+    preview.SetSettings(settings);
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    const auto exactPictureOf = [&](int i) {
+        const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"});
+        return ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size());
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    // The picture box each image was pictured in: its clean picture's.
+    std::vector<QSize> boxes;
+    for (int i = 0; i < kImages; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0)
+            QTest::keyClick(&preview, Qt::Key_Right);
+        ASSERT_TRUE(PictureBecomes(preview, exactPictureOf(i)));
+        boxes.push_back(picture->size());
+    }
+
+    for (int i = kImages - 2; i >= kImages - kKept; --i) {
+        SCOPED_TRACE(i);
+        const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"});
+        QTest::keyClick(&preview, Qt::Key_Left);
+        // The exact picture may be there already: made in moments, from pixels kept.
+        const QImage standIn = CaptionPicture(ScaleToFit(image, boxes[i]), image.size(), "Texte", settings.overlay);
+        EXPECT_TRUE(picture->Shown() == standIn || picture->Shown() == exactPictureOf(i));
+        EXPECT_TRUE(PictureBecomes(preview, exactPictureOf(i)));
+    }
+    EXPECT_EQ(decodes.Decoded().size(), kImages);
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_TRUE(picture->Shown().isNull());
+    EXPECT_TRUE(PictureBecomes(preview, exactPictureOf(kImages - 1 - kKept)));
+    EXPECT_EQ(decodes.Decoded().size(), kImages + 1);
+}
+
+// An exact picture still being drawn when the user changes a field again is not
+// shown when it is done: it would bring back the text the stand-in has replaced.
+TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
+{
+    ASSERT_TRUE(WriteLargeJpeg(Path("grande.jpg")));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
+    QSemaphore released;
+    std::atomic<bool> holding = false;
+    PreviewWindow preview(nullptr, LoadPairImage, NoSketch(),
+                          [&](const QImage& image, const QImage& clean, const std::string& text, const OverlayFields& fields) {
+                              if (fields.textSizeText == "40") {
+                                  holding = true;
+                                  released.acquire();
+                              }
+                              return DrawPreview(image, clean, text, fields);
+                          });
+    const auto release = qScopeGuard([&] { released.release(10); });
+    std::vector<ExactPicture> made;
+    WatchExactPictures(preview, made);
+    PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
+    preview.SetSettings(settings);
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"});
+    ASSERT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
+    const QImage clean = ScaleToFit(image, picture->size());
+
+    settings.overlay.textSizeText = "40";
+    preview.SetSettings(settings);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, kSettleMs));
+    settings.overlay.textSizeText = "20";
+    preview.SetSettings(settings);
+    const QImage standIn = CaptionPicture(clean, image.size(), "Texte", settings.overlay);
+    ASSERT_TRUE(PictureBecomes(preview, standIn));
+    released.release();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(made.begin(), made.end(), [](const ExactPicture& p) { return p.drawnWith.textSizeText == "40"; });
+    }, kSettleMs));
+    EXPECT_FALSE(made.back().shown);
+    EXPECT_EQ(picture->Shown(), standIn);
+    EXPECT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
+}
+
+// Three photographs of 48 megapixels seen in turn: the pixels of only two fit in
+// what the preview keeps, so going back to the first shows its picture with its text
+// at once, from its clean picture, and then decodes it again for its exact picture.
+TEST_F(PreviewTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedAgain)
+{
+    std::string lines;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        lines += Line(name);
+    ASSERT_TRUE(WriteList(Path("liste.txt"), lines));
+    QMutex mutex;
+    QStringList decoded;
+    // Plain photographs of a colour each, made rather than decoded: the files need not exist.
+    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) -> std::optional<QImage> {
+        const QString path = QString::fromStdString(pair.imagePath);
+        QImage image(8000, 6000, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(path.endsWith("a.jpg") ? 0 : path.endsWith("b.jpg") ? 120 : 240, 200, 200));
+        const QMutexLocker lock(&mutex);
+        decoded.append(path);
+        return image;
+    }, NoSketch());
+    const auto decodes = [&] {
+        const QMutexLocker lock(&mutex);
+        return decoded;
+    };
+    preview.SetSettings({Path("liste.txt"), {"100", "100", "60", MakeColorRef(255, 255, 255)}});
+    preview.Present(PreviewWindow::ParentPlace::kByUser);
+    PreviewPicture* picture = PictureOf(preview);
+    const auto exactOf = [&](const char* name) {
+        return QTest::qWaitFor([&] { return LineOf(preview)->text().endsWith(Path(name)) && !picture->Shown().isNull(); },
+                               kSettleMs);
+    };
+    ASSERT_TRUE(exactOf("a.jpg"));
+    for (const char* name : {"b.jpg", "c.jpg"}) {
+        QTest::keyClick(&preview, Qt::Key_Right);
+        ASSERT_TRUE(exactOf(name));
+    }
+
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_FALSE(picture->Shown().isNull());
+    ASSERT_TRUE(exactOf("b.jpg"));
+    QTest::keyClick(&preview, Qt::Key_Left);
+    EXPECT_FALSE(picture->Shown().isNull()) << "nothing shown while the first photograph decodes again";
+    EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 3 : préparation de « %1 »…").arg(Path("a.jpg")));
+    EXPECT_TRUE(exactOf("a.jpg"));
+    EXPECT_EQ(decodes(), QStringList({Path("a.jpg"), Path("b.jpg"), Path("c.jpg"), Path("a.jpg")}));
 }
 
 // A JPEG shows a sketch while it decodes, and the sketch takes no clicks.
