@@ -99,7 +99,7 @@ void PreviewPicture::SetSketch(QImage sketch)
 
 void PreviewPicture::Clear()
 {
-    SetPicture(QImage(), {});
+    SetPicture(QImage(), {}, {});
 }
 
 std::optional<qreal> PreviewPicture::Zoom() const

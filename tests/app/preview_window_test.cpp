@@ -519,8 +519,13 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
 // Three photographs of 48 megapixels seen in turn: the pixels of only two fit in
 // what the preview keeps, so going back to the first shows its picture with its text
 // at once, from its clean picture, and then decodes it again for its exact picture.
-TEST_F(PreviewTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedAgain)
+// Fitted, and at 100 %, where the view is made from pixels that were let go: the
+// stand-in is stretched to the zoom until they are decoded again.
+class LetGoTest : public PreviewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LetGoTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedAgain)
 {
+    const bool zoomed = GetParam();
     std::string lines;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
         lines += Line(name);
@@ -548,6 +553,8 @@ TEST_F(PreviewTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecode
                                kSettleMs);
     };
     ASSERT_TRUE(exactOf("a.jpg"));
+    if (zoomed)
+        picture->ShowActualSize();
     for (const char* name : {"b.jpg", "c.jpg"}) {
         QTest::keyClick(&preview, Qt::Key_Right);
         ASSERT_TRUE(exactOf(name));
@@ -558,10 +565,15 @@ TEST_F(PreviewTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecode
     ASSERT_TRUE(exactOf("b.jpg"));
     QTest::keyClick(&preview, Qt::Key_Left);
     EXPECT_FALSE(picture->Shown().isNull()) << "nothing shown while the first photograph decodes again";
+    const QImage painted = picture->grab().toImage();
+    EXPECT_EQ(QColor(painted.pixel(painted.rect().center())).hue(), 0) << "the first photograph's red is not painted";
     EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 3 : préparation de « %1 »…").arg(Path("a.jpg")));
     EXPECT_TRUE(exactOf("a.jpg"));
     EXPECT_EQ(decodes(), QStringList({Path("a.jpg"), Path("b.jpg"), Path("c.jpg"), Path("a.jpg")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Zoom, LetGoTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "AtActualSize" : "Fitted"); });
 
 // A JPEG shows a sketch while it decodes, and the sketch takes no clicks.
 TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
