@@ -13,8 +13,7 @@
 // What the command line asks of glyphane-batch.
 struct BatchOptions {
     // -x, -y, -s and -c, as the window's fields are at start.
-    OverlayFields overlay{QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("8"),
-                          MakeColorRef(0xAA, 0xAA, 0xAA)};
+    OverlayFields overlay;
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
     RunShare share;  // the part of the list this run does; the whole list by default

@@ -15,14 +15,19 @@ constexpr ColorRef MakeColorRef(std::uint8_t red, std::uint8_t green, std::uint8
 
 // The settings of the text as a front end holds them, in one value: the texts of the
 // window's fields (or of glyphane-batch's options), taken as they stand, and the
-// colour. A run reads them once, when it starts (ParseOverlaySettings). A new
-// setting of the text is a member here, read by ParseOverlaySettings and drawn by
-// the drawing; the front end that offers it fills it in.
+// colour. A run reads them once, when it starts (ParseOverlaySettings).
+//
+// The members' initialisers are the settings both front ends start from: the
+// window's fields at start and glyphane-batch's defaults. A new setting of the text
+// is a member here with its initialiser, read by ParseOverlaySettings and drawn by
+// the drawing; the front end that offers it fills it in. Fill a value by member
+// name (OverlayFields{.textSizeText = "12"}), so that a member left out keeps its
+// default.
 struct OverlayFields {
-    QString posXText;
-    QString posYText;
-    QString textSizeText;
-    ColorRef textColor = 0;
+    QString posXText = QStringLiteral("10");
+    QString posYText = QStringLiteral("10");
+    QString textSizeText = QStringLiteral("8");
+    ColorRef textColor = MakeColorRef(170, 170, 170);
 
     friend bool operator==(const OverlayFields&, const OverlayFields&) = default;
 };
