@@ -11,7 +11,8 @@
 // thread.
 QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFields& fields)
 {
-    return CaptionImagePart(std::move(image), QPoint(), text, fields);
+    const QSize size = image.size();
+    return CaptionImagePart(std::move(image), QPoint(), size, text, fields);
 }
 
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)
@@ -19,9 +20,10 @@ QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFi
     return PairTextReach(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
 }
 
-QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields)
+QImage CaptionImagePart(QImage part, QPoint partOrigin, QSize imageSize, const std::string& text,
+                        const OverlayFields& fields)
 {
-    DrawPairText(part, text, MakeOverlayTools(ParseOverlaySettings(fields)), partOrigin);
+    DrawPairTextOnPart(part, text, MakeOverlayTools(ParseOverlaySettings(fields)), {partOrigin, imageSize});
     return part;
 }
 

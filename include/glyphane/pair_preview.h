@@ -33,8 +33,11 @@ QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFi
 
 // CaptionPairImage on a part of an image as LoadPairImage gave it: `part` holds the
 // image's pixels from its pixel `partOrigin` on (a QImage::copy keeps the resolution
-// the text's size depends on). Gives the pixels the part has in the captioned whole.
-QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields);
+// the text's size depends on), and the whole image is `imageSize` pixels, which the
+// anchor and a size relative to the image count from. Gives the pixels the part has
+// in the captioned whole.
+QImage CaptionImagePart(QImage part, QPoint partOrigin, QSize imageSize, const std::string& text,
+                        const OverlayFields& fields);
 
 // A picture of the pair's image at about `box` or larger, oriented as LoadPairImage
 // orients it, made much faster than the image itself where its format can be
