@@ -23,6 +23,16 @@ QRectF TextBoxAt(const QImage& image, const QString& text, const QFont& font, QP
     return QFontMetricsF(font, &image).boundingRect(QRectF(origin, QSizeF()), kTextFlags, text);
 }
 
+// The text's lines as its box counts them: the line break that ends a list file's
+// line (LF, CR LF) starts no empty line below the text.
+QString WrittenLines(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char('\n') || text[end - 1] == QLatin1Char('\r')))
+        --end;
+    return text.left(end);
+}
+
 // The look's sizes in pixels, for this font on this image. Widths beyond 1000
 // pixels are drawn as 1000: wider than any letter that fits in an image.
 struct LookSizes {
@@ -241,7 +251,7 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
     painter.setClipRect(area);
     if (look.box) {
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = TextBoxAt(target, text, font, origin)
+        const QRectF box = TextBoxAt(target, WrittenLines(text), font, origin)
                                .adjusted(-sizes.boxPadding, -sizes.boxPadding, sizes.boxPadding, sizes.boxPadding);
         const ColorRef c = look.boxColor;
         painter.fillRect(box, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, look.boxAlpha));
@@ -273,7 +283,7 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
 
 QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font)
 {
-    return TextBoxAt(image, text, font, QPointF()).size();
+    return TextBoxAt(image, WrittenLines(text), font, QPointF()).size();
 }
 
 void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,

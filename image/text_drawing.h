@@ -12,7 +12,9 @@
 
 // The text's box, which x and y place: as wide as the advance of the text's widest
 // line, as tall as its lines (each the font's ascent plus descent, the font's
-// leading between two), at the font's size in pixels at the image's resolution.
+// leading between two), at the font's size in pixels at the image's resolution; a
+// line break at the end of the text (a list file's line keeps its own) starts no
+// line.
 // Its top-left corner is where DrawOverlayText's `origin` puts it; the glyphs' ink
 // lies within it but for the side bearings of the first and last letters and for
 // glyphs that overhang (accents, italic tails).

@@ -76,17 +76,18 @@ double Placed(double fraction, double offset, double box, double image)
 class AnchorTest : public ::testing::TestWithParam<std::tuple<Source, AnchorCase>> {};
 
 // « HH »: flat-sided letters whose ink starts its side bearing in from the box's
-// sides, rises to the capital height above the baseline and stops on it.
+// sides, rises to the capital height above the baseline and stops on it; the
+// line break that ends the list file's line is no line of the box.
 TEST_P(AnchorTest, PutsTheTextsInkWhereTheAnchorSays)
 {
     const auto& [source, anchor] = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(source.write(dir.filePath("image")));
-    const std::optional<QImage> image = LoadPairImage({dir.filePath("image").toStdString(), "HH"});
+    const std::optional<QImage> image = LoadPairImage({dir.filePath("image").toStdString(), "HH\n"});
     ASSERT_TRUE(image);
     const OverlayFields fields{.posXText = "13", .posYText = "7", .textSizeText = "14",
                                .textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor};
-    const QRect ink = ChangedPixels(*image, CaptionPairImage(*image, "HH", fields));
+    const QRect ink = ChangedPixels(*image, CaptionPairImage(*image, "HH\n", fields));
 
     const QFontMetricsF metrics(*CreateOverlayFont(14), &*image);
     const QString text = QStringLiteral("HH");
