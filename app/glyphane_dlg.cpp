@@ -187,11 +187,13 @@ void CGlyphaneDlg::CreatePreview()
 
 PreviewSettings CGlyphaneDlg::Fields() const
 {
-    return {.listFilePath = m_listFile->text(),
-            .overlay = {.posXText = m_posX->text(),
-                        .posYText = m_posY->text(),
-                        .textSizeText = m_textSize->text(),
-                        .textColor = ToColorRef(m_textColor->Color())}};
+    PreviewSettings fields{.listFilePath = m_listFile->text(),
+                           .overlay = {.posXText = m_posX->text(),
+                                       .posYText = m_posY->text(),
+                                       .textSizeText = m_textSize->text(),
+                                       .textColor = ToColorRef(m_textColor->Color())}};
+    m_preview->ApplyTextLook(fields.overlay);
+    return fields;
 }
 
 void CGlyphaneDlg::UpdatePreview()
@@ -199,13 +201,13 @@ void CGlyphaneDlg::UpdatePreview()
     m_preview->SetSettings(Fields());
 }
 
-// The text's top-left corner goes to the pixel pointed at in the preview. Both
+// The text's anchor point goes to the pixel pointed at in the preview. Both
 // fields change before the preview follows, so that it draws once, never with
 // only one of them new.
-void CGlyphaneDlg::OnTextPlaced(QPoint pixel)
+void CGlyphaneDlg::OnTextPlaced(QPoint offset)
 {
-    const QString x = QString::number(pixel.x());
-    const QString y = QString::number(pixel.y());
+    const QString x = QString::number(offset.x());
+    const QString y = QString::number(offset.y());
     if (x == m_posX->text() && y == m_posY->text())
         return;
     {

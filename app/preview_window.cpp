@@ -4,6 +4,7 @@
 #include "app/frame_extents.h"
 #include "app/preview_picture.h"
 #include "app/preview_placement.h"
+#include "app/text_look_panel.h"
 #include "glyphane/list_file.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/utf8_text.h"
@@ -65,6 +66,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
 {
     setWindowTitle(QStringLiteral("Aperçu - Glyphane"));
     picture_ = new PreviewPicture(this);
+    look_ = new TextLookPanel(this);
     line_ = new ElidedLabel(this);
     line_->setObjectName(QStringLiteral("PreviewLine"));
     previous_ = new QPushButton(QStringLiteral("Précédent"), this);
@@ -80,6 +82,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture_, 1);
+    layout->addWidget(look_);
     layout->addWidget(line_);
     layout->addLayout(buttons);
     resize(kInitialSize);
@@ -87,7 +90,9 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
 
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
-    connect(picture_, &PreviewPicture::PixelPointed, this, &PreviewWindow::TextPlaced);
+    connect(picture_, &PreviewPicture::PixelPointed, this,
+            [this](QPoint pixel) { emit TextPlaced(look_->OffsetPlacingAt(pixel, picturedSize_)); });
+    connect(look_, &TextLookPanel::Changed, this, [this] { SetSettings(settings_); });
     connect(picture_, &PreviewPicture::Resized, this, &PreviewWindow::RequestPicture);
 }
 
@@ -97,6 +102,7 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
 {
     const bool otherList = settings.listFilePath != settings_.listFilePath;
     settings_ = settings;
+    ApplyTextLook(settings_.overlay);
     if (!isVisible())
         return;
     if (otherList)
@@ -105,9 +111,16 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
         RequestPicture();
 }
 
+void PreviewWindow::ApplyTextLook(OverlayFields& fields) const
+{
+    look_->ApplyTo(fields);
+}
+
+// The run has read the look as it stood when it started, as it read the fields.
 void PreviewWindow::SetRunUnderWay(bool underWay)
 {
     picture_->RefusePointing(underWay ? kPlacingDuringRunText : QString());
+    look_->setEnabled(!underWay);
 }
 
 void PreviewWindow::Present(ParentPlace parent)
@@ -352,6 +365,7 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, Picture pictu
         line_->SetLine(PairLine(ImagePathShown()));
     pictured_ = pair;
     sketched_.reset();
+    picturedSize_ = picture.imageSize;
     picture_->SetPicture(std::move(picture.shown), picture.imageSize);
 }
 
