@@ -223,17 +223,26 @@ void PaintLetters(QPainter& painter, const QList<QGlyphRun>& runs, const QPainte
 void PaintShadow(QPainter& painter, const QRect& area, const QList<QGlyphRun>& runs,
                  const QPainterPath& outline, QPointF origin, const LookSizes& sizes)
 {
-    QImage mask(area.size(), QImage::Format_Alpha8);
+    // The mask holds the silhouette and its blur's spread, not the reach's room for
+    // overhangs: blurring is the costly part. The blur counts what lies beyond the
+    // mask as transparent, which it is, so the shadow is the same as a larger mask's.
+    const QPointF offset(sizes.shadowOffset, sizes.shadowOffset);
+    const qreal spread = sizes.outline + 3 * sizes.shadowBlur + 2;
+    const QRect shadowArea =
+        outline.boundingRect().translated(offset).adjusted(-spread, -spread, spread, spread).toAlignedRect() & area;
+    if (shadowArea.isEmpty())
+        return;
+    QImage mask(shadowArea.size(), QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter silhouette(&mask);
-        silhouette.translate(QPointF(sizes.shadowOffset, sizes.shadowOffset) - QPointF(area.topLeft()));
+        silhouette.translate(offset - QPointF(shadowArea.topLeft()));
         PaintLetters(silhouette, runs, outline, origin, Qt::black, Qt::black, sizes.outline);
     }
     BlurAlpha(mask, sizes.shadowBlur);
     painter.save();
     painter.setOpacity(painter.opacity() * 0.7);
-    painter.drawImage(area.topLeft(), mask);
+    painter.drawImage(shadowArea.topLeft(), mask);
     painter.restore();
 }
 
