@@ -33,8 +33,8 @@ QString WrittenLines(const QString& text)
     return text.left(end);
 }
 
-// The look's sizes in pixels, for this font on this image. Widths beyond 1000
-// pixels are drawn as 1000: wider than any letter that fits in an image.
+// The look's sizes in pixels, for this font on this image. An outline is drawn 1000
+// pixels wide at most, the most the front ends offer.
 struct LookSizes {
     qreal outline = 0;
     qreal shadowOffset = 0;
@@ -61,6 +61,12 @@ struct LookSizes {
     // How far past the text's ink the look may draw, anti-aliased edges included.
     qreal Reach() const { return std::max({outline, outline + shadowOffset + 3 * shadowBlur, boxPadding}) + 2; }
 };
+
+QColor ColorOf(ColorRef color, int alpha = 255)
+{
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF), alpha);
+}
 
 // The box Qt gives is the text's advance and line height; anti-aliased edges,
 // overhanging glyphs and accents may reach past it, by less than a line height.
@@ -262,15 +268,12 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = TextBoxAt(target, WrittenLines(text), font, origin)
                                .adjusted(-sizes.boxPadding, -sizes.boxPadding, sizes.boxPadding, sizes.boxPadding);
-        const ColorRef c = look.boxColor;
-        painter.fillRect(box, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, look.boxAlpha));
+        painter.fillRect(box, ColorOf(look.boxColor, look.boxAlpha));
     }
     const auto paintLayer = [&](QPainter& layer) {
         if (look.shadow)
             PaintShadow(layer, area, runs, outline, origin, sizes);
-        const ColorRef c = look.outlineColor;
-        PaintLetters(layer, runs, outline, origin, color, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF),
-                     sizes.outline);
+        PaintLetters(layer, runs, outline, origin, color, ColorOf(look.outlineColor), sizes.outline);
     };
     if (sizes.opacity >= 1) {
         paintLayer(painter);
