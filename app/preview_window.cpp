@@ -158,9 +158,12 @@ void PreviewWindow::PlaceBesideParent(ParentPlace parent)
     setGeometry(placed.preview.marginsRemoved(frame));
 }
 
+// The window, not the first control of its panel, has the keys when it opens, so
+// that Left and Right step through the list; Tab reaches the panel.
 void PreviewWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    setFocus();
     OpenList();
 }
 

@@ -158,6 +158,8 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     setWidget(inner);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Tab goes through the controls, not through the area that holds them.
+    setFocusPolicy(Qt::NoFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Room for the controls and, where they scroll, for the scroll bar under them.
     setMinimumHeight(inner->minimumSizeHint().height() + horizontalScrollBar()->sizeHint().height());

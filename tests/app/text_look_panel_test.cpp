@@ -164,6 +164,19 @@ TEST(TextLookPanel, PlacesTheAnchorPointWhereTheUserPoints)
     EXPECT_EQ(panel.OffsetPlacingAt({100, 50}, image), QPoint(-140, 50));
 }
 
+// The preview opens with the keys its own, for Left and Right to step through the
+// list; Tab then reaches the panel's controls.
+TEST_F(PanelTest, TheWindowHasTheKeysAndTabReachesThePanel)
+{
+    PreviewWindow& preview = OpenPreview();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    EXPECT_EQ(QApplication::focusWidget(), &preview);
+    QTest::keyClick(&preview, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(preview.findChild<TextLookPanel*>()->isAncestorOf(focused)) << focused->metaObject()->className();
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PanelTest, ::testing::ValuesIn(kPanelCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
