@@ -35,6 +35,7 @@ bench: deps
 	bench/one-large-image.sh build-release
 	tests/app/with_window_manager.sh 1600x1000 1 build-release/bench/preview_redraw
 	bench/shard-choice.sh build-release
+	build-release/bench/text_look_cost
 
 # A Debian package of the release build: build-release/glyphane_VERSION_ARCH.deb.
 package: deps

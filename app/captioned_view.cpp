@@ -57,7 +57,8 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
     if (changed.isEmpty())
         return picture;
     const QRect under = scale.ImageRectUnder(changed);
-    const QImage part = CaptionImagePart(captioned.image.copy(under), under.topLeft(), captioned.text, captioned.fields);
+    const QImage part = CaptionImagePart(captioned.image.copy(under), under.topLeft(), captioned.image.size(), captioned.text,
+                                          captioned.fields);
     QPainter painter(&picture);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(changed.topLeft() - pictureRect.topLeft(), scale.Scale(part, under.topLeft(), changed));
@@ -69,7 +70,8 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
 QImage CaptionedPart(const CaptionedImage& captioned, QRect imageRect)
 {
     return ScreenFormat(
-        CaptionImagePart(captioned.image.copy(imageRect), imageRect.topLeft(), captioned.text, captioned.fields));
+        CaptionImagePart(captioned.image.copy(imageRect), imageRect.topLeft(), captioned.image.size(),
+                         captioned.text, captioned.fields));
 }
 
 QImage ZoomedPart(const CaptionedImage& captioned, QRect reach, QSize pictureSize, QRect pictureRect)

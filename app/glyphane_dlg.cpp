@@ -2,6 +2,7 @@
 
 #include "app/about_dlg.h"
 #include "app/color_button.h"
+#include "app/color_ref.h"
 #include "app/dialog_font.h"
 #include "app/dialog_units.h"
 #include "app/digit_key_filter.h"
@@ -53,7 +54,6 @@ const QString kOutOfMemoryText =
     QStringLiteral("Mémoire insuffisante : l'incrustation a été interrompue.");
 const QString kStopQuestion = QStringLiteral("Arrêter l'incrustation après les images en cours ?");
 const QString kStoppingText = QStringLiteral("Arrêt après les images en cours…");
-const QColor kInitialTextColor(170, 170, 170);
 
 constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint
                                          | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -117,13 +117,6 @@ NumberField* PlaceNumberField(NumberField* field, const DialogUnits& units, Dial
     Place(field, units, rect, id);
     field->resize(std::max(field->width(), field->WidthShowing(kDigitsShown)), field->height());
     return field;
-}
-
-ColorRef ToColorRef(const QColor& color)
-{
-    return MakeColorRef(static_cast<std::uint8_t>(color.red()),
-                        static_cast<std::uint8_t>(color.green()),
-                        static_cast<std::uint8_t>(color.blue()));
 }
 
 }  // namespace
@@ -194,8 +187,13 @@ void CGlyphaneDlg::CreatePreview()
 
 PreviewSettings CGlyphaneDlg::Fields() const
 {
-    return {m_listFile->text(),
-            {m_posX->text(), m_posY->text(), m_textSize->text(), ToColorRef(m_textColor->Color())}};
+    PreviewSettings fields{.listFilePath = m_listFile->text(),
+                           .overlay = {.posXText = m_posX->text(),
+                                       .posYText = m_posY->text(),
+                                       .textSizeText = m_textSize->text(),
+                                       .textColor = ToColorRef(m_textColor->Color())}};
+    m_preview->ApplyTextLook(fields.overlay);
+    return fields;
 }
 
 void CGlyphaneDlg::UpdatePreview()
@@ -203,13 +201,13 @@ void CGlyphaneDlg::UpdatePreview()
     m_preview->SetSettings(Fields());
 }
 
-// The text's top-left corner goes to the pixel pointed at in the preview. Both
+// The text's anchor point goes to the pixel pointed at in the preview. Both
 // fields change before the preview follows, so that it draws once, never with
 // only one of them new.
-void CGlyphaneDlg::OnTextPlaced(QPoint pixel)
+void CGlyphaneDlg::OnTextPlaced(QPoint offset)
 {
-    const QString x = QString::number(pixel.x());
-    const QString y = QString::number(pixel.y());
+    const QString x = QString::number(offset.x());
+    const QString y = QString::number(offset.y());
     if (x == m_posX->text() && y == m_posY->text())
         return;
     {
@@ -226,10 +224,12 @@ void CGlyphaneDlg::OnInitDialog()
     // Before the first file or colour dialog of the process is made.
     DiscardQtSettings();
     setWindowIcon(AppIcon());
-    m_posX->setText(QStringLiteral("10"));
-    m_posY->setText(QStringLiteral("10"));
-    m_textSize->setText(QStringLiteral("8"));
-    m_textColor->SetColor(kInitialTextColor);
+    // The settings glyphane-batch starts from too.
+    const OverlayFields atStart;
+    m_posX->setText(atStart.posXText);
+    m_posY->setText(atStart.posYText);
+    m_textSize->setText(atStart.textSizeText);
+    m_textColor->SetColor(FromColorRef(atStart.textColor));
     m_progress->hide();
     m_status->hide();
     m_listFile->setFocus();

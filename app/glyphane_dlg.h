@@ -63,10 +63,11 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void CreatePreview();
-    // The list file, position, size and colour as the fields hold them.
+    // The list file, position, size and colour as the fields hold them, and the
+    // text's look as the preview's panel holds it.
     PreviewSettings Fields() const;
     void UpdatePreview();
-    void OnTextPlaced(QPoint pixel);
+    void OnTextPlaced(QPoint offset);
     void OnInitDialog();
     void OnAboutBox();
     void OnBnClickedRun();

@@ -78,7 +78,7 @@ QImage DrawPreview(const QImage& image, const QImage& clean, const std::string& 
     if (changed.isEmpty())
         return picture;
     const QRect under = scale.ImageRectUnder(changed);
-    const QImage captioned = CaptionImagePart(CopyPart(image, under), under.topLeft(), text, fields);
+    const QImage captioned = CaptionImagePart(CopyPart(image, under), under.topLeft(), image.size(), text, fields);
     QPainter painter(&picture);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(changed.topLeft(), scale.Scale(captioned, under.topLeft(), changed));

@@ -4,6 +4,7 @@
 #include "app/frame_extents.h"
 #include "app/preview_picture.h"
 #include "app/preview_placement.h"
+#include "app/text_look_panel.h"
 #include "app/zoom_controls.h"
 #include "glyphane/list_file.h"
 #include "glyphane/run_outcome.h"
@@ -73,6 +74,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
 {
     setWindowTitle(QStringLiteral("Aperçu - Glyphane"));
     picture_ = new PreviewPicture(this);
+    look_ = new TextLookPanel(this);
     line_ = new ElidedLabel(this);
     line_->setObjectName(QStringLiteral("PreviewLine"));
     previous_ = new QPushButton(QStringLiteral("Précédent"), this);
@@ -88,6 +90,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(picture_, 1);
+    layout->addWidget(look_);
     // The zoom shares the line's row, which elides, so that the window can still
     // narrow to stand beside the main one.
     auto* lineRow = new QHBoxLayout;
@@ -107,7 +110,9 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
 
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
-    connect(picture_, &PreviewPicture::PixelPointed, this, &PreviewWindow::TextPlaced);
+    connect(picture_, &PreviewPicture::PixelPointed, this,
+            [this](QPoint pixel) { emit TextPlaced(look_->OffsetPlacingAt(pixel, picturedSize_)); });
+    connect(look_, &TextLookPanel::Changed, this, [this] { SetSettings(settings_); });
     connect(picture_, &PreviewPicture::Resized, this, &PreviewWindow::RequestPicture);
 }
 
@@ -117,6 +122,7 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
 {
     const bool otherList = settings.listFilePath != settings_.listFilePath;
     settings_ = settings;
+    ApplyTextLook(settings_.overlay);
     if (!isVisible())
         return;
     if (otherList) {
@@ -128,9 +134,16 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
     typingPause_.start();
 }
 
+void PreviewWindow::ApplyTextLook(OverlayFields& fields) const
+{
+    look_->ApplyTo(fields);
+}
+
+// The run has read the look as it stood when it started, as it read the fields.
 void PreviewWindow::SetRunUnderWay(bool underWay)
 {
     picture_->RefusePointing(underWay ? kPlacingDuringRunText : QString());
+    look_->setEnabled(!underWay);
 }
 
 void PreviewWindow::Present(ParentPlace parent)
@@ -168,9 +181,12 @@ void PreviewWindow::PlaceBesideParent(ParentPlace parent)
     setGeometry(placed.preview.marginsRemoved(frame));
 }
 
+// The window, not the first control of its panel, has the keys when it opens, so
+// that Left and Right step through the list; Tab reaches the panel.
 void PreviewWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    setFocus();
     OpenList();
 }
 
@@ -281,6 +297,7 @@ void PreviewWindow::ShowStandIn()
     if (kept == nullptr || kept->clean.isNull())
         return;
     sketched_ = pairIndex_;
+    picturedSize_ = kept->imageSize;
     picture_->SetPicture(CaptionPicture(kept->clean, kept->imageSize, pairs_[pairIndex_].text, settings_.overlay),
                          kept->imageSize, {kept->image, pairs_[pairIndex_].text, settings_.overlay});
 }
@@ -395,6 +412,7 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, unsigned chan
     pictured_ = pair;
     sketched_.reset();
     const QSize imageSize = picture.captioned.image.size();
+    picturedSize_ = imageSize;
     picture_->SetPicture(std::move(picture.shown), imageSize, std::move(picture.captioned));
 }
 

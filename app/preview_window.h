@@ -18,6 +18,7 @@
 class ElidedLabel;
 class PreviewPicture;
 class QPushButton;
+class TextLookPanel;
 
 // The preview window, "Aperçu - Glyphane": one pair of the list at a time, its
 // image scaled to fit the window with the text drawn as the run would draw it
@@ -41,9 +42,13 @@ class QPushButton;
 // The list is read again each time the window is shown and whenever its path
 // changes; a hidden window keeps no image.
 //
-// A press on the picture, and a drag, emit TextPlaced with the image pixel under
-// the pointer, at any zoom (PreviewPicture); the zoom's controls stand beside the
-// line (ZoomControls).
+// A press on the picture, and a drag, emit TextPlaced with the x and y that put
+// the text's anchor point on the image pixel under the pointer, at any zoom
+// (PreviewPicture); the zoom's controls stand beside the line (ZoomControls).
+//
+// Under the picture, its TextLookPanel holds the settings the main window has no
+// field for (anchor, size unit, outline, shadow, box, opacity): the picture is
+// drawn with them, and a run takes them from there (ApplyTextLook).
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -59,8 +64,12 @@ public:
                            SketchLoader loadSketch = LoadPairSketch, PictureDrawer draw = DrawPreview);
     ~PreviewWindow() override;
 
-    // Takes the settings the picture is drawn with; a shown preview follows them.
+    // Takes the settings the picture is drawn with, but for those of the text's look
+    // panel, which it keeps; a shown preview follows them.
     void SetSettings(const PreviewSettings& settings);
+
+    // Sets the settings of the text's look panel in `fields`.
+    void ApplyTextLook(OverlayFields& fields) const;
 
     // Where the parent window stands: where the program placed it, which the
     // preview may change to make room beside it, or where the user moved it.
@@ -81,7 +90,7 @@ public:
     void WatchExactPictures(ExactPictureWatch watch) { exactWatch_ = std::move(watch); }
 
 signals:
-    void TextPlaced(QPoint pixel);
+    void TextPlaced(QPoint offset);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -147,6 +156,9 @@ private:
     bool placed_ = false;
 
     PreviewPicture* picture_ = nullptr;
+    // The size of the image whose exact picture is shown, which a click maps through.
+    QSize picturedSize_;
+    TextLookPanel* look_ = nullptr;
     ElidedLabel* line_ = nullptr;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;

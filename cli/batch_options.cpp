@@ -5,20 +5,83 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <limits>
 #include <utility>
 #include <vector>
 
 namespace {
 
-std::optional<ColorRef> ParseWebColor(const QString& text)
+// A colour "#RRVVBB" and, where `withAlpha`, its opacity "AA" after it, optional.
+struct WebColor {
+    ColorRef color;
+    std::uint8_t alpha = 255;
+};
+
+std::optional<WebColor> ParseWebColor(const QString& text, bool withAlpha = false)
 {
-    static const QRegularExpression kWebColor(QStringLiteral("^#([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})$"));
+    static const QRegularExpression kWebColor(
+        QStringLiteral("^#([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})([0-9A-Fa-f]{2})?$"));
     const QRegularExpressionMatch match = kWebColor.match(text);
-    if (!match.hasMatch())
+    if (!match.hasMatch() || (!withAlpha && match.hasCaptured(4)))
         return std::nullopt;
     const auto channel = [&](int index) { return static_cast<std::uint8_t>(match.captured(index).toUInt(nullptr, 16)); };
-    return MakeColorRef(channel(1), channel(2), channel(3));
+    return WebColor{MakeColorRef(channel(1), channel(2), channel(3)), match.hasCaptured(4) ? channel(4) : std::uint8_t{255}};
+}
+
+QString WebColorText(ColorRef color)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(color & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((color >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((color >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// The anchors' names, in TextAnchor's order.
+constexpr std::array<const char*, 9> kAnchorNames = {"top-left",    "top",    "top-right",
+                                                     "left",        "center", "right",
+                                                     "bottom-left", "bottom", "bottom-right"};
+
+std::optional<TextAnchor> ParseAnchor(const QString& text)
+{
+    for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
+        if (text == QLatin1String(kAnchorNames[i]))
+            return static_cast<TextAnchor>(i);
+    }
+    return std::nullopt;
+}
+
+// "WIDTH" or "WIDTH,#RRVVBB": pixels, a decimal with a point, more than 0 and at most 1000.
+std::optional<TextLook> ParseOutline(const QString& text, TextLook look)
+{
+    static const QRegularExpression kOutline(QStringLiteral("^([0-9]+(?:\\.[0-9]+)?)(?:,(.*))?$"));
+    const QRegularExpressionMatch match = kOutline.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const double width = match.captured(1).toDouble();
+    if (!(width > 0 && width <= 1000))
+        return std::nullopt;
+    look.outlineWidth = static_cast<float>(width);
+    look.outlineColor = 0;
+    if (match.hasCaptured(2)) {
+        const std::optional<WebColor> color = ParseWebColor(match.captured(2));
+        if (!color)
+            return std::nullopt;
+        look.outlineColor = color->color;
+    }
+    return look;
+}
+
+// "PERCENT" or "PERCENT%", a whole number from 0 to 100.
+std::optional<int> ParseOpacity(const QString& text)
+{
+    static const QRegularExpression kOpacity(QStringLiteral("^([0-9]{1,3})%?$"));
+    const QRegularExpressionMatch match = kOpacity.match(text);
+    const int percent = match.hasMatch() ? match.captured(1).toInt() : -1;
+    if (percent < 0 || percent > 100)
+        return std::nullopt;
+    return percent;
 }
 
 std::optional<unsigned> ParseJobs(const QString& text)
@@ -65,12 +128,71 @@ std::optional<RunShare> ParseShare(const QString& text)
 
 bool SetColor(BatchOptions& options, const QString& value, QString& error)
 {
-    const std::optional<ColorRef> color = ParseWebColor(value);
+    const std::optional<WebColor> color = ParseWebColor(value);
     if (!color) {
         error = QStringLiteral("couleur invalide « %1 » : attendue sous la forme #RRVVBB").arg(value);
         return false;
     }
-    options.overlay.textColor = *color;
+    options.overlay.textColor = color->color;
+    return true;
+}
+
+// "-s 3%": an em of 3 % of each image's shorter side; else points.
+bool SetSize(BatchOptions& options, const QString& value, QString&)
+{
+    const bool percent = value.endsWith(QLatin1Char('%'));
+    options.overlay.textSizeText = percent ? value.chopped(1) : value;
+    options.overlay.sizeUnit = percent ? SizeUnit::kPercentOfShorterSide : SizeUnit::kPoints;
+    return true;
+}
+
+bool SetAnchor(BatchOptions& options, const QString& value, QString& error)
+{
+    const std::optional<TextAnchor> anchor = ParseAnchor(value);
+    if (!anchor) {
+        error = QStringLiteral("ancre invalide « %1 » : attendue parmi top-left, top, top-right, left, center, "
+                               "right, bottom-left, bottom, bottom-right").arg(value);
+        return false;
+    }
+    options.overlay.anchor = *anchor;
+    return true;
+}
+
+bool SetOutline(BatchOptions& options, const QString& value, QString& error)
+{
+    const std::optional<TextLook> look = ParseOutline(value, options.overlay.look);
+    if (!look) {
+        error = QStringLiteral("contour invalide « %1 » : attendu une largeur en pixels, de plus de 0 à 1000, "
+                               "suivie ou non d'une virgule et d'une couleur #RRVVBB (par exemple 2 ou 1.5,#FFFFFF)")
+                    .arg(value);
+        return false;
+    }
+    options.overlay.look = *look;
+    return true;
+}
+
+bool SetBox(BatchOptions& options, const QString& value, QString& error)
+{
+    const std::optional<WebColor> color = ParseWebColor(value, true);
+    if (!color) {
+        error = QStringLiteral("fond invalide « %1 » : attendu sous la forme #RRVVBB ou #RRVVBBAA "
+                               "(AA : opacité de 00 à FF)").arg(value);
+        return false;
+    }
+    options.overlay.look.box = true;
+    options.overlay.look.boxColor = color->color;
+    options.overlay.look.boxAlpha = color->alpha;
+    return true;
+}
+
+bool SetOpacity(BatchOptions& options, const QString& value, QString& error)
+{
+    const std::optional<int> opacity = ParseOpacity(value);
+    if (!opacity) {
+        error = QStringLiteral("opacité invalide « %1 » : attendu un pourcentage entier de 0 à 100").arg(value);
+        return false;
+    }
+    options.overlay.look.opacity = *opacity;
     return true;
 }
 
@@ -129,13 +251,47 @@ struct Option {
     // Sets the option from its value (empty for an option without one); false,
     // with `error` set, if the value is wrong.
     bool (*set)(BatchOptions& options, const QString& value, QString& error);
+    // For a setting of the text, what it stands at, as --dry-run shows it: a
+    // value the option takes, null where it is off.
+    QJsonValue (*shown)(const BatchOptions& options) = nullptr;
 };
 
+QJsonValue ShownOutline(const BatchOptions& o)
+{
+    const TextLook& look = o.overlay.look;
+    if (!(look.outlineWidth > 0))
+        return QJsonValue::Null;
+    return QStringLiteral("%1,%2").arg(look.outlineWidth).arg(WebColorText(look.outlineColor));
+}
+
+QJsonValue ShownBox(const BatchOptions& o)
+{
+    const TextLook& look = o.overlay.look;
+    if (!look.box)
+        return QJsonValue::Null;
+    return WebColorText(look.boxColor) + QStringLiteral("%1").arg(look.boxAlpha, 2, 16, QLatin1Char('0')).toUpper();
+}
+
 const Option kOptions[] = {
-    {{'x', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posXText = v; return true; }},
-    {{'y', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posYText = v; return true; }},
-    {{'s', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.textSizeText = v; return true; }},
-    {{'c', nullptr, true}, SetColor},
+    {{'x', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posXText = v; return true; },
+     [](const BatchOptions& o) { return QJsonValue(o.overlay.posXText); }},
+    {{'y', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posYText = v; return true; },
+     [](const BatchOptions& o) { return QJsonValue(o.overlay.posYText); }},
+    {{'s', nullptr, true}, SetSize,
+     [](const BatchOptions& o) {
+         const bool percent = o.overlay.sizeUnit == SizeUnit::kPercentOfShorterSide;
+         return QJsonValue(o.overlay.textSizeText + (percent ? QStringLiteral("%") : QString()));
+     }},
+    {{'c', nullptr, true}, SetColor, [](const BatchOptions& o) { return QJsonValue(WebColorText(o.overlay.textColor)); }},
+    {{0, "anchor", true}, SetAnchor,
+     [](const BatchOptions& o) {
+         return QJsonValue(QLatin1String(kAnchorNames[static_cast<std::size_t>(o.overlay.anchor)]));
+     }},
+    {{0, "outline", true}, SetOutline, ShownOutline},
+    {{0, "shadow", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.look.shadow = true; return true; },
+     [](const BatchOptions& o) { return QJsonValue(o.overlay.look.shadow); }},
+    {{0, "box", true}, SetBox, ShownBox},
+    {{0, "opacity", true}, SetOpacity, [](const BatchOptions& o) { return QJsonValue(o.overlay.look.opacity); }},
     {{'j', "jobs", true}, SetJobs},
     {{0, "max-memory", true}, SetMaxMemory},
     {{0, "shard", true}, SetShare},
@@ -146,6 +302,11 @@ const Option kOptions[] = {
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
 };
+
+QString OptionKey(const CommandLineOption& name)
+{
+    return name.longName != nullptr ? QString::fromLatin1(name.longName) : QString(QLatin1Char(name.shortName));
+}
 
 std::vector<CommandLineOption> OptionNames()
 {
@@ -199,10 +360,22 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
     return options;
 }
 
+std::vector<ShownSetting> ShownTextSettings(const BatchOptions& options)
+{
+    std::vector<ShownSetting> settings;
+    for (const Option& option : kOptions) {
+        if (option.shown != nullptr)
+            settings.push_back({OptionKey(option.name), option.shown(options)});
+    }
+    return settings;
+}
+
 QString BatchUsage()
 {
     return QStringLiteral(
-        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB] [-j N]\n"
+        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB]\n"
+        "                       [--anchor POINT] [--outline LARGEUR[,#RRVVBB]] [--shadow]\n"
+        "                       [--box #RRVVBB[AA]] [--opacity POURCENTAGE] [-j N]\n"
         "                       [--max-memory TAILLE] [--shard K/N] [--strip-metadata]\n"
         "                       [--compression NIVEAU] [--dry-run] FICHIER_LISTE\n"
         "\n"
@@ -212,10 +385,27 @@ QString BatchUsage()
         "puis le texte à incruster.\n"
         "\n"
         "Options :\n"
-        "  -x TEXTE     position x du texte en pixels (défaut : 10)\n"
-        "  -y TEXTE     position y du texte en pixels (défaut : 10)\n"
-        "  -s TEXTE     taille du texte en points (défaut : 8)\n"
+        "  -x TEXTE     position x du texte en pixels, depuis le point d'ancrage vers\n"
+        "               l'intérieur de l'image (défaut : 10)\n"
+        "  -y TEXTE     position y du texte en pixels, de même (défaut : 10)\n"
+        "  -s TEXTE     taille du texte en points (défaut : 8) ; suivie de %, hauteur\n"
+        "               du texte en pourcentage du petit côté de chaque image\n"
+        "               (par exemple 3%), quelle que soit sa résolution\n"
         "  -c #RRVVBB   couleur du texte, rouge en premier (défaut : #AAAAAA)\n"
+        "  --anchor POINT\n"
+        "               point de l'image d'où comptent x et y, auquel le cadre du\n"
+        "               texte s'aligne : top-left, top, top-right, left, center, right,\n"
+        "               bottom-left, bottom ou bottom-right (défaut : top-left)\n"
+        "  --outline LARGEUR[,#RRVVBB]\n"
+        "               contour autour des lettres, LARGEUR pixels vers l'extérieur,\n"
+        "               de plus de 0 à 1000 (couleur par défaut : noir)\n"
+        "  --shadow     ombre portée noire, décalée et adoucie en proportion du texte\n"
+        "  --box #RRVVBB[AA]\n"
+        "               fond derrière le texte, de cette couleur et de l'opacité AA\n"
+        "               (00 à FF, défaut : FF), avec une marge d'un sixième de hauteur\n"
+        "  --opacity POURCENTAGE\n"
+        "               opacité du texte, de son contour et de son ombre, de 0 à 100\n"
+        "               (défaut : 100)\n"
         "  -j, --jobs N traite N images à la fois (défaut : le nombre de cœurs) ;\n"
         "               les fichiers écrits sont les mêmes qu'une image à la fois\n"
         "  --max-memory TAILLE\n"
@@ -240,7 +430,9 @@ QString BatchUsage()
         "               default : entre les deux (défaut) ; les pixels sont les mêmes\n"
         "               à chaque niveau\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
-        "               (avec --shard, celles de la part seulement)\n"
+        "               (avec --shard, celles de la part seulement) ; les réglages du\n"
+        "               texte, en une ligne JSON, et le nombre de paires vont sur la\n"
+        "               sortie d'erreur\n"
         "  -h, --help   affiche cette aide\n"
         "  --version    affiche la version\n"
         "\n"

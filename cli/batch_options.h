@@ -4,17 +4,18 @@
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_share.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // What the command line asks of glyphane-batch.
 struct BatchOptions {
-    // -x, -y, -s and -c, as the window's fields are at start.
-    OverlayFields overlay{QStringLiteral("10"), QStringLiteral("10"), QStringLiteral("8"),
-                          MakeColorRef(0xAA, 0xAA, 0xAA)};
+    // -x, -y, -s, -c and the text's look, as the window's settings are at start.
+    OverlayFields overlay;
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
     RunShare share;  // the part of the list this run does; the whole list by default
@@ -28,6 +29,16 @@ struct BatchOptions {
 // Reads the arguments after the program's name. On a usage error returns nothing
 // and sets `error` to a message for the user.
 std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error);
+
+// One setting of the text as --dry-run shows it: the option's name without its
+// dashes, and its value as the option takes it (null where the setting is off).
+struct ShownSetting {
+    QString name;
+    QJsonValue value;
+};
+
+// Every setting of the text, in the order of the help.
+std::vector<ShownSetting> ShownTextSettings(const BatchOptions& options);
 
 // The text of --help.
 QString BatchUsage();

@@ -6,7 +6,7 @@
 namespace {
 
 // Written by hand because QJsonObject sorts its keys, and the order path, text,
-// output is the one people read the lines in.
+// output is the one people read the lines in (and the settings, that of the help).
 QString JsonString(const QString& text)
 {
     QString quoted = QStringLiteral("\"");
@@ -27,6 +27,20 @@ QString JsonString(const QString& text)
     return quoted + QLatin1Char('"');
 }
 
+QString JsonValue(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(value.toDouble());
+    case QJsonValue::String:
+        return JsonString(value.toString());
+    default:
+        return QStringLiteral("null");
+    }
+}
+
 } // namespace
 
 void PrintPairsAsJson(const PairList& pairs, const std::vector<std::size_t>& chosen, std::FILE* out)
@@ -39,4 +53,13 @@ void PrintPairsAsJson(const PairList& pairs, const std::vector<std::size_t>& cho
                                       JsonString(MakeOutputName(pair.imagePath)));
         std::fputs(line.toUtf8().constData(), out);
     }
+}
+
+void PrintSettingsAsJson(const std::vector<ShownSetting>& settings, std::FILE* out)
+{
+    QStringList members;
+    for (const ShownSetting& setting : settings)
+        members.append(JsonString(setting.name) + QStringLiteral(": ") + JsonValue(setting.value));
+    const QString line = QLatin1Char('{') + members.join(QStringLiteral(", ")) + QStringLiteral("}\n");
+    std::fputs(line.toUtf8().constData(), out);
 }

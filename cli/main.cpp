@@ -43,8 +43,10 @@ int DryRun(const BatchOptions& options)
         return kUsageOrList;
     }
     const std::vector<std::size_t> chosen = PairsOfShare(list->pairs, options.share);
-    // Standard output holds the pairs alone, for scripts; the count, which says
-    // that a share printing nothing is empty rather than broken, goes beside it.
+    // Standard output holds the pairs alone, for scripts; the settings the run
+    // would draw with, and the count, which says that a share printing nothing is
+    // empty rather than broken, go beside it.
+    PrintSettingsAsJson(ShownTextSettings(options), stderr);
     std::fprintf(stderr, "%s\n", PairCountText(list->pairs.size(), chosen.size(), options.share).toUtf8().constData());
     PrintPairsAsJson(list->pairs, chosen, stdout);
     return kAllWritten;

@@ -1,21 +1,37 @@
 #pragma once
 
+#include "glyphane/overlay_settings.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
+
+// The text's box, which x and y place: as wide as the advance of the text's widest
+// line, as tall as its lines (each the font's ascent plus descent, the font's
+// leading between two), at the font's size in pixels at the image's resolution; a
+// line break at the end of the text (a list file's line keeps its own) starts no
+// line.
+// Its top-left corner is where DrawOverlayText's `origin` puts it; the glyphs' ink
+// lies within it but for the side bearings of the first and last letters and for
+// glyphs that overhang (accents, italic tails).
+QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font);
 
 // Draws `text` on `image` with the top-left corner of its box at `origin`, in image
 // pixels: left-aligned, never wrapped, an LF starting a new line, cut by the image's
 // edges and by OverlayTextReach, whatever the image's format. The font's points become pixels at the image's own resolution.
 // Text that would fall wholly outside the image, or at a position that is not a
-// finite number, draws nothing.
+// finite number, draws nothing. `look` adds its outline, shadow, box and opacity
+// (see TextLook); with none of them, the text alone is drawn as it always was.
 void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
-                     QColor color);
+                     QColor color, const TextLook& look = {});
 
-// The pixels of `image` that DrawOverlayText may change for this text, font and
-// origin: a box around the text's with room for glyphs that overhang it, cut to the
-// image; a glyph reaching further is cut there. Empty where it draws nothing.
-QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin);
+// The pixels of `image` that DrawOverlayText may change for this text, font,
+// origin and look: a box around the text's with room for glyphs that overhang it
+// and for the look's outline, shadow and box, cut to the image; a glyph reaching
+// further is cut there. Empty where it draws nothing.
+QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin,
+                       const TextLook& look = {});

@@ -4,11 +4,13 @@
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
 #include "image/overlay_font.h"
+#include "image/text_anchor.h"
 #include "image/text_drawing.h"
 #include "platform/replacing_file.h"
 #include "png/png_writer.h"
 #include "run/pair_metadata.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -31,6 +33,16 @@ std::optional<DecodedImage> DecodePairImage(const ImageTextPair& pair)
     return DecodeImageToDraw(TextFromUtf8(pair.imagePath));
 }
 
+// The top-left of the text's box on the whole image, from x, y and the anchor.
+QPointF TextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
+                   QSize wholeSize)
+{
+    const QPointF offset(settings.posX, settings.posY);
+    if (settings.anchor == TextAnchor::kTopLeft)
+        return offset;
+    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
+}
+
 } // namespace
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
@@ -51,20 +63,41 @@ std::optional<QImage> LoadPairImage(const ImageTextPair& pair)
     return std::move(image->pixels);
 }
 
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools, QPoint partOrigin)
+std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize)
 {
-    if (tools.font) {
-        DrawOverlayText(image, TextFromUtf8(text), *tools.font,
-                        QPointF(tools.settings.posX, tools.settings.posY) - QPointF(partOrigin), tools.color);
-    }
+    if (tools.settings.sizeUnit == SizeUnit::kPoints)
+        return tools.font;
+    // Qt turns points into pixels at the image's whole dots per inch.
+    const int dpi = image.logicalDpiY();
+    if (dpi <= 0)
+        return std::nullopt;
+    const double emPixels = tools.settings.textSize / 100.0 * std::min(imageSize.width(), imageSize.height());
+    return CreateOverlayFont(static_cast<float>(std::min<double>(emPixels * 72 / dpi, kLargestTextSize * 2)));
+}
+
+void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
+{
+    DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
+}
+
+void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
+{
+    const std::optional<QFont> font = PairFont(tools, part, where.wholeSize);
+    if (!font)
+        return;
+    const QString line = TextFromUtf8(text);
+    const QPointF origin = TextOrigin(part, line, *font, tools.settings, where.wholeSize);
+    DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
 }
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
 {
-    if (!tools.font)
+    const std::optional<QFont> font = PairFont(tools, image, image.size());
+    if (!font)
         return {};
-    return OverlayTextReach(image, TextFromUtf8(text), *tools.font,
-                            QPointF(tools.settings.posX, tools.settings.posY));
+    const QString line = TextFromUtf8(text);
+    return OverlayTextReach(image, line, *font, TextOrigin(image, line, *font, tools.settings, image.size()),
+                            tools.settings.look);
 }
 
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)

@@ -19,7 +19,9 @@
 // What a run makes once and uses for every pair.
 struct OverlayTools {
     OverlaySettings settings;
-    std::optional<QFont> font;  // none: images are saved without text
+    // The font of a size in points; none where images are saved without text, and
+    // for a size relative to each image, whose font each pair makes (PairFont).
+    std::optional<QFont> font;
     QColor color;               // always fully opaque
     OutputOptions output;
 };
@@ -30,11 +32,23 @@ OverlayTools MakeOverlayTools(const OverlaySettings& settings);
 // The text colour of a ColorRef, fully opaque.
 QColor TextColor(ColorRef color);
 
+// The font of a pair's text on an image of `imageSize` pixels at `image`'s
+// resolution: the run's for a size in points, else one whose em is that share of
+// the image's shorter side. None where that size cannot be drawn.
+std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize);
+
 // Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
-// `image` may be a part of that image, whose top-left is its pixel `partOrigin`: the
-// part then gets the pixels it has in the whole.
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools,
-                  QPoint partOrigin = QPoint());
+void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
+
+// Where a part of a pair's image lies in the whole: the whole's pixel at the part's
+// top-left, and the whole's size, which the anchor and a relative size count from.
+struct ImagePart {
+    QPoint origin;
+    QSize wholeSize;
+};
+
+// DrawPairText on a part of the image: the part gets the pixels it has in the whole.
+void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where);
 
 // The pixels of the pair's image that DrawPairText may change; empty where it draws
 // nothing.

@@ -26,6 +26,11 @@ float ParseNumber(const QString& text)
 
 OverlaySettings ParseOverlaySettings(const OverlayFields& fields)
 {
-    return {ParseNumber(fields.posXText), ParseNumber(fields.posYText), ParseNumber(fields.textSizeText),
-            fields.textColor};
+    return {.posX = ParseNumber(fields.posXText),
+            .posY = ParseNumber(fields.posYText),
+            .textSize = ParseNumber(fields.textSizeText),
+            .textColor = fields.textColor,
+            .anchor = fields.anchor,
+            .sizeUnit = fields.sizeUnit,
+            .look = fields.look};
 }

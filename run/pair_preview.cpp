@@ -13,7 +13,8 @@
 // thread.
 QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFields& fields)
 {
-    return CaptionImagePart(std::move(image), QPoint(), text, fields);
+    const QSize size = image.size();
+    return CaptionImagePart(std::move(image), QPoint(), size, text, fields);
 }
 
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)
@@ -23,13 +24,14 @@ QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFi
 
 qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields)
 {
-    const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
-    return tools.font ? QFontMetricsF(*tools.font, &image).height() : 0;
+    const std::optional<QFont> font = PairFont(MakeOverlayTools(ParseOverlaySettings(fields)), image, image.size());
+    return font ? QFontMetricsF(*font, &image).height() : 0;
 }
 
-QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields)
+QImage CaptionImagePart(QImage part, QPoint partOrigin, QSize imageSize, const std::string& text,
+                        const OverlayFields& fields)
 {
-    DrawPairText(part, text, MakeOverlayTools(ParseOverlaySettings(fields)), partOrigin);
+    DrawPairTextOnPart(part, text, MakeOverlayTools(ParseOverlaySettings(fields)), {partOrigin, imageSize});
     return part;
 }
 
@@ -40,6 +42,7 @@ QImage CaptionPicture(QImage picture, QSize imageSize, const std::string& text, 
     OverlaySettings settings = ParseOverlaySettings(fields);
     settings.posX *= static_cast<float>(picture.width()) / static_cast<float>(imageSize.width());
     settings.posY *= static_cast<float>(picture.height()) / static_cast<float>(imageSize.height());
+    settings.look.outlineWidth *= static_cast<float>(picture.width()) / static_cast<float>(imageSize.width());
     DrawPairText(picture, text, MakeOverlayTools(settings));
     return picture;
 }

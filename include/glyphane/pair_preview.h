@@ -37,8 +37,11 @@ qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields);
 
 // CaptionPairImage on a part of an image as LoadPairImage gave it: `part` holds the
 // image's pixels from its pixel `partOrigin` on (a QImage::copy keeps the resolution
-// the text's size depends on). Gives the pixels the part has in the captioned whole.
-QImage CaptionImagePart(QImage part, QPoint partOrigin, const std::string& text, const OverlayFields& fields);
+// the text's size depends on), and the whole image is `imageSize` pixels, which the
+// anchor and a size relative to the image count from. Gives the pixels the part has
+// in the captioned whole.
+QImage CaptionImagePart(QImage part, QPoint partOrigin, QSize imageSize, const std::string& text,
+                        const OverlayFields& fields);
 
 // A likeness of CaptionPairImage's result scaled to `picture`, made in moments
 // whatever the text's size: the text drawn straight onto `picture`, a picture of an

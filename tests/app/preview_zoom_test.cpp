@@ -1,6 +1,7 @@
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
+#include "app/zoom_ladder.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
 #include "glyphane/overlay_run.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -297,6 +299,8 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
     const OverlayFields fields{"1500", "900", "8", MakeColorRef(255, 255, 255)};
     Open(fields);
     PreviewPicture& picture = Picture();
+    ASSERT_TRUE(picture.Zoom().has_value());
+    const qreal fitted = *picture.Zoom();
     Keys(Qt::CTRL | Qt::Key_1);
     EXPECT_EQ(ZoomShown(), "100 %");
     const QRect reach = CaptionReach(*LoadPairImage({Path("photo.jpg").toStdString(), "Texte de la légende\n"}),
@@ -318,11 +322,17 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
         EXPECT_EQ(ZoomShown(), shown);
         EXPECT_EQ(PointedAt(picture, pointer), atActualSize);
     }
-    // Down to the ladder's foot, which is below the fitted picture here; the picture
-    // then meets the view's edges, and the pointer's pixel cannot stay.
-    for (const char* shown : {"200 %", "100 %", "67 %", "50 %", "33 %", "25 %", "25 %"}) {
+    // Down to the ladder's foot, then to the fitted picture where it is smaller
+    // still, and no further; the picture then meets the view's edges, and the
+    // pointer's pixel cannot stay.
+    for (const char* shown : {"200 %", "100 %", "67 %", "50 %", "33 %", "25 %"}) {
         wheel(-1, Qt::ControlModifier);
         EXPECT_EQ(ZoomShown(), shown);
+    }
+    const QString foot = ZoomText(std::min(fitted, 0.25));
+    for (int step = 0; step < 2; ++step) {
+        wheel(-1, Qt::ControlModifier);
+        EXPECT_EQ(ZoomShown(), foot);
     }
 
     Keys(Qt::CTRL | Qt::Key_0);

@@ -2,6 +2,7 @@
 #include "metadata_fixtures.h"
 
 #include "cli/batch_options.h"
+#include "glyphane/pair_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ const OptionsCase kOptionsCases[] = {
      0x0080FF, false, 2},
     {"LongOptionsWithEquals", {"--jobs=3", "--max-memory=2G", "--shard=2/5", "l.txt"}, "10", "10", "8", 0xAAAAAA,
      false, 3, 2ull << 30, {2, 5}},
-    {"LongOptionAbbreviated", {"--dry", "--sh", "1/1", "l.txt"}, "10", "10", "8", 0xAAAAAA, true},
+    {"LongOptionAbbreviated", {"--dry", "--shar", "1/1", "l.txt"}, "10", "10", "8", 0xAAAAAA, true},
     {"ValueThatLooksLikeAnOption", {"-x", "--", "l.txt"}, "--", "10", "8", 0xAAAAAA, false},
     {"Shard", {"l.txt", "--shard", "4/4"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {4, 4}},
     {"DashListAfterDashDash", {"-j", "2", "--", "-l.txt", }, "10", "10", "8", 0xAAAAAA, false, 2, std::nullopt, {},
@@ -101,6 +102,50 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LookCase {
+    const char* name;
+    QStringList arguments;
+    OverlayFields expected;
+};
+
+void PrintTo(const LookCase& lookCase, std::ostream* out) { *out << lookCase.name; }
+
+const LookCase kLookCases[] = {
+    {"SizeInPercent", {"-s", "3%", "l.txt"}, {.textSizeText = "3", .sizeUnit = SizeUnit::kPercentOfShorterSide}},
+    {"SizeInPercentWithDecimals", {"-s2.5%", "l.txt"}, {.textSizeText = "2.5", .sizeUnit = SizeUnit::kPercentOfShorterSide}},
+    {"LastSizeWins", {"-s", "3%", "-s", "12", "l.txt"}, {.textSizeText = "12"}},
+    {"AnchorBottomRight", {"--anchor", "bottom-right", "l.txt"}, {.anchor = TextAnchor::kBottomRight}},
+    {"AnchorCenter", {"--anchor=center", "l.txt"}, {.anchor = TextAnchor::kCenter}},
+    {"AnchorTop", {"--anchor", "top", "l.txt"}, {.anchor = TextAnchor::kTop}},
+    {"AnchorLeft", {"--anchor", "left", "l.txt"}, {.anchor = TextAnchor::kLeft}},
+    {"OutlineBlackByDefault", {"--outline", "2", "l.txt"}, {.look = {.outlineWidth = 2}}},
+    {"OutlineWithColour", {"--outline=1.5,#ff8000", "l.txt"},
+     {.look = {.outlineWidth = 1.5f, .outlineColor = MakeColorRef(255, 128, 0)}}},
+    {"OutlineLargest", {"--outline", "1000", "l.txt"}, {.look = {.outlineWidth = 1000}}},
+    {"Shadow", {"--shadow", "l.txt"}, {.look = {.shadow = true}}},
+    {"BoxOpaque", {"--box", "#102030", "l.txt"}, {.look = {.box = true, .boxColor = MakeColorRef(16, 32, 48)}}},
+    {"BoxWithAlpha", {"--box", "#10203080", "l.txt"},
+     {.look = {.box = true, .boxColor = MakeColorRef(16, 32, 48), .boxAlpha = 128}}},
+    {"Opacity", {"--opacity", "40", "l.txt"}, {.look = {.opacity = 40}}},
+    {"OpacityWithPercent", {"--opacity=0%", "l.txt"}, {.look = {.opacity = 0}}},
+    {"All", {"--anchor", "bottom", "--outline", "3", "--shadow", "--box", "#FFFFFF", "--opacity", "90", "l.txt"},
+     {.anchor = TextAnchor::kBottom,
+      .look = {.outlineWidth = 3, .shadow = true, .box = true, .boxColor = MakeColorRef(255, 255, 255), .opacity = 90}}},
+};
+
+class ParseLookTest : public ::testing::TestWithParam<LookCase> {};
+
+TEST_P(ParseLookTest, SetsTheTextsPlaceAndLook)
+{
+    QString error;
+    const std::optional<BatchOptions> options = ParseBatchOptions(GetParam().arguments, error);
+    ASSERT_TRUE(options) << error.toStdString();
+    EXPECT_EQ(options->overlay, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ParseLookTest, ::testing::ValuesIn(kLookCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Some users' shells set POSIXLY_CORRECT, under which getopt_long would take an
 // option after the list file for a second list file.
 TEST(ParseOptions, OptionsAfterTheListStayOptionsUnderPosixlyCorrect)
@@ -132,6 +177,23 @@ QString MemoryError(const char* value)
 QString CompressionError(const char* value)
 {
     return QStringLiteral("compression invalide « %1 » : attendue fast, default ou small").arg(value);
+}
+
+QString OutlineError(const char* value)
+{
+    return QStringLiteral("contour invalide « %1 » : attendu une largeur en pixels, de plus de 0 à 1000, "
+                          "suivie ou non d'une virgule et d'une couleur #RRVVBB (par exemple 2 ou 1.5,#FFFFFF)").arg(value);
+}
+
+QString BoxError(const char* value)
+{
+    return QStringLiteral("fond invalide « %1 » : attendu sous la forme #RRVVBB ou #RRVVBBAA "
+                          "(AA : opacité de 00 à FF)").arg(value);
+}
+
+QString OpacityError(const char* value)
+{
+    return QStringLiteral("opacité invalide « %1 » : attendu un pourcentage entier de 0 à 100").arg(value);
 }
 
 QString ShardError(const char* value)
@@ -175,6 +237,25 @@ const WrongUsageCase kWrongUsageCases[] = {
     {"CompressionAsANumber", {"--compression", "9", "l.txt"}, CompressionError("9")},
     {"CompressionEmpty", {"--compression=", "l.txt"}, CompressionError("")},
     {"CompressionMissing", {"l.txt", "--compression"}, "l'option « --compression » attend une valeur"},
+    {"AnchorInFrench", {"--anchor", "haut-gauche", "l.txt"},
+     "ancre invalide « haut-gauche » : attendue parmi top-left, top, top-right, left, center, right, "
+     "bottom-left, bottom, bottom-right"},
+    {"AnchorInCapitals", {"--anchor", "TOP", "l.txt"},
+     "ancre invalide « TOP » : attendue parmi top-left, top, top-right, left, center, right, "
+     "bottom-left, bottom, bottom-right"},
+    {"OutlineZero", {"--outline", "0", "l.txt"}, OutlineError("0")},
+    {"OutlineOverTheLargest", {"--outline", "1000.5", "l.txt"}, OutlineError("1000.5")},
+    {"OutlineWithAComma", {"--outline", "1,5", "l.txt"}, OutlineError("1,5")},
+    {"OutlineColourName", {"--outline", "2,noir", "l.txt"}, OutlineError("2,noir")},
+    {"OutlineColourWithAlpha", {"--outline", "2,#00000080", "l.txt"}, OutlineError("2,#00000080")},
+    {"OutlineNegative", {"--outline=-2", "l.txt"}, OutlineError("-2")},
+    {"OutlineMissing", {"l.txt", "--outline"}, "l'option « --outline » attend une valeur"},
+    {"BoxColourName", {"--box", "blanc", "l.txt"}, BoxError("blanc")},
+    {"BoxHalfAlpha", {"--box", "#FFFFFF8", "l.txt"}, BoxError("#FFFFFF8")},
+    {"OpacityOver100", {"--opacity", "101", "l.txt"}, OpacityError("101")},
+    {"OpacityNegative", {"--opacity", "-1", "l.txt"}, OpacityError("-1")},
+    {"OpacityFraction", {"--opacity", "0.5", "l.txt"}, OpacityError("0.5")},
+    {"ShadowWithAValue", {"--shadow=oui", "l.txt"}, "l'option « --shadow » n'attend pas de valeur"},
 };
 
 class WrongUsageTest : public ::testing::TestWithParam<WrongUsageCase> {};
@@ -188,6 +269,11 @@ TEST_P(WrongUsageTest, IsRefusedWithItsFrenchMessage)
 
 INSTANTIATE_TEST_SUITE_P(Arguments, WrongUsageTest, ::testing::ValuesIn(kWrongUsageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What --dry-run shows of the text's settings when none is given.
+const QString kDefaultSettingsLine = QStringLiteral(
+    "{\"x\": \"10\", \"y\": \"10\", \"s\": \"8\", \"c\": \"#AAAAAA\", \"anchor\": \"top-left\", \"outline\": null, "
+    "\"shadow\": false, \"box\": null, \"opacity\": 100}\n");
 
 struct Outcome {
     int exitCode;
@@ -400,8 +486,42 @@ TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
               QString::fromUtf8("{\"path\": \"/p/été.jpg\", \"text\": \"Dit \\\"bonjour\\\"\\t\\\\\\n\", \"output\": \"/p/été.jpg_txt.png\"}\n"
                                 "{\"path\": \"/p/bad\xef\xbf\xbd.jpg\", \"text\": \"\", \"output\": \"/p/bad\xef\xbf\xbd.jpg_txt.png\"}\n"
                                 "{\"path\": \"\xef\xbb\xbf\", \"text\": \"\", \"output\": \"\xef\xbb\xbf_txt.png\"}\n"));
-    EXPECT_EQ(outcome.err, QString::fromUtf8("3 paires image/texte trouvées\n"));
+    EXPECT_EQ(outcome.err, kDefaultSettingsLine + QString::fromUtf8("3 paires image/texte trouvées\n"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"list.txt"});
+}
+
+// The options reach the drawing: the output is the image the engine draws with
+// the settings they stand for.
+TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
+{
+    const QString image = Picture("a.png");
+    const QString list = List(image.toStdString() + " Texte\n");
+    const Outcome outcome = Batch({"--anchor", "bottom-right", "-s", "20%", "-c", "#FFFFFF", "--outline", "2,#FF0000",
+                                   "--shadow", "--box", "#0000FF80", "--opacity", "70", list});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    const OverlayFields fields{.textSizeText = "20", .textColor = MakeColorRef(255, 255, 255),
+                               .anchor = TextAnchor::kBottomRight, .sizeUnit = SizeUnit::kPercentOfShorterSide,
+                               .look = {.outlineWidth = 2, .outlineColor = MakeColorRef(255, 0, 0), .shadow = true,
+                                        .box = true, .boxColor = MakeColorRef(0, 0, 255), .boxAlpha = 128,
+                                        .opacity = 70}};
+    const std::optional<QImage> loaded = LoadPairImage({image.toStdString(), "Texte\n"});
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(ReadBack(image + "_txt.png").convertToFormat(QImage::Format_RGB32),
+              CaptionPairImage(*loaded, "Texte\n", fields).convertToFormat(QImage::Format_RGB32));
+}
+
+// Once, before the count, on standard error: standard output keeps one pair a line.
+TEST_F(BatchTest, DryRunShowsTheTextsSettingsOnceAsTheOptionsTakeThem)
+{
+    const Outcome outcome = Batch({"--dry-run", "-x", "12,5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
+                                   "--outline", "1.5,#FF0000", "--shadow", "--box", "#0000FF80", "--opacity", "60",
+                                   List("/p/a.jpg Un\n/p/b.jpg Deux\n")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12,5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
+                                          "\"anchor\": \"bottom-right\", \"outline\": \"1.5,#FF0000\", \"shadow\": true, "
+                                          "\"box\": \"#0000FF80\", \"opacity\": 60}\n"
+                                          "2 paires image/texte trouvées\n"));
+    EXPECT_EQ(outcome.out.count('\n'), 2);
 }
 
 // Qt's application takes the user's locale for the whole process, and the users'
@@ -448,8 +568,8 @@ TEST_F(BatchTest, SharesDealTheListAndKeepItsPairNumbers)
         EXPECT_EQ(dry.exitCode, 0);
         const QStringList shown = dry.out.split('\n', Qt::SkipEmptyParts);
         dealt += shown;
-        EXPECT_EQ(dry.err, QStringLiteral("6 paires image/texte trouvées, dont %1 pour la part %2\n")
-                               .arg(shown.size()).arg(shard));
+        EXPECT_EQ(dry.err, kDefaultSettingsLine + QStringLiteral("6 paires image/texte trouvées, dont %1 pour la part %2\n")
+                                                      .arg(shown.size()).arg(shard));
         const Outcome run = Batch({"-j2", "--shard=" + shard, list});
         const bool hasMissing = dry.out.contains("manquante.png");
         failingShares += hasMissing ? 1 : 0;
@@ -463,7 +583,7 @@ TEST_F(BatchTest, SharesDealTheListAndKeepItsPairNumbers)
     const Outcome empty = Batch({"--dry-run", "--shard", "7/7", list});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.out, QString());
-    EXPECT_EQ(empty.err, QStringLiteral("6 paires image/texte trouvées, dont 0 pour la part 7/7\n"));
+    EXPECT_EQ(empty.err, kDefaultSettingsLine + QStringLiteral("6 paires image/texte trouvées, dont 0 pour la part 7/7\n"));
     dealt.sort();
     QStringList expected = wholeLines;
     expected.sort();
@@ -533,7 +653,9 @@ void PrintTo(const FullOutputCase& fullOutput, std::ostream* out) { *out << full
 const FullOutputCase kFullOutputCases[] = {
     {"Help", {"--help"}},
     {"Version", {"--version"}},
-    {"DryRun", {"--dry-run", "LIST"}, "2 paires image/texte trouvées\n"},
+    {"DryRun", {"--dry-run", "LIST"},
+     "{\"x\": \"10\", \"y\": \"10\", \"s\": \"8\", \"c\": \"#AAAAAA\", \"anchor\": \"top-left\", \"outline\": null, "
+     "\"shadow\": false, \"box\": null, \"opacity\": 100}\n2 paires image/texte trouvées\n"},
 };
 
 class FullStandardOutputTest : public BatchTest, public ::testing::WithParamInterface<FullOutputCase> {};

@@ -88,7 +88,7 @@ TEST_P(OverhangTest, TheTextStaysWithinItsReachForEveryKindOfImage)
     const QRect reach = CaptionReach(opaque, text, fields);
     ASSERT_FALSE(reach.isEmpty());
     EXPECT_EQ(CaptionReach(alpha, text, fields), reach);
-    const QImage part = CaptionImagePart(opaque.copy(reach), reach.topLeft(), text, fields);
+    const QImage part = CaptionImagePart(opaque.copy(reach), reach.topLeft(), opaque.size(), text, fields);
     QImage redrawn = opaque;
     QPainter(&redrawn).drawImage(reach.topLeft(), part);
     EXPECT_EQ(ChangedPixels(opaque, captionedOpaque) | reach, reach) << "text outside its reach";

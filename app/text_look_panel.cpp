@@ -1,0 +1,202 @@
+#include "app/text_look_panel.h"
+
+#include "app/color_button.h"
+#include "app/color_ref.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+struct AnchorButton {
+    const char* symbol;
+    const char* name;
+};
+
+// In TextAnchor's order, row by row as the buttons stand.
+constexpr std::array<AnchorButton, 9> kAnchorButtons = {{
+    {"↖", "Ancrage en haut à gauche"},
+    {"↑", "Ancrage en haut"},
+    {"↗", "Ancrage en haut à droite"},
+    {"←", "Ancrage à gauche"},
+    {"•", "Ancrage au centre"},
+    {"→", "Ancrage à droite"},
+    {"↙", "Ancrage en bas à gauche"},
+    {"↓", "Ancrage en bas"},
+    {"↘", "Ancrage en bas à droite"},
+}};
+
+// A label whose buddy is `control`, so that screen readers name the control after
+// it and Alt with its underlined letter moves there.
+QLabel* Label(const QString& text, QWidget* control, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(control);
+    return label;
+}
+
+// Along one axis, the offset whose anchored box puts its point on `pixel`: the
+// inverse of the anchor's rule in TextAnchor.
+int OffsetAlong(int column, int pixel, int size)
+{
+    switch (column) {
+    case 0:
+        return pixel;
+    case 1:
+        return pixel - size / 2;
+    default:
+        return size - pixel;
+    }
+}
+
+}  // namespace
+
+struct TextLookPanel::Controls {
+    QButtonGroup* anchors = nullptr;
+    QComboBox* sizeUnit = nullptr;
+    QDoubleSpinBox* outlineWidth = nullptr;
+    ColorButton* outlineColor = nullptr;
+    QCheckBox* shadow = nullptr;
+    QCheckBox* box = nullptr;
+    ColorButton* boxColor = nullptr;
+    QSpinBox* boxOpacity = nullptr;
+    QSpinBox* opacity = nullptr;
+};
+
+TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(std::make_unique<Controls>())
+{
+    const OverlayFields atStart;
+    Controls& c = *controls_;
+    auto* inner = new QWidget;
+
+    auto* anchorGrid = new QGridLayout;
+    anchorGrid->setSpacing(0);
+    c.anchors = new QButtonGroup(this);
+    for (int i = 0; i < static_cast<int>(kAnchorButtons.size()); ++i) {
+        auto* button = new QToolButton(inner);
+        button->setText(QString::fromUtf8(kAnchorButtons[static_cast<std::size_t>(i)].symbol));
+        button->setAccessibleName(QString::fromUtf8(kAnchorButtons[static_cast<std::size_t>(i)].name));
+        button->setToolTip(button->accessibleName());
+        button->setCheckable(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        c.anchors->addButton(button, i);
+        anchorGrid->addWidget(button, i / 3, i % 3);
+    }
+    c.anchors->button(static_cast<int>(atStart.anchor))->setChecked(true);
+
+    c.sizeUnit = new QComboBox(inner);
+    c.sizeUnit->addItem(QStringLiteral("points"));
+    c.sizeUnit->addItem(QStringLiteral("% du petit côté"));
+    c.sizeUnit->setCurrentIndex(static_cast<int>(atStart.sizeUnit));
+
+    c.outlineWidth = new QDoubleSpinBox(inner);
+    c.outlineWidth->setRange(0, 1000);
+    c.outlineWidth->setDecimals(1);
+    c.outlineWidth->setSingleStep(0.5);
+    c.outlineWidth->setSuffix(QStringLiteral(" px"));
+    c.outlineWidth->setSpecialValueText(QStringLiteral("aucun"));
+    c.outlineWidth->setValue(atStart.look.outlineWidth);
+    c.outlineColor = new ColorButton(inner);
+    c.outlineColor->SetColor(FromColorRef(atStart.look.outlineColor));
+    c.outlineColor->setAccessibleName(QStringLiteral("Couleur du contour"));
+
+    c.shadow = new QCheckBox(QStringLiteral("Om&bre"), inner);
+    c.shadow->setChecked(atStart.look.shadow);
+
+    c.box = new QCheckBox(QStringLiteral("&Fond"), inner);
+    c.box->setChecked(atStart.look.box);
+    c.boxColor = new ColorButton(inner);
+    c.boxColor->SetColor(FromColorRef(atStart.look.boxColor));
+    c.boxColor->setAccessibleName(QStringLiteral("Couleur du fond"));
+    c.boxOpacity = new QSpinBox(inner);
+    c.boxOpacity->setRange(0, 100);
+    c.boxOpacity->setSuffix(QStringLiteral(" %"));
+    c.boxOpacity->setValue(static_cast<int>(std::lround(atStart.look.boxAlpha * 100 / 255.0)));
+    c.boxOpacity->setAccessibleName(QStringLiteral("Opacité du fond"));
+
+    c.opacity = new QSpinBox(inner);
+    c.opacity->setRange(0, 100);
+    c.opacity->setSuffix(QStringLiteral(" %"));
+    c.opacity->setValue(atStart.look.opacity);
+
+    // The anchors' square under its label, and beside it four short rows, so that
+    // the panel fits the preview at its narrowest.
+    auto* rows = new QGridLayout;
+    rows->addWidget(Label(QStringLiteral("&Taille en :"), c.sizeUnit, inner), 0, 0);
+    rows->addWidget(c.sizeUnit, 0, 1, 1, 2);
+    rows->addWidget(Label(QStringLiteral("&Contour :"), c.outlineWidth, inner), 1, 0);
+    rows->addWidget(c.outlineWidth, 1, 1);
+    rows->addWidget(c.outlineColor, 1, 2);
+    rows->addWidget(Label(QStringLiteral("&Opacité :"), c.opacity, inner), 2, 0);
+    rows->addWidget(c.opacity, 2, 1);
+    rows->addWidget(c.shadow, 2, 2);
+    rows->addWidget(c.box, 3, 0);
+    rows->addWidget(c.boxOpacity, 3, 1);
+    rows->addWidget(c.boxColor, 3, 2);
+    auto* anchors = new QVBoxLayout;
+    anchors->addWidget(Label(QStringLiteral("&Ancrage :"), c.anchors->button(0), inner));
+    anchors->addLayout(anchorGrid);
+    anchors->addStretch();
+    auto* panel = new QHBoxLayout(inner);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->addLayout(anchors);
+    panel->addLayout(rows);
+    panel->addStretch();
+
+    setWidget(inner);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    // Tab goes through the controls, not through the area that holds them.
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room for the controls and, where they scroll, for the scroll bar under them.
+    setMinimumHeight(inner->minimumSizeHint().height() + horizontalScrollBar()->sizeHint().height());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    connect(c.anchors, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            emit Changed();
+    });
+    connect(c.sizeUnit, &QComboBox::currentIndexChanged, this, &TextLookPanel::Changed);
+    connect(c.outlineWidth, &QDoubleSpinBox::valueChanged, this, &TextLookPanel::Changed);
+    connect(c.outlineColor, &ColorButton::ColorChanged, this, &TextLookPanel::Changed);
+    connect(c.shadow, &QCheckBox::toggled, this, &TextLookPanel::Changed);
+    connect(c.box, &QCheckBox::toggled, this, &TextLookPanel::Changed);
+    connect(c.boxColor, &ColorButton::ColorChanged, this, &TextLookPanel::Changed);
+    connect(c.boxOpacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
+    connect(c.opacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
+}
+
+TextLookPanel::~TextLookPanel() = default;
+
+void TextLookPanel::ApplyTo(OverlayFields& fields) const
+{
+    const Controls& c = *controls_;
+    fields.anchor = static_cast<TextAnchor>(c.anchors->checkedId());
+    fields.sizeUnit = static_cast<SizeUnit>(c.sizeUnit->currentIndex());
+    fields.look = {.outlineWidth = static_cast<float>(c.outlineWidth->value()),
+                   .outlineColor = ToColorRef(c.outlineColor->Color()),
+                   .shadow = c.shadow->isChecked(),
+                   .box = c.box->isChecked(),
+                   .boxColor = ToColorRef(c.boxColor->Color()),
+                   .boxAlpha = static_cast<std::uint8_t>(std::lround(c.boxOpacity->value() * 255 / 100.0)),
+                   .opacity = c.opacity->value()};
+}
+
+QPoint TextLookPanel::OffsetPlacingAt(QPoint pixel, QSize imageSize) const
+{
+    const int anchor = controls_->anchors->checkedId();
+    return {OffsetAlong(anchor % 3, pixel.x(), imageSize.width()), OffsetAlong(anchor / 3, pixel.y(), imageSize.height())};
+}

@@ -1,0 +1,183 @@
+#include "app/preview_drawing.h"
+#include "app/preview_picture.h"
+#include "app/preview_window.h"
+#include "app/text_look_panel.h"
+#include "modal_watch.h"
+#include "support/image_fixtures.h"
+#include "glyphane/pair_preview.h"
+#include "window_fixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+constexpr int kSettleMs = 10000;
+
+// One control of the panel worked as a user works it, and the settings it stands for.
+struct PanelCase {
+    const char* name;
+    std::function<void(TextLookPanel&)> work;
+    std::function<void(OverlayFields&)> expect;
+};
+
+void PrintTo(const PanelCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+template <typename Control>
+Control* Named(TextLookPanel& panel, const QString& name)
+{
+    for (Control* control : panel.findChildren<Control*>()) {
+        if (control->accessibleName() == name || control->text() == name)
+            return control;
+    }
+    ADD_FAILURE() << "no control named " << name.toStdString();
+    return nullptr;
+}
+
+// A spin box given a value from the keyboard, as typed.
+template <typename Spin>
+void Type(Spin* spin, const QString& value)
+{
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, value);
+    QTest::keyClick(spin, Qt::Key_Enter);
+}
+
+const PanelCase kPanelCases[] = {
+    {"AnchorBottomRight",
+     [](TextLookPanel& p) { QTest::mouseClick(Named<QAbstractButton>(p, "Ancrage en bas à droite"), Qt::LeftButton); },
+     [](OverlayFields& f) { f.anchor = TextAnchor::kBottomRight; }},
+    {"AnchorCentreFromTheKeyboard",
+     [](TextLookPanel& p) {
+         QAbstractButton* centre = Named<QAbstractButton>(p, "Ancrage au centre");
+         centre->setFocus();
+         QTest::keyClick(centre, Qt::Key_Space);
+     },
+     [](OverlayFields& f) { f.anchor = TextAnchor::kCenter; }},
+    {"SizeInPercent",
+     [](TextLookPanel& p) { p.findChild<QComboBox*>()->setCurrentIndex(1); },
+     [](OverlayFields& f) { f.sizeUnit = SizeUnit::kPercentOfShorterSide; }},
+    {"Outline", [](TextLookPanel& p) { Type(p.findChild<QDoubleSpinBox*>(), "3"); },
+     [](OverlayFields& f) { f.look.outlineWidth = 3; }},
+    {"Shadow", [](TextLookPanel& p) { QTest::mouseClick(Named<QCheckBox>(p, "Om&bre"), Qt::LeftButton); },
+     [](OverlayFields& f) { f.look.shadow = true; }},
+    {"Box", [](TextLookPanel& p) { QTest::mouseClick(Named<QCheckBox>(p, "&Fond"), Qt::LeftButton); },
+     [](OverlayFields& f) { f.look.box = true; }},
+    {"TranslucentBox",
+     [](TextLookPanel& p) {
+         QTest::mouseClick(Named<QCheckBox>(p, "&Fond"), Qt::LeftButton);
+         Type(Named<QSpinBox>(p, "Opacité du fond"), "40");
+     },
+     [](OverlayFields& f) {
+         f.look.box = true;
+         f.look.boxAlpha = 102;
+     }},
+    {"Opacity",
+     [](TextLookPanel& p) {
+         for (QSpinBox* spin : p.findChildren<QSpinBox*>()) {
+             if (spin->accessibleName().isEmpty())
+                 Type(spin, "55");
+         }
+     },
+     [](OverlayFields& f) { f.look.opacity = 55; }},
+};
+
+class PanelTest : public WindowTest, public ::testing::WithParamInterface<PanelCase> {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    PreviewWindow& OpenPreview()
+    {
+        WhenWindowAppears(ActivePopup, [](QWidget* popup) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            ASSERT_NE(menu, nullptr);
+            menu->setActiveAction(menu->actions().value(0));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), Window().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&Window(), &request);
+        return *Window().findChild<PreviewWindow*>();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Each control changes the preview's picture to the image the run writes with it,
+// and the run of the main window draws with it too.
+TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(480, 320, 96), Path("a.png"), "png"));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Path("a.png").toStdString() + " Texte\n"));
+    Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("12");
+    PreviewWindow& preview = OpenPreview();
+    PreviewPicture* picture = preview.findChild<PreviewPicture*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    TextLookPanel* panel = preview.findChild<TextLookPanel*>();
+    ASSERT_NE(panel, nullptr);
+
+    const QImage before = picture->Shown();
+    GetParam().work(*panel);
+    OverlayFields expected{.textSizeText = "12"};
+    GetParam().expect(expected);
+    OverlayFields held{.textSizeText = "12"};
+    preview.ApplyTextLook(held);
+    EXPECT_EQ(held, expected);
+
+    const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"});
+    const QImage written = CaptionPairImage(image, "Texte\n", expected);
+    const QImage shown = ScaleToFit(written, picture->size());
+    EXPECT_NE(shown, before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() == shown; }, kSettleMs));
+
+    preview.hide();
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    EXPECT_EQ(ReadBack(Path("a.png_txt.png")).convertToFormat(QImage::Format_RGB32),
+              written.convertToFormat(QImage::Format_RGB32));
+}
+
+// A click in the preview puts the text's anchor point on the pixel clicked: x and y
+// count from the anchor, toward the image's inside.
+TEST(TextLookPanel, PlacesTheAnchorPointWhereTheUserPoints)
+{
+    TextLookPanel panel;
+    const QSize image(480, 320);
+    EXPECT_EQ(panel.OffsetPlacingAt({100, 50}, image), QPoint(100, 50));
+    QTest::mouseClick(Named<QAbstractButton>(panel, "Ancrage en bas à droite"), Qt::LeftButton);
+    EXPECT_EQ(panel.OffsetPlacingAt({100, 50}, image), QPoint(380, 270));
+    QTest::mouseClick(Named<QAbstractButton>(panel, "Ancrage au centre"), Qt::LeftButton);
+    EXPECT_EQ(panel.OffsetPlacingAt({100, 50}, image), QPoint(-140, -110));
+    QTest::mouseClick(Named<QAbstractButton>(panel, "Ancrage en haut"), Qt::LeftButton);
+    EXPECT_EQ(panel.OffsetPlacingAt({100, 50}, image), QPoint(-140, 50));
+}
+
+// The preview opens with the keys its own, for Left and Right to step through the
+// list; Tab then reaches the panel's controls.
+TEST_F(PanelTest, TheWindowHasTheKeysAndTabReachesThePanel)
+{
+    PreviewWindow& preview = OpenPreview();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    EXPECT_EQ(QApplication::focusWidget(), &preview);
+    QTest::keyClick(&preview, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(preview.findChild<TextLookPanel*>()->isAncestorOf(focused)) << focused->metaObject()->className();
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PanelTest, ::testing::ValuesIn(kPanelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

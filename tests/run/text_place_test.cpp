@@ -1,0 +1,141 @@
+#include "support/image_fixtures.h"
+
+#include "glyphane/pair_preview.h"
+#include "image/overlay_font.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// The pair's image as the run decodes it, from a file the test writes.
+struct Source {
+    const char* name;
+    std::function<bool(const QString& path)> write;
+};
+
+bool WritePng(const QString& path, int width, int height, int dpi)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(20, 30, 40));
+    image.setDotsPerMeterX(DotsPerMeter(dpi));
+    image.setDotsPerMeterY(DotsPerMeter(dpi));
+    return WriteImage(image, path, "png");
+}
+
+// 90 × 160 as stored, turned a quarter by its EXIF orientation: 160 × 90 as drawn on.
+bool WriteTurnedJpeg(const QString& path)
+{
+    CmykJpeg jpeg{90, 160, false, 6, 72, std::vector<std::uint8_t>(90 * 160 * 4, 0), false};
+    for (std::size_t i = 3; i < jpeg.samples.size(); i += 4)
+        jpeg.samples[i] = 200;
+    return WriteCmykJpeg(jpeg, path);
+}
+
+const Source kSources[] = {
+    {"Landscape", [](const QString& path) { return WritePng(path, 400, 240, 96); }},
+    {"Portrait", [](const QString& path) { return WritePng(path, 240, 400, 72); }},
+    {"ExifTurned", WriteTurnedJpeg},
+};
+
+struct AnchorCase {
+    const char* name;
+    TextAnchor anchor;
+    // Where the anchor lies across the image and down it: 0 at the start, 1/2 in
+    // the middle, 1 at the end; the box's point of its own is the same fraction.
+    double across;
+    double down;
+};
+
+const AnchorCase kAnchors[] = {
+    {"TopLeft", TextAnchor::kTopLeft, 0, 0},       {"Top", TextAnchor::kTop, 0.5, 0},
+    {"TopRight", TextAnchor::kTopRight, 1, 0},     {"Left", TextAnchor::kLeft, 0, 0.5},
+    {"Center", TextAnchor::kCenter, 0.5, 0.5},     {"Right", TextAnchor::kRight, 1, 0.5},
+    {"BottomLeft", TextAnchor::kBottomLeft, 0, 1}, {"Bottom", TextAnchor::kBottom, 0.5, 1},
+    {"BottomRight", TextAnchor::kBottomRight, 1, 1},
+};
+
+// From an edge's anchor the offset points inwards; from a middle one, along the
+// image's axis.
+double Placed(double fraction, double offset, double box, double image)
+{
+    if (fraction == 0)
+        return offset;
+    if (fraction == 1)
+        return image - offset - box;
+    return (image - box) / 2 + offset;
+}
+
+class AnchorTest : public ::testing::TestWithParam<std::tuple<Source, AnchorCase>> {};
+
+// « HH »: flat-sided letters whose ink starts its side bearing in from the box's
+// sides, rises to the capital height above the baseline and stops on it; the
+// line break that ends the list file's line is no line of the box.
+TEST_P(AnchorTest, PutsTheTextsInkWhereTheAnchorSays)
+{
+    const auto& [source, anchor] = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(source.write(dir.filePath("image")));
+    const std::optional<QImage> image = LoadPairImage({dir.filePath("image").toStdString(), "HH\n"});
+    ASSERT_TRUE(image);
+    const OverlayFields fields{.posXText = "13", .posYText = "7", .textSizeText = "14",
+                               .textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor};
+    const QRect ink = ChangedPixels(*image, CaptionPairImage(*image, "HH\n", fields));
+
+    const QFontMetricsF metrics(*CreateOverlayFont(14), &*image);
+    const QString text = QStringLiteral("HH");
+    const double left = Placed(anchor.across, 13, metrics.horizontalAdvance(text), image->width());
+    const double top = Placed(anchor.down, 7, metrics.ascent() + metrics.descent(), image->height());
+    const double right = left + metrics.horizontalAdvance(text);
+    const double baseline = top + metrics.ascent();
+    ASSERT_FALSE(ink.isEmpty());
+    // Anti-aliased edges reach up to a pixel past the outline's exact place.
+    EXPECT_NEAR(ink.left(), left + metrics.leftBearing('H'), 1.0);
+    EXPECT_NEAR(ink.right() + 1, right - metrics.rightBearing('H'), 1.0);
+    EXPECT_NEAR(ink.top(), baseline - metrics.capHeight(), 1.0);
+    EXPECT_NEAR(ink.bottom() + 1, baseline, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnchorTest, ::testing::Combine(::testing::ValuesIn(kSources), ::testing::ValuesIn(kAnchors)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+// The height of the ink of « H », the capital height, in pixels.
+int CapitalHeight(const QString& path, const OverlayFields& fields)
+{
+    const std::optional<QImage> image = LoadPairImage({path.toStdString(), "H"});
+    return image ? ChangedPixels(*image, CaptionPairImage(*image, "H", fields)).height() : 0;
+}
+
+// A phone's photograph and a scanner's, of other sizes and resolutions, with the
+// same share of their shorter sides: their letters are the same share of it too;
+// in points, they are not.
+TEST(RelativeSize, IsTheSameShareOfTheShorterSideWhateverTheImage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(WritePng(dir.filePath("phone.png"), 900, 1600, 72));
+    ASSERT_TRUE(WritePng(dir.filePath("scan.png"), 3000, 2100, 300));
+    const OverlayFields percent{.textSizeText = "3", .textColor = MakeColorRef(255, 255, 255),
+                                .sizeUnit = SizeUnit::kPercentOfShorterSide};
+    const double phone = CapitalHeight(dir.filePath("phone.png"), percent) / 900.0;
+    const double scan = CapitalHeight(dir.filePath("scan.png"), percent) / 2100.0;
+    // Liberation Sans's capitals are 1409/2048 of its em.
+    const double expected = 0.03 * 1409 / 2048;
+    EXPECT_NEAR(phone, expected, 1.5 / 900);
+    EXPECT_NEAR(scan, expected, 1.5 / 2100);
+
+    const OverlayFields points{.textSizeText = "30", .textColor = MakeColorRef(255, 255, 255)};
+    EXPECT_GT(std::abs(CapitalHeight(dir.filePath("phone.png"), points) / 900.0
+                       - CapitalHeight(dir.filePath("scan.png"), points) / 2100.0),
+              0.01);
+}
+
+}  // namespace
