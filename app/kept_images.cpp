@@ -31,10 +31,10 @@ bool KeptImages::Has(std::size_t pair) const
     return std::any_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.pair == pair; });
 }
 
-void KeptImages::Keep(std::size_t pair, std::optional<QImage> image, bool shown)
+void KeptImages::Keep(std::size_t pair, std::optional<QImage> image, FailureReason refusal, bool shown)
 {
     std::erase_if(kept_, [&](const Kept& k) { return k.pair == pair; });
-    kept_.insert(shown ? kept_.begin() : kept_.end(), Kept{pair, std::move(image), QImage()});
+    kept_.insert(shown ? kept_.begin() : kept_.end(), Kept{pair, std::move(image), std::move(refusal), QImage()});
     DropLeastUsed();
 }
 

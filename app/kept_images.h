@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
+
 #include <QImage>
 
 #include <cstddef>
@@ -21,6 +23,7 @@ public:
     struct Kept {
         std::size_t pair = 0;
         std::optional<QImage> image;  // none: the pair's image cannot be read
+        FailureReason refusal;        // without an image: why
         QImage clean;                 // the image scaled to the picture, without text, once made
     };
 
@@ -29,7 +32,7 @@ public:
     bool Has(std::size_t pair) const;
     // Keeps the pair's image as the most recently used where it is the one shown; an
     // image decoded for a pair the user has left goes last, the first to make room.
-    void Keep(std::size_t pair, std::optional<QImage> image, bool shown);
+    void Keep(std::size_t pair, std::optional<QImage> image, FailureReason refusal, bool shown);
     // Keeps `clean` with the pair's image, if that is still kept.
     void KeepClean(std::size_t pair, QImage clean);
     void Clear() { kept_.clear(); }

@@ -5,6 +5,8 @@
 
 #include <QImageReader>
 
+#include <new>
+
 namespace {
 
 // Text is drawn in full colour whatever the source's pixel format: indexed, 1-bit
@@ -103,8 +105,9 @@ std::optional<QImage> DecodeWithQt(QFile& file)
     const QImage::Format format = DrawableFormat(image.format(), image.hasAlphaChannel());
     if (format != image.format())
         image.convertTo(format);
+    // Qt's way of saying that the converted image's memory could not be had.
     if (image.isNull())
-        return std::nullopt;
+        throw std::bad_alloc();
     return image;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
 #include "glyphane/image_text_pair.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 // Why a pair's work was given up. The run goes on with the next pair either way.
@@ -17,6 +19,9 @@ struct FailedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
     PairFailure failure;
+    // Why; none only where the one asking knows no more than that the image was
+    // refused.
+    std::optional<FailureReason> reason;
 
     bool operator==(const FailedPair&) const = default;
 };
@@ -55,8 +60,10 @@ struct RunOutcome {
     bool AllWritten() const { return listRead && pairsDone == pairsToDo && failedPairs.empty(); }
 };
 
-// A failed pair as the user reads it: « image illisible : « <image path> » » or
-// « fichier non écrit : « <output name> » ».
+// A failed pair as the user reads it, its reason in parentheses (DescribeReason):
+// « image illisible (introuvable) : « <image path> » » or
+// « fichier non écrit (disque plein) : « <output name> » »; without a reason,
+// « image illisible : « <image path> » ».
 QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:

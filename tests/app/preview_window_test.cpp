@@ -253,7 +253,7 @@ struct HeldDecodes {
             const QString path = QString::fromStdString(pair.imagePath);
             if (held.contains(path))
                 released.acquire();
-            std::optional<QImage> image = LoadPairImage(pair);
+            PairImage image = LoadPairImage(pair);
             const QMutexLocker lock(&mutex);
             decoded.append(path);
             return image;
@@ -304,7 +304,7 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     settings.overlay.posXText = "50";
     preview.SetSettings(settings);
     const QImage expected = ScaleToFit(
-        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}), "Texte\n", settings.overlay),
+        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}).image, "Texte\n", settings.overlay),
         picture->size());
     EXPECT_TRUE(PictureBecomes(preview, expected));
     EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 2 : %1").arg(Path("a.jpg")));
@@ -555,8 +555,8 @@ TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
         QString line;
         bool picture;
     };
-    const auto unreadable = [&](int number, const QString& name) {
-        return QStringLiteral("%1 / 4 : image illisible : « %2 »").arg(number).arg(Path(name));
+    const auto unreadable = [&](int number, const QString& name, const QString& reason) {
+        return QStringLiteral("%1 / 4 : image illisible (%2) : « %3 »").arg(number).arg(reason, Path(name));
     };
     const auto named = [&](int number, const QString& name) {
         return QStringLiteral("%1 / 4 : %2").arg(number).arg(Path(name));
@@ -565,10 +565,10 @@ TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
         {[] {}, named(3, "c.png"), true},
         {[&] { QTest::mouseClick(next, Qt::LeftButton); }, named(4, "a.jpg"), true},
         {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, named(3, "c.png"), true},
-        {[&] { QTest::mouseClick(previous, Qt::LeftButton); }, unreadable(2, "pas-une-image.png"), false},
-        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg"), false},
-        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg"), false},
-        {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, unreadable(2, "pas-une-image.png"), false},
+        {[&] { QTest::mouseClick(previous, Qt::LeftButton); }, unreadable(2, "pas-une-image.png", "format non reconnu"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg", "introuvable"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg", "introuvable"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, unreadable(2, "pas-une-image.png", "format non reconnu"), false},
         {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, named(3, "c.png"), true},
     };
     for (const Step& step : steps) {
@@ -605,7 +605,7 @@ TEST_F(PreviewTest, SaysWhatItCannotShowInItsOwnLine)
         {Path("absente.txt"), "Erreur à l'ouverture du fichier"},
         {dir_.path(), "Erreur à l'ouverture du fichier"},
         {Path("vide.txt"), "Aucune image dans la liste"},
-        {Path("illisible.txt"), QStringLiteral("1 / 1 : image illisible : « %1 »").arg(Path("absente.png"))},
+        {Path("illisible.txt"), QStringLiteral("1 / 1 : image illisible (introuvable) : « %1 »").arg(Path("absente.png"))},
     };
     PreviewWindow& preview = OpenFromMenu();
     for (const auto& c : cases) {

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -276,17 +277,19 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"NoneFailed", {"a.png", "a.png"}, "", {}},
         SummaryCase{"SomeFailed", {"absente.png", "a.png", "folder.png", "pas-une-image.png"},
                     "3 images sur 4 n'ont pas été incrustées.",
-                    {"image illisible : « %1/absente.png »", "fichier non écrit : « %1/folder.png_txt.png »",
-                     "image illisible : « %1/pas-une-image.png »"}},
+                    {"image illisible (introuvable) : « %1/absente.png »",
+                     "fichier non écrit (est un dossier) : « %1/folder.png_txt.png »",
+                     "image illisible (format non reconnu) : « %1/pas-une-image.png »"}},
         SummaryCase{"AllFailed", {"absente.png"}, "1 images sur 1 n'ont pas été incrustées.",
-                    {"image illisible : « %1/absente.png »"}},
+                    {"image illisible (introuvable) : « %1/absente.png »"}},
         SummaryCase{"WrittenWithAWarning", {"a.png", "xmp-abime.png"},
                     "Toutes les images ont été incrustées, avec 1 avertissement.",
                     {"métadonnées illisibles ignorées : « %1/xmp-abime.png »"}},
         SummaryCase{"FailedAndWarned", {"absente.png", "xmp-abime.png", "xmp-abime.png"},
                     "1 images sur 3 n'ont pas été incrustées.",
                     {"métadonnées illisibles ignorées : « %1/xmp-abime.png »",
-                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »", "image illisible : « %1/absente.png »"}}),
+                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »",
+                     "image illisible (introuvable) : « %1/absente.png »"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How the user answers the question asked when the window is closed during a run.
@@ -296,7 +299,10 @@ enum class Answering { Click, Mnemonic };
 // beside itself. The test acts when the run reports its first pair done.
 class CloseDuringRunTest : public WindowRunTest {
 protected:
-    static constexpr int kPairs = 24;
+    // The window runs a pair on each core: a list of a few pairs a core is still under
+    // way when the question is answered, however many cores the machine has (with 24
+    // pairs on 15 cores, every one had started by then).
+    const int kPairs = 4 * std::max(QThread::idealThreadCount(), 6);
 
     void SetUp() override
     {

@@ -229,8 +229,8 @@ TEST_F(BatchTest, NamesEveryFailedPairAndExitsWithOne)
     const QString missing = dir_.filePath("manquante.jpg");
     const Outcome outcome = Batch({List(missing.toStdString() + " X\n" + a.toStdString() + " Y\n")});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : image illisible : « %1 »\n"
-                                          "paire 2 : fichier non écrit : « %2 »\n").arg(missing, a + "_txt.png"));
+    EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : image illisible (introuvable) : « %1 »\n"
+                                          "paire 2 : fichier non écrit (est un dossier) : « %2 »\n").arg(missing, a + "_txt.png"));
 }
 
 // A damaged block of metadata costs the image nothing: it is captioned, written
@@ -371,7 +371,7 @@ TEST_F(BatchTest, SharesDealTheListAndKeepItsPairNumbers)
         const bool hasMissing = dry.out.contains("manquante.png");
         failingShares += hasMissing ? 1 : 0;
         EXPECT_EQ(run.exitCode, hasMissing ? 1 : 0) << shard.toStdString();
-        EXPECT_EQ(run.err, hasMissing ? QStringLiteral("paire 6 : image illisible : « %1 »\n").arg(missing) : QString());
+        EXPECT_EQ(run.err, hasMissing ? QStringLiteral("paire 6 : image illisible (introuvable) : « %1 »\n").arg(missing) : QString());
         EXPECT_EQ(run.out, QStringLiteral("6 paires image/texte trouvées, dont %1 pour la part %2\n")
                                .arg(shown.size()).arg(shard));
     }
