@@ -10,7 +10,8 @@
 //
 // Set on the calling thread for the length of a scope, so that the readers of every
 // format reach it without each passing it along; a thread with none set never
-// stops.
+// stops. Which decoders can look at it, and which cannot, is in
+// docs/architecture.md ("Stopping a decode").
 class DecodeStopScope {
 public:
     explicit DecodeStopScope(const RunStop* stop);

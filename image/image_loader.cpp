@@ -75,6 +75,7 @@ ImageDecoding Decode(QFile& file, const RunStop* stop)
         image = format->decode(file, fileStart);
     }
     // A decode that ended whole before the stop keeps its image: it is written.
+    // Decoders give nothing once stopped (DecodeStopped).
     if (!image && stop != nullptr && stop->Requested())
         return {std::nullopt, true, {}};
     if (!image)

@@ -29,9 +29,9 @@
 //
 // Once `stop` is requested no further pair starts; the run returns when the pairs
 // under way are written, with pairsDone short of pairsToDo. A pair whose image is
-// still decoding gives up between rows instead (every reader but those Qt's JPEG,
-// GIF and WebP plugins decode whole, see image/decode_stop.h) and is neither
-// written nor failed: it is not done.
+// still decoding gives up between rows instead, where its reader lets it (see
+// docs/architecture.md, "Stopping a decode"), and is neither written nor failed:
+// it is not done.
 //
 // Each output carries what `output` asks for besides its picture: by default the
 // image's metadata, made true for the output; a block of it that is damaged is left

@@ -369,7 +369,9 @@ TEST_P(StoppedRunTest, FinishesThePairsUnderWayAndStartsNoOther)
     const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"1", "1", "8", 0}, reporter, resources, &stop);
     EXPECT_TRUE(outcome.listRead);
     EXPECT_EQ(outcome.pairCount, 10u);
-    EXPECT_GE(outcome.pairsDone, 2u);
+    // Side by side, position 2 is reported once two pairs are done; one at a time,
+    // as the second starts, whose decode the stop then gives up.
+    EXPECT_GE(outcome.pairsDone, resources.jobs == 1 ? 1u : 2u);
     EXPECT_LE(outcome.pairsDone, 2u + resources.jobs);
     EXPECT_TRUE(outcome.failedPairs.empty());
     const QStringList outputs = QDir(dir.path()).entryList({"*_txt.png"}, QDir::Files);
