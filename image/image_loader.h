@@ -49,7 +49,7 @@ struct DecodedImage {
 // What DecodeImageToDraw came to: the image, or why there is none.
 struct ImageDecoding {
     std::optional<DecodedImage> image;
-    bool stopped = false;   // `stop` was requested before the decode ended
+    bool stopped = false;   // the decode gave up on `stop`: no image, and no refusal
     FailureReason refusal;  // with neither an image nor a stop: not found, damaged...
 };
 

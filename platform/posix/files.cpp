@@ -47,8 +47,8 @@ FileHandle OpenRegularFileToRead(const QString& path)
 }
 
 // Asked again of the system, which names the cause Qt's open does not keep. Qt
-// refuses to open a folder that the system opens; one that opens now as anything
-// else was made readable meanwhile, and is missing as far as the caller knew.
+// refuses to open a folder, which the system opens; anything else that opens now
+// was not there when the caller tried.
 FailureReason WhyNotReadable(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -7,11 +7,12 @@
 
 namespace {
 
-// Made once and never freed: strerror_l may keep pointers into it.
+// Made once and never freed: strerror_l may keep pointers into it. Its character
+// set too, or the messages' accents come out as question marks.
 locale_t MessagesLocale()
 {
     static const locale_t messages = [] {
-        if (const locale_t french = ::newlocale(LC_MESSAGES_MASK, "fr_FR.UTF-8", nullptr))
+        if (const locale_t french = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "fr_FR.UTF-8", nullptr))
             return french;
         return ::duplocale(LC_GLOBAL_LOCALE);
     }();
@@ -21,8 +22,8 @@ locale_t MessagesLocale()
 } // namespace
 
 // strerror_l rather than strerror, which is not safe beside other threads; its
-// message is in the locale's encoding, UTF-8 for the French one and on any
-// system Qt runs on.
+// message is in the locale's encoding, UTF-8 for the French one, and the
+// system's otherwise, which Qt reads as local 8-bit.
 QString SystemErrorText(int error)
 {
     const locale_t messages = MessagesLocale();

@@ -141,6 +141,19 @@ QString OnAFullDisc(const QString& folder)
     return path;
 }
 
+// The image on a file system mounted read-only, which no reason of Glyphane's names:
+// the system's own words say it, in French.
+QString OnAReadOnlyFileSystem(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mount("tmpfs", name.constData(), "tmpfs", 0, "size=256k") != 0)
+        return {};
+    const QString path = Picture(folder + "/a.png");
+    if (::mount("tmpfs", name.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k") != 0)
+        return {};
+    return path;
+}
+
 const ReasonCase kReasonCases[] = {
     {"Missing", Needs::kNothing, Missing, PairFailure::kImageNotReadable, FailureCause::kNotFound, "introuvable"},
     {"MayNotBeRead", Needs::kUnprivilegedUser, Unreadable, PairFailure::kImageNotReadable,
@@ -157,6 +170,9 @@ const ReasonCase kReasonCases[] = {
      "nom trop long"},
     {"DiscFull", Needs::kRoot, OnAFullDisc, PairFailure::kOutputNotWritten, FailureCause::kDiscFull,
      "disque plein"},
+    {"ReadOnlyFileSystem", Needs::kRoot, OnAReadOnlyFileSystem, PairFailure::kOutputNotWritten,
+     FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("Système de fichiers accessible en lecture seulement")),
+     "Système de fichiers accessible en lecture seulement"},
 };
 
 class FailureReasonTest : public ::testing::TestWithParam<ReasonCase> {
