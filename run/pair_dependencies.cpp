@@ -90,11 +90,13 @@ private:
     QByteArray name_;
 };
 
-// One file a pair touches: the pair, and whether as its output or its image.
+// One file a pair touches: the pair, and whether as its output or its image. In 8
+// bytes, as a million pairs' two million touches are sorted.
 struct Touch {
-    std::size_t pair;
-    bool output;
+    std::size_t pair : 63;
+    std::size_t output : 1;
 };
+static_assert(sizeof(Touch) == sizeof(std::size_t));
 
 // Who touched one file so far: the first to, by which its path is made again, its
 // last writer, and the readers since then; and the next file of the same key.
@@ -240,8 +242,7 @@ std::vector<std::size_t> PairGroups(const PairList& pairs, FileKeyFunction key)
             touches.push_back({files.image, {i, false}});
             touches.push_back({files.output, {i, true}});
         }
-        std::sort(touches.begin(), touches.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(touches.begin(), touches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t first = 0, end = 0; first < touches.size(); first = end) {
             for (end = first + 1; end < touches.size() && touches[end].first == touches[first].first; ++end) {
             }
