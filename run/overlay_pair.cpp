@@ -19,8 +19,8 @@ struct Saving {
     FailureReason failure;
 };
 
-// A write the file took whole and a PNG still not written: Qt could not convert
-// the image, which it says only by an empty image, for want of memory.
+// Where the system said nothing, the writer gave up before writing: Qt could not
+// convert the image, which it says only with an empty image, for want of memory.
 Saving NotSaved(const ReplacingFile& file)
 {
     return {ReplacingFile::Committed::kNot, file.Failure().value_or(FailureReason{FailureCause::kOutOfMemory})};

@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::int64_t kPixelsPerMegapixel = 1'000'000;
 
-QString WithReason(const QString& what, const std::optional<FailureReason>& reason)
-{
-    return reason ? QStringLiteral("%1 (%2)").arg(what, DescribeReason(*reason)) : what;
-}
-
 } // namespace
 
 QString DescribeReason(const FailureReason& reason)
@@ -47,11 +42,11 @@ QString DescribeReason(const FailureReason& reason)
 QString DescribeFailure(const FailedPair& failed)
 {
     if (failed.failure == PairFailure::kImageNotReadable) {
-        return QStringLiteral("%1 : « %2 »")
-            .arg(WithReason(QStringLiteral("image illisible"), failed.reason), TextFromUtf8(failed.pair.imagePath));
+        return QStringLiteral("image illisible (%1) : « %2 »")
+            .arg(DescribeReason(failed.reason), TextFromUtf8(failed.pair.imagePath));
     }
-    return QStringLiteral("%1 : « %2 »")
-        .arg(WithReason(QStringLiteral("fichier non écrit"), failed.reason), MakeOutputName(failed.pair.imagePath));
+    return QStringLiteral("fichier non écrit (%1) : « %2 »")
+        .arg(DescribeReason(failed.reason), MakeOutputName(failed.pair.imagePath));
 }
 
 QString DescribeWarning(const WarnedPair& warned)

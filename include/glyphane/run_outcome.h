@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstddef>
-#include <optional>
 #include <vector>
 
 // Why a pair's work was given up. The run goes on with the next pair either way.
@@ -19,9 +18,7 @@ struct FailedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
     PairFailure failure;
-    // Why; none only where the one asking knows no more than that the image was
-    // refused.
-    std::optional<FailureReason> reason;
+    FailureReason reason;
 
     bool operator==(const FailedPair&) const = default;
 };
@@ -62,8 +59,7 @@ struct RunOutcome {
 
 // A failed pair as the user reads it, its reason in parentheses (DescribeReason):
 // « image illisible (introuvable) : « <image path> » » or
-// « fichier non écrit (disque plein) : « <output name> » »; without a reason,
-// « image illisible : « <image path> » ».
+// « fichier non écrit (disque plein) : « <output name> » ».
 QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:
