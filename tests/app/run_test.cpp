@@ -4,6 +4,7 @@
 #include "modal_watch.h"
 #include "scoped_home.h"
 #include "window_fixture.h"
+#include "support/image_fixtures.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -451,6 +453,48 @@ TEST_F(CloseDuringRunTest, TerminateSignalEndsTheWindowOnceTheImagesUnderWayAreW
     const int outputs = CompleteOutputs();
     EXPECT_GE(outputs, 1);
     EXPECT_LT(outputs, kPairs);
+}
+
+// This process's resident memory, in bytes, as Linux counts it.
+qint64 ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+// « Oui » while the only image decodes, a blank fax page of 240 megapixels that
+// takes seconds: the decode gives up, nothing is written, and the window ends. A
+// decode that ignored the stop would end, and its image be written. The window is
+// closed once the decode holds 200 MB of its 960: well under way, far from done.
+TEST_F(WindowRunTest, YesDuringALongDecodeEndsTheWindowWritingNothing)
+{
+    ASSERT_TRUE(WriteBlankFaxPage(16000, 15000, Path("page.tif")));
+    WriteFile("liste.txt", Path("page.tif").toUtf8() + " Texte\n");
+    SetListFile(Path("liste.txt"));
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    bool asked = false;
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    const qint64 before = ResidentBytes();
+    QTimer decoding;
+    QObject::connect(&decoding, &QTimer::timeout, &Window(), [&] {
+        if (ResidentBytes() > before + 200 * 1024 * 1024) {
+            decoding.stop();
+            Window().close();
+        }
+    });
+    decoding.start(5);
+    ClickRun();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_FALSE(QFileInfo::exists(Path("page.tif_txt.png")));
 }
 
 }  // namespace
