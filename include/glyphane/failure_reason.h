@@ -18,7 +18,7 @@ enum class FailureCause {
     kDiscFull,        // the output: no room left (or the user's quota is used up)
     kFolderNotFound,  // the output's folder does not exist
     kNameTooLong,     // the output's name is longer than its file system allows
-    kSystemMessage,   // the output: any other cause, in the system's own words
+    kSystemMessage,   // any other cause the system gave, in its own words
 };
 
 struct FailureReason {
