@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -88,6 +89,12 @@ QString Unreadable(const QString& folder)
     return path;
 }
 
+QString AFolder(const QString& folder)
+{
+    EXPECT_TRUE(QDir(folder).mkdir("album.png"));
+    return folder + "/album.png";
+}
+
 QString CutShort(const QString& folder)
 {
     const QString path = Picture(folder + "/coupée.png");
@@ -158,6 +165,8 @@ const ReasonCase kReasonCases[] = {
     {"Missing", Needs::kNothing, Missing, PairFailure::kImageNotReadable, FailureCause::kNotFound, "introuvable"},
     {"MayNotBeRead", Needs::kUnprivilegedUser, Unreadable, PairFailure::kImageNotReadable,
      FailureCause::kAccessDenied, "accès refusé"},
+    {"AFolder", Needs::kNothing, AFolder, PairFailure::kImageNotReadable,
+     FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("est un dossier")), "est un dossier"},
     {"CutShort", Needs::kNothing, CutShort, PairFailure::kImageNotReadable, FailureCause::kDamaged,
      "endommagée ou tronquée"},
     {"NotAnImage", Needs::kNothing, NotAnImage, PairFailure::kImageNotReadable, FailureCause::kUnknownFormat,
