@@ -41,9 +41,9 @@ bool KeptImages::Decoded(std::size_t pair) const
     return found != kept_.end() && (!found->readable || !found->image.isNull());
 }
 
-void KeptImages::Keep(std::size_t pair, QImage image, bool shown)
+void KeptImages::Keep(std::size_t pair, QImage image, FailureReason refusal, bool shown)
 {
-    Kept kept{pair, !image.isNull(), image.size(), std::move(image), QImage()};
+    Kept kept{pair, !image.isNull(), std::move(refusal), image.size(), std::move(image), QImage()};
     const auto found = Find(pair);
     if (found != kept_.end()) {
         if (found->imageSize == kept.imageSize)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -27,6 +29,7 @@ public:
     struct Kept {
         std::size_t pair = 0;
         bool readable = false;  // false: the pair's image cannot be read
+        FailureReason refusal;  // where it cannot: why
         QSize imageSize;
         QImage image;  // the decoded pixels; null once dropped to make room
         QImage clean;  // ScaleToFit of the image without text, once made
@@ -38,11 +41,11 @@ public:
     // Whether the pair's image is decoded: kept with its pixels, or known to be
     // unreadable. Not where its pixels were dropped.
     bool Decoded(std::size_t pair) const;
-    // Keeps the pair's image, or that it cannot be read where `image` is null, with
-    // the clean picture already kept for it. As the most recently used where it is
+    // Keeps the pair's image, or that it cannot be read and why where `image` is
+    // null, with the clean picture already kept for it. As the most recently used where it is
     // the one shown; an image decoded for a pair the user has left goes last, the
     // first to make room.
-    void Keep(std::size_t pair, QImage image, bool shown);
+    void Keep(std::size_t pair, QImage image, FailureReason refusal, bool shown);
     // Keeps `clean` with the pair's image, if that is still kept.
     void KeepClean(std::size_t pair, QImage clean);
     void Clear() { kept_.clear(); }

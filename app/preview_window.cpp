@@ -36,13 +36,11 @@ constexpr int kTypingPauseMs = 100;
 // Narrower, the picture of a landscape photograph is too small to judge a caption by.
 constexpr int kNarrowestBesideParent = 400;
 
-// The preview says a pair is unreadable where the run would skip it, and that is
-// what it does short of memory too: it has nothing to show either way.
-template <typename Load, typename... Arguments>
-std::optional<QImage> TryToLoad(const Load& load, const Arguments&... arguments)
+// A sketch short of memory is no sketch: the image itself may still decode.
+std::optional<QImage> TryToSketch(const PreviewWindow::SketchLoader& load, const ImageTextPair& pair, QSize box)
 {
     try {
-        return load(arguments...);
+        return load(pair, box);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -267,7 +265,7 @@ void PreviewWindow::ShowPair()
     pictured_.reset();
     const KeptImages::Kept* kept = kept_.Use(pairIndex_);
     if (kept != nullptr && !kept->readable) {
-        ShowRefusedImage();
+        ShowRefusedImage(kept->refusal);
         return;
     }
     line_->SetLine(PairLine(QStringLiteral("préparation de « %1 »…").arg(ImagePathShown())));
@@ -310,18 +308,18 @@ void PreviewWindow::ClearPicture()
 
 void PreviewWindow::AskImage(std::size_t pair)
 {
-    AskLoad(decodes_, pair, [load = loadImage_](const ImageTextPair& toLoad, QSize) { return TryToLoad(load, toLoad); },
+    AskLoad(decodes_, pair, [load = loadImage_](const ImageTextPair& toLoad, QSize) { return load(toLoad); },
             &PreviewWindow::OnImageLoaded, &KeptImages::Decoded);
 }
 
 // An image decoded for a pair the user has left is kept all the same where its
 // pixels fit beside those kept: the user may well come back to it.
-void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image)
+void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, PairImage image)
 {
     if (list != list_)
         return;
-    const bool readable = image.has_value();
-    kept_.Keep(pair, readable ? std::move(*image) : QImage(), pair == pairIndex_);
+    const bool readable = image.image.has_value();
+    kept_.Keep(pair, readable ? std::move(*image.image) : QImage(), std::move(image.refusal), pair == pairIndex_);
     if (pair != pairIndex_)
         return;
     if (!readable && seekingReadable_) {
@@ -338,7 +336,9 @@ void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, std::optional
 void PreviewWindow::AskSketch(std::size_t pair)
 {
     AskLoad(sketches_, pair,
-            [load = loadSketch_](const ImageTextPair& toLoad, QSize box) { return TryToLoad(load, toLoad, box); },
+            [load = loadSketch_](const ImageTextPair& toLoad, QSize box) {
+                return PairImage{TryToSketch(load, toLoad, box), {}};
+            },
             &PreviewWindow::OnSketchLoaded, &KeptImages::Has);
 }
 
@@ -354,17 +354,17 @@ void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad lo
             return;
         }
         QtConcurrent::run(&loads_, load, pairs_[pair], picture_->size())
-            .then(this, [this, &loads, list, pair, onLoaded](std::optional<QImage> loaded) {
+            .then(this, [this, &loads, list, pair, onLoaded](PairImage loaded) {
                 (this->*onLoaded)(list, pair, std::move(loaded));
                 loads.Done();
             });
     });
 }
 
-void PreviewWindow::OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch)
+void PreviewWindow::OnSketchLoaded(unsigned list, std::size_t pair, PairImage sketch)
 {
-    if (list == list_ && pair == pairIndex_ && sketch && !pictured_ && sketched_ != pair)
-        ShowSketch(std::move(*sketch));
+    if (list == list_ && pair == pairIndex_ && sketch.image && !pictured_ && sketched_ != pair)
+        ShowSketch(std::move(*sketch.image));
 }
 
 // One picture is made at a time; changes meanwhile are folded into the next one,
@@ -418,11 +418,12 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, unsigned chan
 
 // In the run's words, and with no picture: not even a sketch made before the decode
 // found the image refused.
-void PreviewWindow::ShowRefusedImage()
+void PreviewWindow::ShowRefusedImage(const FailureReason& refusal)
 {
     pictured_.reset();
     ClearPicture();
-    line_->SetLine(PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable})));
+    line_->SetLine(
+        PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable, refusal})));
 }
 
 void PreviewWindow::UpdateButtons()

@@ -53,7 +53,7 @@ class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
     // How the preview decodes a pair's image: LoadPairImage, save in tests.
-    using ImageLoader = std::function<std::optional<QImage>(const ImageTextPair&)>;
+    using ImageLoader = std::function<PairImage(const ImageTextPair&)>;
     // How it makes a quick sketch of it, for a picture box: LoadPairSketch, save in tests.
     using SketchLoader = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
     // How it draws an exact picture: DrawPreview, save in tests.
@@ -111,18 +111,18 @@ private:
     void ShowStandIn();
     void ClearPicture();
     void AskImage(std::size_t pair);
-    void OnImageLoaded(unsigned list, std::size_t pair, std::optional<QImage> image);
+    void OnImageLoaded(unsigned list, std::size_t pair, PairImage image);
     void AskSketch(std::size_t pair);
-    void OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch);
+    void OnSketchLoaded(unsigned list, std::size_t pair, PairImage sketch);
     // A pair's image or sketch, made off the UI thread for the picture box given.
-    using PairLoad = std::function<std::optional<QImage>(const ImageTextPair&, QSize)>;
-    using OnPairLoaded = void (PreviewWindow::*)(unsigned list, std::size_t pair, std::optional<QImage> loaded);
+    using PairLoad = std::function<PairImage(const ImageTextPair&, QSize)>;
+    using OnPairLoaded = void (PreviewWindow::*)(unsigned list, std::size_t pair, PairImage loaded);
     using IsKept = bool (KeptImages::*)(std::size_t pair) const;
     void AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded, IsKept kept);
     void RequestPicture();
     void StartPicture();
     void OnPictureMade(unsigned list, std::size_t pair, unsigned changes, Picture picture);
-    void ShowRefusedImage();
+    void ShowRefusedImage(const FailureReason& refusal);
     void UpdateButtons();
     QString ImagePathShown() const;
     // "n / count : " and `about`, for the pair shown.

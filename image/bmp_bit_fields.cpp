@@ -1,5 +1,6 @@
 #include "image/bmp_bit_fields.h"
 
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/page_backed_image.h"
 
@@ -74,7 +75,7 @@ bool ReadRows(QIODevice& file, const BmpHeader& header, const Fields& fields, QI
     const qint64 rowBytes = header.RowBytes();
     std::vector<uchar> row(static_cast<std::size_t>(rowBytes));
     for (int stored = 0; stored < image.height(); ++stored) {
-        if (file.read(reinterpret_cast<char*>(row.data()), rowBytes) != rowBytes)
+        if (DecodeStopped() || file.read(reinterpret_cast<char*>(row.data()), rowBytes) != rowBytes)
             return false;
         const int y = header.height < 0 ? stored : image.height() - 1 - stored;
         uchar* line = image.scanLine(y);

@@ -1,5 +1,6 @@
 #include "image/cmyk_jpeg.h"
 
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/orientation.h"
 #include "image/page_backed_image.h"
@@ -24,6 +25,14 @@ struct JpegErrors : jpeg_error_mgr {
     std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
+// libjpeg calls it now and then as it reads a progressive file's scans, before the
+// first row comes out, and at each row after.
+void GiveUpOnceStopped(j_common_ptr info)
+{
+    if (DecodeStopped())
+        std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
 // Warnings leave the image whole (a file cut short is refused before decoding);
 // the engine prints nothing.
 void OnMessage(j_common_ptr, int) {}
@@ -31,6 +40,7 @@ void OnMessage(j_common_ptr, int) {}
 struct JpegReader {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
+    jpeg_progress_mgr progress{};
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
     JpegReader()
@@ -38,6 +48,7 @@ struct JpegReader {
         info.err = jpeg_std_error(&errors);
         errors.error_exit = OnError;
         errors.emit_message = OnMessage;
+        progress.progress_monitor = GiveUpOnceStopped;
     }
     ~JpegReader() { jpeg_destroy_decompress(&info); }
 };
@@ -49,6 +60,8 @@ bool ReadHeader(JpegReader& reader, std::span<const uchar> jpeg)
     if (setjmp(reader.errors.jump))
         return false;
     jpeg_create_decompress(&reader.info);
+    // Set after: jpeg_create_decompress keeps only the error handler.
+    reader.info.progress = &reader.progress;
     jpeg_mem_src(&reader.info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&reader.info, TRUE);
     return true;

@@ -40,7 +40,8 @@ struct ImageFormat {
     std::optional<ImageHeader> (*readHeader)(QFile& file, const QByteArray& fileStart);
     // Nothing when the file is damaged, cut short, of a kind the reader does not
     // decode, or larger than kLargestImagePixels, which is checked before any
-    // pixel memory is claimed. Throws std::bad_alloc when the pixels' memory
+    // pixel memory is claimed, and once DecodeStopped() (decode_stop.h), which
+    // it looks at between rows where its decoder lets it. Throws std::bad_alloc when the pixels' memory
     // cannot be had.
     std::optional<QImage> (*decode)(QFile& file, const QByteArray& fileStart);
 };

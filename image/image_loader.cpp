@@ -1,11 +1,14 @@
 #include "image/image_loader.h"
 
+#include "image/decode_stop.h"
 #include "image/image_format.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QImageReader>
 
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace {
@@ -36,31 +39,75 @@ bool SetUnrecordedResolution(QImage& image)
     return false;
 }
 
+ImageDecoding Refused(FailureReason reason)
+{
+    return {std::nullopt, false, std::move(reason)};
+}
+
+// The megapixels of a size over kLargestImagePixels, rounded up so that none reads
+// as the bound itself. Neither side is over 2^31, so their product fits.
+std::uint64_t Megapixels(QSize size)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::abs(std::int64_t{size.width()}))
+        * static_cast<std::uint64_t>(std::abs(std::int64_t{size.height()}));
+    return (pixels + 999'999) / 1'000'000;
+}
+
+// Why a recognised file gave no image: the size its header declares, or else damage,
+// which is what every reader refuses a file for.
+FailureReason WhyNotDecoded(const ImageFormat& format, QFile& file, const QByteArray& fileStart)
+{
+    const std::optional<ImageHeader> header = format.readHeader(file, fileStart);
+    if (header && TooManyPixels(header->size.width(), header->size.height()))
+        return {FailureCause::kTooLarge, Megapixels(header->size)};
+    return {FailureCause::kDamaged};
+}
+
+ImageDecoding Decode(QFile& file, const RunStop* stop)
+{
+    const QByteArray fileStart = file.peek(kFileStartBytes);
+    const ImageFormat* format = FindImageFormat(file, fileStart);
+    if (!format)
+        return Refused({FailureCause::kUnknownFormat});
+    std::optional<QImage> image;
+    {
+        const DecodeStopScope stopping(stop);
+        image = format->decode(file, fileStart);
+    }
+    // A decode that ended whole before the stop keeps its image: it is written.
+    // Decoders give nothing once stopped (DecodeStopped).
+    if (!image && stop != nullptr && stop->Requested())
+        return {std::nullopt, true, {}};
+    if (!image)
+        return Refused(WhyNotDecoded(*format, file, fileStart));
+    const bool recorded = SetUnrecordedResolution(*image);
+    return {DecodedImage{std::move(*image), recorded}, false, {}};
+}
+
 } // namespace
 
 std::optional<QImage> LoadImageToDraw(const QString& path)
 {
-    std::optional<DecodedImage> decoded = DecodeImageToDraw(path);
-    if (!decoded)
+    ImageDecoding decoding = DecodeImageToDraw(path);
+    if (!decoding.image) {
+        if (decoding.refusal.cause == FailureCause::kOutOfMemory)
+            throw std::bad_alloc();
         return std::nullopt;
-    return std::move(decoded->pixels);
+    }
+    return std::move(decoding.image->pixels);
 }
 
-std::optional<DecodedImage> DecodeImageToDraw(const QString& path)
+ImageDecoding DecodeImageToDraw(const QString& path, const RunStop* stop)
 {
     RaiseAllocationLimit();
     // Opened here rather than by name: given a name that opens nothing, Qt tries the
     // name with each image suffix added, and "photo" would be read from "photo.jpg".
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray fileStart = file.peek(kFileStartBytes);
-    const ImageFormat* format = FindImageFormat(file, fileStart);
-    if (!format)
-        return std::nullopt;
-    std::optional<QImage> image = format->decode(file, fileStart);
-    if (!image)
-        return std::nullopt;
-    const bool recorded = SetUnrecordedResolution(*image);
-    return DecodedImage{std::move(*image), recorded};
+        return Refused(WhyNotReadable(path));
+    try {
+        return Decode(file, stop);
+    } catch (const std::bad_alloc&) {
+        return Refused({FailureCause::kOutOfMemory});
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
+#include "glyphane/run_stop.h"
+
 #include <QImage>
 #include <QString>
 
@@ -42,4 +45,16 @@ struct DecodedImage {
     QImage pixels;
     bool resolutionRecorded = false;
 };
-std::optional<DecodedImage> DecodeImageToDraw(const QString& path);
+
+// What DecodeImageToDraw came to: the image, or why there is none.
+struct ImageDecoding {
+    std::optional<DecodedImage> image;
+    bool stopped = false;   // the decode gave up on `stop`: no image, and no refusal
+    FailureReason refusal;  // with neither an image nor a stop: not found, damaged...
+};
+
+// Memory that cannot be had for the pixels, whether this program's or Qt's, is
+// the image's refusal (FailureCause::kOutOfMemory) rather than an exception. Once
+// `stop` is requested, the decode under way gives up between its rows where its
+// decoder lets it (DecodeStopScope).
+ImageDecoding DecodeImageToDraw(const QString& path, const RunStop* stop = nullptr);

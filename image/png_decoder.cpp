@@ -1,5 +1,6 @@
 #include "image/png_decoder.h"
 
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/page_backed_image.h"
 
@@ -105,10 +106,18 @@ bool ReadHeader(PngReadHandles& handles, QIODevice& file, Layout& layout)
     return true;
 }
 
+// Called by libpng after each row, of each pass of an interlaced image.
+void GiveUpOnceStopped(png_structp png, png_uint_32, int)
+{
+    if (DecodeStopped())
+        png_error(png, "stopped");
+}
+
 bool ReadPixels(PngReadHandles& handles, const Layout& layout, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(handles.png)))
         return false;
+    png_set_read_status_fn(handles.png, GiveUpOnceStopped);
     SetTransformations(handles.png, handles.info, layout);
     png_read_image(handles.png, rows);
     png_read_end(handles.png, handles.info);

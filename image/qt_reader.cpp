@@ -1,11 +1,36 @@
 #include "image/qt_reader.h"
 
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/page_backed_image.h"
 
 #include <QImageReader>
 
+#include <new>
+
 namespace {
+
+// The file as Qt's plugins read it while they decode, which reads nothing once the
+// decode is stopped: a plugin that reads a large file as it decodes it (JPEG's,
+// BMP's) then comes to what looks like the file's end, and makes up the rest
+// quickly rather than decode it.
+class StoppableFile : public QIODevice {
+public:
+    explicit StoppableFile(QFile& file) : file_(file) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    qint64 size() const override { return file_.size(); }
+    bool seek(qint64 position) override { return QIODevice::seek(position) && file_.seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        return DecodeStopped() ? -1 : file_.read(data, maxSize);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile& file_;
+};
 
 // Text is drawn in full colour whatever the source's pixel format: indexed, 1-bit
 // and grey images become RGB, which keeps every pixel's value. `alpha`: whether the
@@ -91,20 +116,27 @@ std::optional<ImageHeader> ReadQtHeader(QFile& file, const QByteArray&)
 std::optional<QImage> DecodeWithQt(QFile& file)
 {
     file.seek(0);
-    QImageReader reader(&file);
+    // Qt names the format from the file, its name too (TGA has no signature); the
+    // decode reads through the stoppable device.
+    const QByteArray plugin = QImageReader(&file).format();
+    file.seek(0);
+    StoppableFile stoppable(file);
+    QImageReader reader(&stoppable, plugin);
     reader.setAutoTransform(true);
     // Some formats have their whole image decoded to learn its size: asked once.
     const QSize declared = reader.size();
     if (TooManyPixels(declared.width(), declared.height()))
         return std::nullopt;
     QImage image = ImageToDecodeInto(reader, declared);
-    if (!reader.read(&image) || image.isNull())
+    // Stopped, the image is partly made up.
+    if (!reader.read(&image) || image.isNull() || DecodeStopped())
         return std::nullopt;
     const QImage::Format format = DrawableFormat(image.format(), image.hasAlphaChannel());
     if (format != image.format())
         image.convertTo(format);
+    // Qt's way of saying that the converted image's memory could not be had.
     if (image.isNull())
-        return std::nullopt;
+        throw std::bad_alloc();
     return image;
 }
 

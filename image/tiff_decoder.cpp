@@ -1,5 +1,6 @@
 #include "image/tiff_decoder.h"
 
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/orientation.h"
 #include "image/page_backed_image.h"
@@ -93,7 +94,7 @@ bool ReadStrips(TIFF* tiff, const TiffLayout& layout, RowReader& reader)
     const std::vector<std::uint16_t> planes = PlanesToRead(layout);
     for (std::size_t plane = 0; plane < planes.size(); ++plane) {
         for (std::uint32_t y = 0; y < layout.height; ++y) {
-            if (TIFFReadScanline(tiff, row.data(), y, planes[plane]) < 0)
+            if (DecodeStopped() || TIFFReadScanline(tiff, row.data(), y, planes[plane]) < 0)
                 return false;
             if (layout.planes)
                 reader.Samples(planes[plane], plane == 0, row.data(), 0, y, layout.width);
@@ -119,7 +120,7 @@ bool ReadTiles(TIFF* tiff, const TiffLayout& layout, RowReader& reader)
         for (std::uint32_t top = 0; top < layout.height; top += tileHeight) {
             for (std::uint32_t left = 0; left < layout.width; left += tileWidth) {
                 const std::uint32_t index = TIFFComputeTile(tiff, left, top, 0, planes[plane]);
-                if (TIFFReadEncodedTile(tiff, index, tile.data(), tileBytes) < 0)
+                if (DecodeStopped() || TIFFReadEncodedTile(tiff, index, tile.data(), tileBytes) < 0)
                     return false;
                 const std::uint32_t rows = std::min(tileHeight, layout.height - top);
                 const std::size_t columns = std::min(tileWidth, layout.width - left);

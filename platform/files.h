@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -14,6 +16,10 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // read; nothing for an empty path, a missing or unreadable file, a folder, a device
 // or a FIFO. Never blocks, even on a FIFO that no one writes to.
 FileHandle OpenRegularFileToRead(const QString& path);
+
+// Why `path`, which could not be opened to read, cannot be: missing, access
+// refused, a folder, or another cause in the system's words.
+FailureReason WhyNotReadable(const QString& path);
 
 // A path that names no folder and under which nothing can ever be made: settings
 // stored there are never written, and never found again.

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+
+#include <optional>
 
 // A file that replaces its destination only once it is complete. Open it
 // (QIODevice::WriteOnly) and write to it: the file itself is only made at the first
@@ -41,6 +45,11 @@ public:
     // place, whatever the folder's sync then says.
     Committed Commit();
 
+    // Why the file was not written or not given its name, once a write or Commit
+    // has failed: what the system said of the first step that failed; none where
+    // the system said nothing (Commit with nothing written).
+    std::optional<FailureReason> Failure() const;
+
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
     qint64 writeData(const char* data, qint64 size) override;
@@ -49,12 +58,14 @@ private:
     bool Create();
     bool NameIt();
     void Discard();
+    void KeepSystemError();
 
     QString destination_;
     QString folder_;  // the destination's, where the file is made
     Temporary temporary_;
     int fd_ = -1;
     QByteArray temporaryName_;  // empty while the file has no name
+    int error_ = 0;             // the system's error number of the first failure
 };
 
 // Removes every temporary file of this process's ReplacingFiles that has a name,

@@ -15,22 +15,38 @@
 
 namespace {
 
-ReplacingFile::Committed SavePng(QImage image, const QString& fileName, unsigned threads, const PngMetadata& metadata,
-                                 Compression compression)
+// What saving came to: committed or not, and why not.
+struct Saving {
+    ReplacingFile::Committed committed = ReplacingFile::Committed::kNot;
+    FailureReason failure;
+};
+
+// Where the system said nothing, the writer gave up before writing: Qt could not
+// convert the image, which it says only with an empty image, for want of memory.
+Saving NotSaved(const ReplacingFile& file)
+{
+    return {ReplacingFile::Committed::kNot, file.Failure().value_or(FailureReason{FailureCause::kOutOfMemory})};
+}
+
+Saving SavePng(QImage image, const QString& fileName, unsigned threads, const PngMetadata& metadata,
+              Compression compression)
 {
     ReplacingFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
         || !WritePng(std::move(image), file, threads, metadata, compression))
-        return ReplacingFile::Committed::kNot;
-    return file.Commit();
+        return NotSaved(file);
+    const ReplacingFile::Committed committed = file.Commit();
+    if (committed == ReplacingFile::Committed::kNot)
+        return NotSaved(file);
+    return {committed, {}};
 }
 
 // The pair's image as the run decodes it, and whether its file records a resolution.
-std::optional<DecodedImage> DecodePairImage(const ImageTextPair& pair)
+ImageDecoding DecodePairImage(const ImageTextPair& pair, const RunStop* stop)
 {
     if (pair.imagePath.empty())
-        return std::nullopt;
-    return DecodeImageToDraw(TextFromUtf8(pair.imagePath));
+        return {std::nullopt, false, {FailureCause::kNotFound}};
+    return DecodeImageToDraw(TextFromUtf8(pair.imagePath), stop);
 }
 
 // The top-left of the text's box on the whole image, from x, y and the anchor.
@@ -55,12 +71,12 @@ QColor TextColor(ColorRef color)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-std::optional<QImage> LoadPairImage(const ImageTextPair& pair)
+PairImage LoadPairImage(const ImageTextPair& pair)
 {
-    std::optional<DecodedImage> image = DecodePairImage(pair);
-    if (!image)
-        return std::nullopt;
-    return std::move(image->pixels);
+    ImageDecoding decoding = DecodePairImage(pair, nullptr);
+    if (!decoding.image)
+        return {std::nullopt, std::move(decoding.refusal)};
+    return {std::move(decoding.image->pixels), {}};
 }
 
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize)
@@ -102,19 +118,23 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
 
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
 {
-    std::optional<DecodedImage> image = DecodePairImage(pair);
-    if (!image)
-        return {PairFailure::kImageNotReadable, {}};
+    ImageDecoding decoding = DecodePairImage(pair, tools.stop);
+    if (decoding.stopped)
+        return {std::nullopt, {}, {}, true};
+    if (!decoding.image)
+        return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
+    DecodedImage& image = *decoding.image;
     const PairMetadata metadata =
-        MetadataOfPair(pair, image->pixels.size(), image->resolutionRecorded, tools.output);
+        MetadataOfPair(pair, image.pixels.size(), image.resolutionRecorded, tools.output);
     PairResult result;
     if (metadata.damagedLeftOut)
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
-    DrawPairText(image->pixels, pair.text, tools);
-    switch (SavePng(std::move(image->pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
-                    tools.output.compression)) {
+    DrawPairText(image.pixels, pair.text, tools);
+    Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
+                            tools.output.compression);
+    switch (saving.committed) {
     case ReplacingFile::Committed::kNot:
-        return {PairFailure::kOutputNotWritten, {}};
+        return {PairFailure::kOutputNotWritten, {}, std::move(saving.failure)};
     case ReplacingFile::Committed::kNameNotSynced:
         result.warnings.push_back(PairWarning::kFolderNotSynced);
         break;

@@ -5,6 +5,7 @@
 #include "glyphane/overlay_settings.h"
 #include "glyphane/pair_preview.h"
 #include "glyphane/run_outcome.h"
+#include "glyphane/run_stop.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,6 +25,7 @@ struct OverlayTools {
     std::optional<QFont> font;
     QColor color;               // always fully opaque
     OutputOptions output;
+    const RunStop* stop = nullptr;  // stops a pair's decode under way; none: never
 };
 
 // The font and colour a run makes once from its settings.
@@ -62,16 +64,22 @@ inline unsigned OwnThreadOnly() { return 1; }
 
 // What one pair's work came to.
 struct PairResult {
-    std::optional<PairFailure> failure;  // none: the output is written
+    std::optional<PairFailure> failure;  // none: the output is written, or stopped
     std::vector<PairWarning> warnings;   // of an output written all the same
+    FailureReason reason;                // why, with a failure
+    // The run's stop came while the image decoded: nothing was written, and the
+    // pair is neither done nor failed.
+    bool stopped = false;
 };
 
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
 // output name with the metadata the tools' output options ask for (MetadataOfPair),
 // replacing that file only once the new one is complete. Returns the failure that
-// stopped it, if any; a missing font or empty text is no failure, nor is a folder
-// that could not be synced once the output has its name, nor damaged metadata left
-// out: those are warnings.
+// stopped it, if any, and why; a missing font or empty text is no failure, nor is a
+// folder that could not be synced once the output has its name, nor damaged
+// metadata left out: those are warnings. A decode under way when `tools.stop` is
+// requested gives up where its decoder lets it, and the pair is stopped; once
+// the image is decoded the pair is finished and written.
 // Throws std::bad_alloc as RunOverlay does.
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);

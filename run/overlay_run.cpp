@@ -55,7 +55,8 @@ void NumberAsInTheList(RunOutcome& outcome, const std::vector<std::size_t>& list
         warned.pairNumber = listNumbers[warned.pairNumber - 1];
 }
 
-// One pair after the other, the progress position set to i before pair i starts.
+// One pair after the other, the progress position set to i before pair i starts. A
+// pair stopped while it decoded is not done.
 void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunReporter& reporter,
                         const RunStop& stop, RunOutcome& outcome)
 {
@@ -63,8 +64,10 @@ void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunRep
     for (std::size_t i = 0; i < pairs.size() && !stop.Requested(); ++i) {
         reporter.SetProgressPos(i + 1);
         const PairResult result = OverlayPair(pairs[i], tools);
+        if (result.stopped)
+            break;
         if (result.failure)
-            outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure});
+            outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason});
         for (const PairWarning warning : result.warnings)
             outcome.warnedPairs.push_back({i + 1, pairs[i], warning});
         outcome.pairsDone = i + 1;
@@ -104,6 +107,7 @@ RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, 
     ReportPairCount(reporter, outcome, resources.share);
     OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
     tools.output = output;
+    tools.stop = &stopping;
     if (resources.jobs > 1) {
         OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
                                outcome);

@@ -10,7 +10,9 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -27,21 +29,34 @@ struct FolderEqual {
     bool operator()(QStringView a, QStringView b) const { return a == b; }
 };
 
-// A file that may not exist yet, by its key (FileKey). Two files that share a key
-// only make their pairs wait for each other, which is never wrong, and a long list
-// keeps 8 bytes per file instead of its path.
+// Files that may not exist yet, by their canonical paths and the keys of these
+// (FileKey). A long list keeps 8 bytes per file, its key, rather than its path: the
+// paths of two files are made again to be compared only where their keys are equal,
+// which is where a file is touched again, or, were a list ever to hold two files
+// whose keys collide, where two files only look alike.
 class FileKeys {
 public:
+    explicit FileKeys(FileKeyFunction key) : key_(key) {}
+
     struct PairFiles {
         std::uint64_t image;
         std::uint64_t output;
     };
 
-    // The output lies in the image's folder, its name the image's and "_txt.png"
-    // (MakeOutputName): the path is taken apart once for both, as QFileInfo's
-    // path() and fileName() would, without the cost of one QFileInfo per pair
-    // that a list of a million pairs would pay a million times.
     PairFiles KeysOf(const std::string& imagePath)
+    {
+        const QByteArray& image = PathOf(imagePath, false);
+        const std::uint64_t imageKey = key_(image);
+        name_ += kOutputSuffix;
+        return {imageKey, key_(name_)};
+    }
+
+    // The canonical path of the pair's image, or of its output. The output lies in
+    // the image's folder, its name the image's and "_txt.png" (MakeOutputName): the
+    // path is taken apart once for both, as QFileInfo's path() and fileName() would,
+    // without the cost of one QFileInfo per pair that a list of a million pairs would
+    // pay a million times. Valid until the next call.
+    const QByteArray& PathOf(const std::string& imagePath, bool output)
     {
         const QString path = TextFromUtf8(imagePath);
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -51,9 +66,9 @@ public:
         name_ += CanonicalFolder(folder);
         name_ += '/';
         name_ += QStringView(path).mid(slash + 1).toUtf8();
-        const std::uint64_t image = FileKey(name_);
-        name_ += kOutputSuffix;
-        return {image, FileKey(name_)};
+        if (output)
+            name_ += kOutputSuffix;
+        return name_;
     }
 
 private:
@@ -70,14 +85,56 @@ private:
         return known->second;
     }
 
+    FileKeyFunction key_;
     std::unordered_map<QString, QByteArray, FolderHash, FolderEqual> canonicalFolders_;
     QByteArray name_;
 };
 
-// Who touched one file so far: its last writer, and the readers since then.
+// One file a pair touches: the pair, and whether as its output or its image. In 8
+// bytes, as a million pairs' two million touches are sorted.
+struct Touch {
+    std::size_t pair : 63;
+    std::size_t output : 1;
+};
+static_assert(sizeof(Touch) == sizeof(std::size_t));
+
+// Who touched one file so far: the first to, by which its path is made again, its
+// last writer, and the readers since then; and the next file of the same key.
 struct FileUse {
+    Touch first;
     std::optional<std::size_t> lastWriter;
     std::vector<std::size_t> readersSinceWrite;
+    std::unique_ptr<FileUse> sameKey;
+};
+
+// The uses of the files a list's pairs touch, found by key and told apart by path.
+class FileUses {
+public:
+    FileUses(const PairList& pairs, FileKeys& keys) : pairs_(pairs), keys_(keys) {}
+
+    FileUse& Of(std::uint64_t key, Touch touch)
+    {
+        const auto [found, added] = uses_.try_emplace(key);
+        FileUse* use = &found->second;
+        if (added) {
+            use->first = touch;
+            return *use;
+        }
+        const QByteArray path = keys_.PathOf(pairs_[touch.pair].imagePath, touch.output);
+        while (keys_.PathOf(pairs_[use->first.pair].imagePath, use->first.output) != path) {
+            if (!use->sameKey) {
+                use->sameKey = std::make_unique<FileUse>();
+                use->sameKey->first = touch;
+            }
+            use = use->sameKey.get();
+        }
+        return *use;
+    }
+
+private:
+    const PairList& pairs_;
+    FileKeys& keys_;
+    std::unordered_map<std::uint64_t, FileUse> uses_;
 };
 
 } // namespace
@@ -87,21 +144,21 @@ std::uint64_t FileKey(QByteArrayView canonicalPath)
     return XXH3_64bits(canonicalPath.data(), static_cast<std::size_t>(canonicalPath.size()));
 }
 
-std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs)
+std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs, FileKeyFunction key)
 {
     std::vector<std::vector<std::size_t>> dependencies(pairs.size());
-    FileKeys keys;
-    QHash<std::uint64_t, FileUse> uses;
+    FileKeys keys(key);
+    FileUses uses(pairs, keys);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (pairs[i].imagePath.empty())
             continue;  // reads nothing and writes nothing
         std::vector<std::size_t>& after = dependencies[i];
         const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
-        FileUse& read = uses[files.image];
+        FileUse& read = uses.Of(files.image, {i, false});
         if (read.lastWriter)
             after.push_back(*read.lastWriter);
         read.readersSinceWrite.push_back(i);
-        FileUse& written = uses[files.output];
+        FileUse& written = uses.Of(files.output, {i, true});
         if (written.lastWriter)
             after.push_back(*written.lastWriter);
         for (const std::size_t reader : written.readersSinceWrite) {
@@ -148,27 +205,49 @@ private:
 
 } // namespace
 
-std::vector<std::size_t> PairGroups(const PairList& pairs)
+namespace {
+
+// Joins the pairs of touches that share a key, as long as they name the same file:
+// those of one key sorted by path, the equal ones next to each other.
+void JoinTouchesOfOneKey(std::span<const std::pair<std::uint64_t, Touch>> ofKey, const PairList& pairs,
+                         FileKeys& keys, GroupLeaders& groups)
+{
+    std::vector<std::pair<QByteArray, std::size_t>> files;
+    files.reserve(ofKey.size());
+    for (const auto& [key, touch] : ofKey)
+        files.emplace_back(keys.PathOf(pairs[touch.pair].imagePath, touch.output), touch.pair);
+    std::sort(files.begin(), files.end());
+    for (std::size_t f = 1; f < files.size(); ++f) {
+        if (files[f].first == files[f - 1].first)
+            groups.Join(files[f].second, files[f - 1].second);
+    }
+}
+
+} // namespace
+
+std::vector<std::size_t> PairGroups(const PairList& pairs, FileKeyFunction key)
 {
     GroupLeaders groups(pairs.size());
     {
-        // Every file a pair touches, as (file, pair), sorted so that the pairs of
-        // one file come together: a million pairs sort in a fraction of the time
-        // that a hash table of their two million files takes to fill.
-        std::vector<std::pair<std::uint64_t, std::size_t>> touches;
+        // Every file a pair touches, by key, sorted so that the touches of one key
+        // come together: a million pairs sort in a fraction of the time that a hash
+        // table of their two million files takes to fill.
+        std::vector<std::pair<std::uint64_t, Touch>> touches;
         touches.reserve(2 * pairs.size());
-        FileKeys keys;
+        FileKeys keys(key);
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             if (pairs[i].imagePath.empty())
                 continue;
             const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
-            touches.emplace_back(files.image, i);
-            touches.emplace_back(files.output, i);
+            touches.push_back({files.image, {i, false}});
+            touches.push_back({files.output, {i, true}});
         }
-        std::sort(touches.begin(), touches.end());
-        for (std::size_t t = 1; t < touches.size(); ++t) {
-            if (touches[t].first == touches[t - 1].first)
-                groups.Join(touches[t].second, touches[t - 1].second);
+        std::sort(touches.begin(), touches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t first = 0, end = 0; first < touches.size(); first = end) {
+            for (end = first + 1; end < touches.size() && touches[end].first == touches[first].first; ++end) {
+            }
+            if (end - first > 1)
+                JoinTouchesOfOneKey(std::span(touches).subspan(first, end - first), pairs, keys, groups);
         }
     }
     std::vector<std::size_t> numbers(pairs.size());
@@ -178,4 +257,14 @@ std::vector<std::size_t> PairGroups(const PairList& pairs)
         numbers[i] = leader == i ? groupCount++ : numbers[leader];
     }
     return numbers;
+}
+
+std::vector<std::size_t> DealGroups(const std::vector<std::size_t>& groups, RunShare share)
+{
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i] % share.count == share.number - 1)
+            chosen.push_back(i);
+    }
+    return chosen;
 }

@@ -43,11 +43,15 @@ public:
             const std::lock_guard lock(mutex_);
             Release(pair);
             if (result.failure)
-                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure});
+                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason});
             for (const PairWarning warning : result.warnings)
                 warnedPairs_.push_back({pair + 1, pairs_[pair], warning});
             finished_.notify_all();
         }
+        // Stopped while it decoded: released, as one that never started is, but
+        // not done.
+        if (result.stopped)
+            return;
         ++doneCount_;
         ReportProgress();
     }

@@ -11,12 +11,7 @@ std::vector<std::size_t> PairsOfShare(const PairList& pairs, RunShare share)
             chosen[i] = i;
         return chosen;
     }
-    const std::vector<std::size_t> groups = PairGroups(pairs);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (groups[i] % share.count == share.number - 1)
-            chosen.push_back(i);
-    }
-    return chosen;
+    return DealGroups(PairGroups(pairs), share);
 }
 
 QString PairCountText(std::size_t pairCount, std::size_t sharePairs, RunShare share)

@@ -28,16 +28,19 @@
 // outcome's pairsToDo count them, and pair numbers stay those of the whole list.
 //
 // Once `stop` is requested no further pair starts; the run returns when the pairs
-// under way are written, with pairsDone short of pairsToDo.
+// under way are written, with pairsDone short of pairsToDo. A pair whose image is
+// still decoding gives up between rows instead, where its reader lets it (see
+// docs/architecture.md, "Stopping a decode"), and is neither written nor failed:
+// it is not done.
 //
 // Each output carries what `output` asks for besides its picture: by default the
 // image's metadata, made true for the output; a block of it that is damaged is left
 // out and the pair warned of (PairWarning::kMetadataLeftOut).
 //
-// Returns when the run is over. Throws std::bad_alloc, after releasing everything
-// the run held, when the memory this program reserves for an image or its encoding
-// cannot be had; memory that Qt's decoders or conversions cannot have makes that
-// pair fail instead, as Qt reports it with an empty image, not an exception.
+// Returns when the run is over. Memory that an image's pixels cannot have, this
+// program's or Qt's, makes that pair fail (FailureCause::kOutOfMemory), and the
+// run goes on; throws std::bad_alloc, after releasing everything the run held,
+// when the memory of an image's encoding cannot be had.
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources = {}, const RunStop* stop = nullptr,
                       const OutputOptions& output = {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
 #include "glyphane/image_text_pair.h"
 #include "glyphane/overlay_settings.h"
 
@@ -17,10 +18,16 @@
 // decode each image once and draw the text again on a copy at each change of the
 // settings; the run goes through the same two halves.
 
+// A pair's image, or why the run would skip the pair as unreadable.
+struct PairImage {
+    std::optional<QImage> image;
+    FailureReason refusal;  // without an image: the run's own reason
+};
+
 // Decodes the pair's image as the run does: EXIF orientation applied, the resolution
-// the file records (96 dpi where it records none). Returns nothing where the run
-// would skip the pair as unreadable. Throws std::bad_alloc as RunOverlay does.
-std::optional<QImage> LoadPairImage(const ImageTextPair& pair);
+// the file records (96 dpi where it records none). Where the run would skip the
+// pair as unreadable, no image and the run's reason, memory short among them.
+PairImage LoadPairImage(const ImageTextPair& pair);
 
 // `image`, as LoadPairImage gave it, with `text` (list-file bytes) drawn on it as the
 // run draws it with these settings: the window's fields as they stand, read by

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/failure_reason.h"
 #include "glyphane/image_text_pair.h"
 
 #include <QString>
@@ -17,6 +18,7 @@ struct FailedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
     PairFailure failure;
+    FailureReason reason;
 
     bool operator==(const FailedPair&) const = default;
 };
@@ -55,8 +57,9 @@ struct RunOutcome {
     bool AllWritten() const { return listRead && pairsDone == pairsToDo && failedPairs.empty(); }
 };
 
-// A failed pair as the user reads it: « image illisible : « <image path> » » or
-// « fichier non écrit : « <output name> » ».
+// A failed pair as the user reads it, its reason in parentheses (DescribeReason):
+// « image illisible (introuvable) : « <image path> » » or
+// « fichier non écrit (disque plein) : « <output name> » ».
 QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:

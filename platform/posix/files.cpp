@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
+#include "platform/system_error.h"
+
 #include <QFile>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +44,23 @@ FileHandle OpenRegularFileToRead(const QString& path)
     if (file)
         opened.fd = -1;
     return file;
+}
+
+// Asked again of the system, which names the cause Qt's open does not keep. Qt
+// refuses to open a folder, which the system opens; anything else that opens now
+// was not there when the caller tried.
+FailureReason WhyNotReadable(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty() || name.contains('\0'))
+        return {FailureCause::kNotFound};
+    const FdCloser opened{::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (opened.fd < 0)
+        return OpenToReadFailure(errno);
+    struct stat info {};
+    if (::fstat(opened.fd, &info) == 0 && S_ISDIR(info.st_mode))
+        return OpenToReadFailure(EISDIR);
+    return {FailureCause::kNotFound};
 }
 
 // /dev/null exists on every POSIX system and is not a folder.

@@ -1,5 +1,7 @@
 #include "platform/replacing_file.h"
 
+#include "platform/system_error.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -185,9 +187,11 @@ qint64 ReplacingFile::readData(char*, qint64)
 
 qint64 ReplacingFile::writeData(const char* data, qint64 size)
 {
-    if (fd_ < 0 && !Create())
+    if ((fd_ < 0 && !Create()) || !WriteAll(fd_, data, size)) {
+        KeepSystemError();
         return -1;
-    return WriteAll(fd_, data, size) ? size : -1;
+    }
+    return size;
 }
 
 bool ReplacingFile::Create()
@@ -203,10 +207,10 @@ ReplacingFile::Committed ReplacingFile::Commit()
 {
     if (!isOpen() || fd_ < 0)
         return Committed::kNot;
-    if (::fdatasync(fd_) != 0)
+    if (::fdatasync(fd_) != 0 || !NameIt()) {
+        KeepSystemError();
         return Committed::kNot;
-    if (!NameIt())
-        return Committed::kNot;
+    }
     Discard();
     return SyncFolder(folder_) ? Committed::kDurably : Committed::kNameNotSynced;
 }
@@ -239,6 +243,21 @@ void ReplacingFile::Discard()
         TemporaryNames::Instance().Remove(temporaryName_);
     temporaryName_.clear();
     close();
+}
+
+// Kept at once: the next call to the system (the temporary's removal) may change
+// errno.
+void ReplacingFile::KeepSystemError()
+{
+    if (error_ == 0)
+        error_ = errno;
+}
+
+std::optional<FailureReason> ReplacingFile::Failure() const
+{
+    if (error_ == 0)
+        return std::nullopt;
+    return WriteFailure(error_);
 }
 
 void RemoveTemporaryFiles()

@@ -46,7 +46,7 @@ TEST_P(KeptPhotographs, KeepTheLastEightPicturesWithinTheBound)
     for (std::size_t shown = 0; shown < 12; ++shown) {
         SCOPED_TRACE(shown);
         ASSERT_EQ(kept.Use(shown), nullptr);
-        kept.Keep(shown, Photograph(size), true);
+        kept.Keep(shown, Photograph(size), {}, true);
         kept.KeepClean(shown, CleanPicture());
         EXPECT_LE(kept.Bytes(), bound);
         EXPECT_TRUE(kept.Decoded(shown));
@@ -79,12 +79,12 @@ TEST(KeptImages, KeepTheCleanPictureOfAPhotographDecodedAgain)
 {
     const QSize size(11552, 8664);
     KeptImages kept;
-    kept.Keep(0, Photograph(size), true);
+    kept.Keep(0, Photograph(size), {}, true);
     kept.KeepClean(0, CleanPicture());
-    kept.Keep(1, Photograph(size), true);
+    kept.Keep(1, Photograph(size), {}, true);
     EXPECT_FALSE(kept.Decoded(0));
     ASSERT_NE(kept.Use(0), nullptr);
-    kept.Keep(0, Photograph(size), true);
+    kept.Keep(0, Photograph(size), {}, true);
     EXPECT_TRUE(kept.Decoded(0));
     EXPECT_FALSE(kept.Decoded(1));
     EXPECT_EQ(kept.Use(0)->clean.size(), CleanPicture().size());
@@ -94,19 +94,19 @@ TEST(KeptImages, MakeRoomWithTheLeastRecentlyUsedButNeverTheOneShown)
 {
     const QSize size(11552, 8664);
     KeptImages kept;
-    kept.Keep(0, Photograph(size), true);
+    kept.Keep(0, Photograph(size), {}, true);
     // Decoded for a pair the user has left, and never pictured: the first to go, at
     // once here, since it has nothing else to show.
-    kept.Keep(1, Photograph(size), false);
+    kept.Keep(1, Photograph(size), {}, false);
     EXPECT_TRUE(kept.Decoded(0));
     EXPECT_FALSE(kept.Has(1));
 
     // An unreadable pair takes nothing and is known as such; one image over the
     // whole bound stays alone.
-    kept.Keep(2, QImage(), true);
+    kept.Keep(2, QImage(), {}, true);
     EXPECT_TRUE(kept.Decoded(2));
     EXPECT_FALSE(kept.Use(2)->readable);
-    kept.Keep(3, QImage(30000, 15000, QImage::Format_RGB32), true);
+    kept.Keep(3, QImage(30000, 15000, QImage::Format_RGB32), {}, true);
     EXPECT_TRUE(kept.Decoded(3));
     EXPECT_FALSE(kept.Has(0));
     EXPECT_TRUE(kept.Has(2));

@@ -265,7 +265,7 @@ TEST_F(PreviewTest, DigitsTypedQuicklyAreRedrawnExactlyForTheLastValueOnly)
     PreviewWindow& preview = OpenFromMenu();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"});
+    const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"}).image;
     const QColor color = Control<ColorButton>("IDC_TEXTCOLOR")->Color();
     const OverlayFields before{Control<QLineEdit>("IDC_POSX")->text(), Control<QLineEdit>("IDC_POSY")->text(),
                                Control<QLineEdit>("IDC_TEXTSIZE")->text(),
@@ -310,7 +310,7 @@ struct HeldDecodes {
             const QString path = QString::fromStdString(pair.imagePath);
             if (held.contains(path))
                 released.acquire();
-            std::optional<QImage> image = LoadPairImage(pair);
+            PairImage image = LoadPairImage(pair);
             const QMutexLocker lock(&mutex);
             decoded.append(path);
             return image;
@@ -361,7 +361,7 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     settings.overlay.posXText = "50";
     preview.SetSettings(settings);
     const QImage expected = ScaleToFit(
-        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}), "Texte\n", settings.overlay),
+        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}).image, "Texte\n", settings.overlay),
         picture->size());
     EXPECT_TRUE(PictureBecomes(preview, expected));
     EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 2 : %1").arg(Path("a.jpg")));
@@ -441,7 +441,7 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     const auto exactPictureOf = [&](int i) {
-        const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"});
+        const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"}).image;
         return ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size());
     };
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
@@ -457,7 +457,7 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
 
     for (int i = kImages - 2; i >= kImages - kKept; --i) {
         SCOPED_TRACE(i);
-        const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"});
+        const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"}).image;
         QTest::keyClick(&preview, Qt::Key_Left);
         // The exact picture may be there already: made in moments, from pixels kept.
         const QImage standIn = CaptionPicture(ScaleToFit(image, boxes[i]), image.size(), "Texte", settings.overlay);
@@ -495,7 +495,7 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
-    const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"});
+    const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"}).image;
     ASSERT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
     const QImage clean = ScaleToFit(image, picture->size());
 
@@ -533,13 +533,13 @@ TEST_P(LetGoTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedA
     QMutex mutex;
     QStringList decoded;
     // Plain photographs of a colour each, made rather than decoded: the files need not exist.
-    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) -> std::optional<QImage> {
+    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) -> PairImage {
         const QString path = QString::fromStdString(pair.imagePath);
         QImage image(8000, 6000, QImage::Format_RGB32);
         image.fill(QColor::fromHsv(path.endsWith("a.jpg") ? 0 : path.endsWith("b.jpg") ? 120 : 240, 200, 200));
         const QMutexLocker lock(&mutex);
         decoded.append(path);
-        return image;
+        return {image, {}};
     }, NoSketch());
     const auto decodes = [&] {
         const QMutexLocker lock(&mutex);
@@ -768,8 +768,8 @@ TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
         QString line;
         bool picture;
     };
-    const auto unreadable = [&](int number, const QString& name) {
-        return QStringLiteral("%1 / 4 : image illisible : « %2 »").arg(number).arg(Path(name));
+    const auto unreadable = [&](int number, const QString& name, const QString& reason) {
+        return QStringLiteral("%1 / 4 : image illisible (%2) : « %3 »").arg(number).arg(reason, Path(name));
     };
     const auto named = [&](int number, const QString& name) {
         return QStringLiteral("%1 / 4 : %2").arg(number).arg(Path(name));
@@ -778,10 +778,10 @@ TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
         {[] {}, named(3, "c.png"), true},
         {[&] { QTest::mouseClick(next, Qt::LeftButton); }, named(4, "a.jpg"), true},
         {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, named(3, "c.png"), true},
-        {[&] { QTest::mouseClick(previous, Qt::LeftButton); }, unreadable(2, "pas-une-image.png"), false},
-        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg"), false},
-        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg"), false},
-        {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, unreadable(2, "pas-une-image.png"), false},
+        {[&] { QTest::mouseClick(previous, Qt::LeftButton); }, unreadable(2, "pas-une-image.png", "format non reconnu"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg", "introuvable"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Left); }, unreadable(1, "absente.jpg", "introuvable"), false},
+        {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, unreadable(2, "pas-une-image.png", "format non reconnu"), false},
         {[&] { QTest::keyClick(&preview, Qt::Key_Right); }, named(3, "c.png"), true},
     };
     for (const Step& step : steps) {
@@ -818,7 +818,7 @@ TEST_F(PreviewTest, SaysWhatItCannotShowInItsOwnLine)
         {Path("absente.txt"), "Erreur à l'ouverture du fichier"},
         {dir_.path(), "Erreur à l'ouverture du fichier"},
         {Path("vide.txt"), "Aucune image dans la liste"},
-        {Path("illisible.txt"), QStringLiteral("1 / 1 : image illisible : « %1 »").arg(Path("absente.png"))},
+        {Path("illisible.txt"), QStringLiteral("1 / 1 : image illisible (introuvable) : « %1 »").arg(Path("absente.png"))},
     };
     PreviewWindow& preview = OpenFromMenu();
     for (const auto& c : cases) {

@@ -303,7 +303,7 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
     const qreal fitted = *picture.Zoom();
     Keys(Qt::CTRL | Qt::Key_1);
     EXPECT_EQ(ZoomShown(), "100 %");
-    const QRect reach = CaptionReach(*LoadPairImage({Path("photo.jpg").toStdString(), "Texte de la légende\n"}),
+    const QRect reach = CaptionReach(*LoadPairImage({Path("photo.jpg").toStdString(), "Texte de la légende\n"}).image,
                                      "Texte de la légende\n", fields);
     const QPointF viewCentre = QPointF(Scrolled()) + DeviceView().center();
     EXPECT_LE((viewCentre - QPointF(reach.center())).manhattanLength(), 2);

@@ -5,6 +5,7 @@
 #include "modal_watch.h"
 #include "scoped_home.h"
 #include "window_fixture.h"
+#include "support/image_fixtures.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -278,17 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"NoneFailed", {"a.png", "a.png"}, "", {}},
         SummaryCase{"SomeFailed", {"absente.png", "a.png", "folder.png", "pas-une-image.png"},
                     "3 images sur 4 n'ont pas été incrustées.",
-                    {"image illisible : « %1/absente.png »", "fichier non écrit : « %1/folder.png_txt.png »",
-                     "image illisible : « %1/pas-une-image.png »"}},
+                    {"image illisible (introuvable) : « %1/absente.png »",
+                     "fichier non écrit (est un dossier) : « %1/folder.png_txt.png »",
+                     "image illisible (format non reconnu) : « %1/pas-une-image.png »"}},
         SummaryCase{"AllFailed", {"absente.png"}, "1 images sur 1 n'ont pas été incrustées.",
-                    {"image illisible : « %1/absente.png »"}},
+                    {"image illisible (introuvable) : « %1/absente.png »"}},
         SummaryCase{"WrittenWithAWarning", {"a.png", "xmp-abime.png"},
                     "Toutes les images ont été incrustées, avec 1 avertissement.",
                     {"métadonnées illisibles ignorées : « %1/xmp-abime.png »"}},
         SummaryCase{"FailedAndWarned", {"absente.png", "xmp-abime.png", "xmp-abime.png"},
                     "1 images sur 3 n'ont pas été incrustées.",
                     {"métadonnées illisibles ignorées : « %1/xmp-abime.png »",
-                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »", "image illisible : « %1/absente.png »"}}),
+                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »",
+                     "image illisible (introuvable) : « %1/absente.png »"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How the user answers the question asked when the window is closed during a run.
@@ -479,6 +483,48 @@ TEST_F(CloseDuringRunTest, TerminateSignalEndsTheWindowOnceTheImagesUnderWayAreW
     const int outputs = CompleteOutputs();
     EXPECT_GE(outputs, 1);
     EXPECT_LT(outputs, kPairs);
+}
+
+// This process's resident memory, in bytes, as Linux counts it.
+qint64 ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+
+// « Oui » while the only image decodes, a blank fax page of 240 megapixels that
+// takes seconds: the decode gives up, nothing is written, and the window ends. A
+// decode that ignored the stop would end, and its image be written. The window is
+// closed once the decode holds 200 MB of its 960: well under way, far from done.
+TEST_F(WindowRunTest, YesDuringALongDecodeEndsTheWindowWritingNothing)
+{
+    ASSERT_TRUE(WriteBlankFaxPage(16000, 15000, Path("page.tif")));
+    WriteFile("liste.txt", Path("page.tif").toUtf8() + " Texte\n");
+    SetListFile(Path("liste.txt"));
+    QSignalSpy finished(&Window(), &QDialog::finished);
+    bool asked = false;
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    const qint64 before = ResidentBytes();
+    QTimer decoding;
+    QObject::connect(&decoding, &QTimer::timeout, &Window(), [&] {
+        if (ResidentBytes() > before + 200 * 1024 * 1024) {
+            decoding.stop();
+            Window().close();
+        }
+    });
+    decoding.start(5);
+    ClickRun();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_FALSE(QFileInfo::exists(Path("page.tif_txt.png")));
 }
 
 }  // namespace

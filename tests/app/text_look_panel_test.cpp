@@ -137,7 +137,7 @@ TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
     preview.ApplyTextLook(held);
     EXPECT_EQ(held, expected);
 
-    const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"});
+    const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"}).image;
     const QImage written = CaptionPairImage(image, "Texte\n", expected);
     const QImage shown = ScaleToFit(written, picture->size());
     EXPECT_NE(shown, before);

@@ -337,8 +337,8 @@ TEST_F(BatchTest, NamesEveryFailedPairAndExitsWithOne)
     const QString missing = dir_.filePath("manquante.jpg");
     const Outcome outcome = Batch({List(missing.toStdString() + " X\n" + a.toStdString() + " Y\n")});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : image illisible : « %1 »\n"
-                                          "paire 2 : fichier non écrit : « %2 »\n").arg(missing, a + "_txt.png"));
+    EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : image illisible (introuvable) : « %1 »\n"
+                                          "paire 2 : fichier non écrit (est un dossier) : « %2 »\n").arg(missing, a + "_txt.png"));
 }
 
 // A damaged block of metadata costs the image nothing: it is captioned, written
@@ -504,7 +504,7 @@ TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
                                .look = {.outlineWidth = 2, .outlineColor = MakeColorRef(255, 0, 0), .shadow = true,
                                         .box = true, .boxColor = MakeColorRef(0, 0, 255), .boxAlpha = 128,
                                         .opacity = 70}};
-    const std::optional<QImage> loaded = LoadPairImage({image.toStdString(), "Texte\n"});
+    const std::optional<QImage> loaded = LoadPairImage({image.toStdString(), "Texte\n"}).image;
     ASSERT_TRUE(loaded);
     EXPECT_EQ(ReadBack(image + "_txt.png").convertToFormat(QImage::Format_RGB32),
               CaptionPairImage(*loaded, "Texte\n", fields).convertToFormat(QImage::Format_RGB32));
@@ -574,7 +574,7 @@ TEST_F(BatchTest, SharesDealTheListAndKeepItsPairNumbers)
         const bool hasMissing = dry.out.contains("manquante.png");
         failingShares += hasMissing ? 1 : 0;
         EXPECT_EQ(run.exitCode, hasMissing ? 1 : 0) << shard.toStdString();
-        EXPECT_EQ(run.err, hasMissing ? QStringLiteral("paire 6 : image illisible : « %1 »\n").arg(missing) : QString());
+        EXPECT_EQ(run.err, hasMissing ? QStringLiteral("paire 6 : image illisible (introuvable) : « %1 »\n").arg(missing) : QString());
         EXPECT_EQ(run.out, QStringLiteral("6 paires image/texte trouvées, dont %1 pour la part %2\n")
                                .arg(shown.size()).arg(shard));
     }

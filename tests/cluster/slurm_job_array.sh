@@ -217,7 +217,7 @@ for task in $(seq 1 $shares); do
     else
         [ "${exit_code[$task]}" = 0:0 ] || fail "task $task exited with ${exit_code[$task]}"
     fi
-    if grep -qx "paire 11 : image illisible : « $work/cluster/manquante.bmp »" "$work/task-$task.err"; then
+    if grep -qx "paire 11 : image illisible (introuvable) : « $work/cluster/manquante.bmp »" "$work/task-$task.err"; then
         missing_task=$task
         "$program" --dry-run --shard "$task/$shares" "$work/cluster/list.txt" | grep -q manquante \
             || fail "--dry-run --shard $task/$shares does not show the missing image"

@@ -352,8 +352,9 @@ TEST_F(RunTest, OutcomeNamesEachFailedPairInListOrder)
         + Line("a.png", "Quatre");
     ASSERT_TRUE(WriteList(Path("list.txt"), list));
     const std::vector<FailedPair> expected = {
-        {2, {Path("manquante.png").toStdString(), "Deux\n"}, PairFailure::kImageNotReadable},
-        {3, {Path("b.png").toStdString(), "Trois\n"}, PairFailure::kOutputNotWritten},
+        {2, {Path("manquante.png").toStdString(), "Deux\n"}, PairFailure::kImageNotReadable, FailureCause::kNotFound},
+        {3, {Path("b.png").toStdString(), "Trois\n"}, PairFailure::kOutputNotWritten,
+         FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("est un dossier"))},
     };
     for (const unsigned jobs : {1u, 3u}) {
         SCOPED_TRACE(jobs);
@@ -365,8 +366,10 @@ TEST_F(RunTest, OutcomeNamesEachFailedPairInListOrder)
         EXPECT_EQ(outcome.failedPairs, expected);
         EXPECT_FALSE(outcome.AllWritten());
     }
-    EXPECT_EQ(DescribeFailure(expected[0]), QStringLiteral("image illisible : « %1 »").arg(Path("manquante.png")));
-    EXPECT_EQ(DescribeFailure(expected[1]), QStringLiteral("fichier non écrit : « %1 »").arg(Path("b.png_txt.png")));
+    EXPECT_EQ(DescribeFailure(expected[0]),
+              QStringLiteral("image illisible (introuvable) : « %1 »").arg(Path("manquante.png")));
+    EXPECT_EQ(DescribeFailure(expected[1]),
+              QStringLiteral("fichier non écrit (est un dossier) : « %1 »").arg(Path("b.png_txt.png")));
 }
 
 TEST_F(RunTest, OutcomeOfAListThatCannotBeReadSaysSo)

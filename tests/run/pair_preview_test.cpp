@@ -38,7 +38,7 @@ TEST_P(PairPreviewTest, CaptionsThePixelsTheRunWrites)
     const QImage written = ReadBack(image + "_txt.png");
 
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
-    const std::optional<QImage> loaded = LoadPairImage(pair);
+    const std::optional<QImage> loaded = LoadPairImage(pair).image;
     ASSERT_TRUE(loaded);
     const QImage captioned = CaptionPairImage(*loaded, pair.text, {"30", "12,5", "14", red});
 
@@ -50,13 +50,25 @@ TEST_P(PairPreviewTest, CaptionsThePixelsTheRunWrites)
 INSTANTIATE_TEST_SUITE_P(Kinds, PairPreviewTest, ::testing::ValuesIn(kCaptionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With the run's reason, which the preview shows.
 TEST(PairPreview, LoadsNothingWhereTheRunFindsNoImage)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(WriteList(dir.filePath("pas-une-image.jpg"), "du texte"));
-    EXPECT_FALSE(LoadPairImage({"", "texte"}));
-    EXPECT_FALSE(LoadPairImage({dir.filePath("absente.png").toStdString(), "texte"}));
-    EXPECT_FALSE(LoadPairImage({dir.filePath("pas-une-image.jpg").toStdString(), "texte"}));
+    const struct {
+        std::string path;
+        FailureCause cause;
+    } cases[] = {
+        {"", FailureCause::kNotFound},
+        {dir.filePath("absente.png").toStdString(), FailureCause::kNotFound},
+        {dir.filePath("pas-une-image.jpg").toStdString(), FailureCause::kUnknownFormat},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const PairImage loaded = LoadPairImage({c.path, "texte"});
+        EXPECT_FALSE(loaded.image);
+        EXPECT_EQ(loaded.refusal.cause, c.cause);
+    }
 }
 
 struct Overhang {

@@ -45,6 +45,18 @@ const DependencyCase kDependencyCases[] = {
     {"EmptyPathTouchesNothing", {"", "a.png", ""}, {{}, {}, {}}},
 };
 
+// Every file under one key, as if the keys of every two files collided: only their
+// paths tell them apart.
+std::uint64_t OneKeyForEveryFile(QByteArrayView) { return 0x2d06800538d394c2u; }
+
+// The keys files are found by: the real ones, and colliding ones, with which the
+// dependencies, the groups and the shares must be the same.
+struct Keys {
+    const char* name;
+    FileKeyFunction key;
+};
+constexpr Keys kKeys[] = {{"FileKey", FileKey}, {"OneKeyForEveryFile", OneKeyForEveryFile}};
+
 class PairDependenciesTest : public ::testing::TestWithParam<DependencyCase> {};
 
 TEST_P(PairDependenciesTest, OrderEveryConflictAsTheListDoes)
@@ -54,13 +66,16 @@ TEST_P(PairDependenciesTest, OrderEveryConflictAsTheListDoes)
     PairList pairs;
     for (const char* image : GetParam().images)
         pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
-    const Dependencies dependencies = PairDependencies(pairs);
-    EXPECT_EQ(dependencies, GetParam().expected);
-    // A pair and those it waits for are of one group, and so of one share.
-    const std::vector<std::size_t> groups = PairGroups(pairs);
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        for (const std::size_t earlier : dependencies[i])
-            EXPECT_EQ(groups[i], groups[earlier]) << i << " waits for " << earlier;
+    for (const Keys& keys : kKeys) {
+        SCOPED_TRACE(keys.name);
+        const Dependencies dependencies = PairDependencies(pairs, keys.key);
+        EXPECT_EQ(dependencies, GetParam().expected);
+        // A pair and those it waits for are of one group, and so of one share.
+        const std::vector<std::size_t> groups = PairGroups(pairs, keys.key);
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            for (const std::size_t earlier : dependencies[i])
+                EXPECT_EQ(groups[i], groups[earlier]) << i << " waits for " << earlier;
+        }
     }
 }
 
@@ -91,7 +106,10 @@ TEST_P(PairGroupsTest, JoinPairsThatTouchACommonFileNumberedInListOrder)
     PairList pairs;
     for (const char* image : GetParam().images)
         pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
-    EXPECT_EQ(PairGroups(pairs), GetParam().expected);
+    for (const Keys& keys : kKeys) {
+        SCOPED_TRACE(keys.name);
+        EXPECT_EQ(PairGroups(pairs, keys.key), GetParam().expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PairGroupsTest, ::testing::ValuesIn(kGroupCases),
@@ -119,6 +137,20 @@ TEST(PairsOfShare, DealsGroupsInTurn)
     EXPECT_EQ(PairsOfShare(pairs, {2, 2}), (std::vector<std::size_t>{1, 4}));
     EXPECT_EQ(PairsOfShare(pairs, {1, 1}), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(PairsOfShare(pairs, {4, 4}), std::vector<std::size_t>{});
+}
+
+// Files whose keys collide land in the shares their paths give, as PairsOfShare
+// deals the groups.
+TEST(PairsOfShare, DealsFilesWhoseKeysCollideByTheirPaths)
+{
+    QTemporaryDir dir;
+    PairList pairs;
+    for (const char* image : {"a.png", "b.png", "a.png", "c.png", "b.png_txt.png"})
+        pairs.push_back({dir.filePath(image).toStdString(), "t\n"});
+    const std::vector<std::size_t> groups = PairGroups(pairs, OneKeyForEveryFile);
+    for (const RunShare share : {RunShare{1, 2}, RunShare{2, 2}, RunShare{3, 4}})
+        EXPECT_EQ(DealGroups(groups, share), PairsOfShare(pairs, share)) << share.number << "/" << share.count;
+    EXPECT_EQ(DealGroups(groups, {1, 2}), (std::vector<std::size_t>{0, 2, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PairDependenciesTest, ::testing::ValuesIn(kDependencyCases),
@@ -369,7 +401,9 @@ TEST_P(StoppedRunTest, FinishesThePairsUnderWayAndStartsNoOther)
     const RunOutcome outcome = RunOverlay(dir.filePath("list.txt"), {"1", "1", "8", 0}, reporter, resources, &stop);
     EXPECT_TRUE(outcome.listRead);
     EXPECT_EQ(outcome.pairCount, 10u);
-    EXPECT_GE(outcome.pairsDone, 2u);
+    // Side by side, position 2 is reported once two pairs are done; one at a time,
+    // as the second starts, whose decode the stop then gives up.
+    EXPECT_GE(outcome.pairsDone, resources.jobs == 1 ? 1u : 2u);
     EXPECT_LE(outcome.pairsDone, 2u + resources.jobs);
     EXPECT_TRUE(outcome.failedPairs.empty());
     const QStringList outputs = QDir(dir.path()).entryList({"*_txt.png"}, QDir::Files);

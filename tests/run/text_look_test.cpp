@@ -96,7 +96,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(WriteKind(GetParam(), dir_.filePath("image.png")));
-        const std::optional<QImage> image = LoadPairImage({dir_.filePath("image.png").toStdString(), kText});
+        const std::optional<QImage> image = LoadPairImage({dir_.filePath("image.png").toStdString(), kText}).image;
         ASSERT_TRUE(image);
         source_ = *image;
         plain_ = Caption({});

@@ -83,7 +83,7 @@ TEST_P(AnchorTest, PutsTheTextsInkWhereTheAnchorSays)
     const auto& [source, anchor] = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(source.write(dir.filePath("image")));
-    const std::optional<QImage> image = LoadPairImage({dir.filePath("image").toStdString(), "HH\n"});
+    const std::optional<QImage> image = LoadPairImage({dir.filePath("image").toStdString(), "HH\n"}).image;
     ASSERT_TRUE(image);
     const OverlayFields fields{.posXText = "13", .posYText = "7", .textSizeText = "14",
                                .textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor};
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AnchorTest, ::testing::Combine(::testing::Values
 // The height of the ink of « H », the capital height, in pixels.
 int CapitalHeight(const QString& path, const OverlayFields& fields)
 {
-    const std::optional<QImage> image = LoadPairImage({path.toStdString(), "H"});
+    const std::optional<QImage> image = LoadPairImage({path.toStdString(), "H"}).image;
     return image ? ChangedPixels(*image, CaptionPairImage(*image, "H", fields)).height() : 0;
 }
 

@@ -233,6 +233,27 @@ bool WriteRle8Bmp(const QImage& image, const QString& path, bool endOfBitmap)
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
+bool WriteBlankFaxPage(int width, int height, const QString& path)
+{
+    const std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(QFile::encodeName(path).constData(), "w"),
+                                                          TIFFClose);
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(height));
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width + 7) / 8, 0);
+    for (int y = 0; y < height; ++y) {
+        if (TIFFWriteScanline(tiff.get(), row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool WriteOs2Bmp(const QImage& image, const QString& path)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);

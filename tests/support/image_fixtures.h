@@ -92,6 +92,10 @@ struct TiffSamples {
 // Writes `samples` with libtiff, which writes every kind of TIFF Glyphane reads.
 bool WriteTiffSamples(const TiffSamples& samples, const QString& path);
 
+// Writes a blank page of `width` × `height` 1-bit pixels as CCITT G4, a strip of
+// it: a page of 16000 × 15000 takes 2 KB, and seconds to decode.
+bool WriteBlankFaxPage(int width, int height, const QString& path);
+
 // Writes a top-down 32-bit BMP of `pixels` whose channels are the bit fields
 // `masks` (red, green, blue, alpha); with an alpha mask, as BI_ALPHABITFIELDS
 // after a 40-byte header, which Qt cannot read.

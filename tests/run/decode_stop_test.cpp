@@ -1,0 +1,98 @@
+// A stop reaches a decode under way: the readers look at it between their rows, so
+// that a file that takes a minute to decode is not waited for.
+#include "support/image_fixtures.h"
+#include "support/recording_reporter.h"
+
+#include "glyphane/overlay_run.h"
+#include "glyphane/run_stop.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+struct StopCase {
+    const char* name;
+    std::function<bool(const QString& path)> write;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+TiffSamples Grey(int tileSize)
+{
+    TiffSamples tiff;
+    tiff.width = 40;
+    tiff.height = 24;
+    tiff.samples.assign(40 * 24, 77);
+    tiff.tileSize = tileSize;
+    return tiff;
+}
+
+CmykJpeg Inks(bool progressive)
+{
+    CmykJpeg jpeg{40, 24, true, 1, 0, {}, progressive};
+    jpeg.samples.assign(40 * 24 * 4, 60);
+    return jpeg;
+}
+
+// Every reader that can be stopped: those Glyphane drives row by row, and the
+// JPEG and BMP plugins of Qt, which read the file as they decode it.
+const StopCase kStopCases[] = {
+    {"TiffStrips", [](const QString& p) { return WriteTiffSamples(Grey(0), p); }},
+    {"TiffTiles", [](const QString& p) { return WriteTiffSamples(Grey(16), p); }},
+    {"Png", [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "png"); }},
+    {"BitFieldBmp",
+     [](const QString& p) {
+         return WriteBmp32(std::vector<std::uint32_t>(40 * 24, 0x12345678), 40, 24,
+                           {0xFFE00000, 0x001FFC00, 0x000003FF, 0}, p);
+     }},
+    {"CmykJpeg", [](const QString& p) { return WriteCmykJpeg(Inks(false), p); }},
+    {"ProgressiveCmykJpeg", [](const QString& p) { return WriteCmykJpeg(Inks(true), p); }},
+    {"JpegByQt", [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "jpg"); }},
+    {"BmpByQt", [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "bmp"); }},
+};
+
+// Asks the run to stop as it reports the first pair about to start: one pair at a
+// time, the progress is set before a pair's work begins, so the stop is there when
+// its decode starts.
+class StopAsThePairStarts : public RecordingReporter {
+public:
+    explicit StopAsThePairStarts(RunStop& stop) : stop_(stop) {}
+    void SetProgressPos(std::size_t position) override
+    {
+        if (position == 1)
+            stop_.Request();
+    }
+
+private:
+    RunStop& stop_;
+};
+
+class DecodeStopTest : public ::testing::TestWithParam<StopCase> {};
+
+// The pair is neither written nor failed: the decode gave up, and the run counts it
+// as not done. A reader that ignored the stop would finish the pair and write it.
+TEST_P(DecodeStopTest, PairWhoseDecodeIsStoppedIsNotDone)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("image");
+    ASSERT_TRUE(GetParam().write(image));
+    ASSERT_TRUE(WriteList(dir.filePath("liste.txt"), image.toStdString() + " Texte\n"));
+    RunStop stop;
+    StopAsThePairStarts reporter(stop);
+    const RunOutcome outcome = RunOverlay(dir.filePath("liste.txt"), {"5", "5", "12", 0xFFFFFF}, reporter, {1}, &stop);
+    EXPECT_TRUE(outcome.listRead);
+    EXPECT_EQ(outcome.pairsToDo, 1u);
+    EXPECT_EQ(outcome.pairsDone, 0u);
+    EXPECT_TRUE(outcome.failedPairs.empty());
+    EXPECT_FALSE(QFileInfo::exists(image + "_txt.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, DecodeStopTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
