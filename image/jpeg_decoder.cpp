@@ -1,0 +1,264 @@
+#include "image/jpeg_decoder.h"
+
+#include "image/image_loader.h"
+#include "image/orientation.h"
+#include "image/page_backed_image.h"
+
+#include <QColorSpace>
+#include <QImageIOHandler>
+#include <QImageReader>
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// The most rows libjpeg is asked for at once: its largest sampling unit.
+constexpr int kRowsAtOnce = 16;
+
+struct JpegErrors : jpeg_error_mgr {
+    std::jmp_buf jump;
+    bool damaged = false;
+};
+
+[[noreturn]] void OnError(j_common_ptr info)
+{
+    std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// The warnings libjpeg gives where the data it decodes ends early or is corrupt,
+// and it goes on with that part of the picture made up (grey, or the last colour
+// repeated). Others leave the picture whole: bytes to skip between markers, an
+// unusual JFIF version, a scan's parameters out of the common order.
+bool TellsOfDamage(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Level -1 is a warning, the others are traces; the engine prints nothing.
+void OnMessage(j_common_ptr info, int level)
+{
+    auto* errors = static_cast<JpegErrors*>(info->err);
+    if (level < 0 && TellsOfDamage(errors->msg_code))
+        errors->damaged = true;
+}
+
+struct JpegReader {
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+    JpegReader()
+    {
+        info.err = jpeg_std_error(&errors);
+        errors.error_exit = OnError;
+        errors.emit_message = OnMessage;
+    }
+    ~JpegReader() { jpeg_destroy_decompress(&info); }
+};
+
+// libjpeg reports errors by longjmp: the functions that call it hold nothing a
+// jump past them would leak; the reader, the image and the row are the caller's.
+// `keepProfile`: the ICC profile's markers are kept, to be read after decoding.
+bool ReadHeader(JpegReader& reader, std::span<const uchar> jpeg, bool keepProfile)
+{
+    if (setjmp(reader.errors.jump))
+        return false;
+    jpeg_create_decompress(&reader.info);
+    jpeg_mem_src(&reader.info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    if (keepProfile)
+        jpeg_save_markers(&reader.info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&reader.info, TRUE);
+    return true;
+}
+
+bool StartDecoding(JpegReader& reader, J_COLOR_SPACE colours)
+{
+    if (setjmp(reader.errors.jump))
+        return false;
+    reader.info.out_color_space = colours;
+    jpeg_start_decompress(&reader.info);
+    return true;
+}
+
+// Reads up to `count` rows into `rows`; how many were read, 0 on an error.
+JDIMENSION ReadRows(JpegReader& reader, JSAMPROW* rows, JDIMENSION count)
+{
+    if (setjmp(reader.errors.jump))
+        return 0;
+    return jpeg_read_scanlines(&reader.info, rows, count);
+}
+
+// Reads what follows the image, up to its end marker, where libjpeg would warn
+// that the file ends early.
+bool FinishDecoding(JpegReader& reader)
+{
+    if (setjmp(reader.errors.jump))
+        return false;
+    jpeg_finish_decompress(&reader.info);
+    return true;
+}
+
+bool IsCmyk(const jpeg_decompress_struct& info)
+{
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// a × b / 255, rounded, as Pillow computes it.
+int MultiplyDivide255(int a, int b)
+{
+    const int product = a * b + 128;
+    return (product + (product >> 8)) >> 8;
+}
+
+// Each channel is what its ink leaves of the light the black ink lets through.
+QRgb CmykToRgb(const JSAMPLE* sample, bool inverted)
+{
+    const auto ink = [&](int index) { return inverted ? 255 - sample[index] : int{sample[index]}; };
+    const int light = 255 - ink(3);
+    return qRgb(light - MultiplyDivide255(ink(0), light), light - MultiplyDivide255(ink(1), light),
+                light - MultiplyDivide255(ink(2), light));
+}
+
+bool ReadCmykPixels(JpegReader& reader, QImage& image)
+{
+    const bool inverted = reader.info.saw_Adobe_marker;
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(reader.info.output_width) * 4);
+    for (int y = 0; y < image.height(); ++y) {
+        JSAMPROW rows[] = {row.data()};
+        if (ReadRows(reader, rows, 1) != 1)
+            return false;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = CmykToRgb(row.data() + 4 * x, inverted);
+    }
+    return true;
+}
+
+// libjpeg writes grey, YCbCr and RGB straight into the image's rows, as the bytes
+// of RGB32 (blue, green, red, then 0xFF on this little-endian machine).
+bool ReadRgbPixels(JpegReader& reader, QImage& image)
+{
+    std::array<JSAMPROW, kRowsAtOnce> rows{};
+    for (int y = 0; y < image.height();) {
+        const int count = std::min(kRowsAtOnce, image.height() - y);
+        for (int i = 0; i < count; ++i)
+            rows[static_cast<std::size_t>(i)] = image.scanLine(y + i);
+        const JDIMENSION read = ReadRows(reader, rows.data(), static_cast<JDIMENSION>(count));
+        if (read == 0)
+            return false;
+        y += static_cast<int>(read);
+    }
+    return true;
+}
+
+// The JFIF density, converted as Qt's JPEG reader converts it.
+void SetResolution(const jpeg_decompress_struct& info, QImage& image)
+{
+    if (info.density_unit == 1) {
+        image.setDotsPerMeterX(int(100. * info.X_density / 2.54));
+        image.setDotsPerMeterY(int(100. * info.Y_density / 2.54));
+    } else if (info.density_unit == 2) {
+        image.setDotsPerMeterX(int(100. * info.X_density));
+        image.setDotsPerMeterY(int(100. * info.Y_density));
+    }
+}
+
+struct FreeProfile {
+    void operator()(JOCTET* profile) const { std::free(profile); }
+};
+
+// The ICC profile the file's markers hold, as Qt's reader sets it; a profile Qt
+// cannot use (CMYK's) is left out, as Qt leaves it.
+bool ReadProfile(JpegReader& reader, JOCTET** bytes, unsigned int* size)
+{
+    if (setjmp(reader.errors.jump))
+        return false;
+    return jpeg_read_icc_profile(&reader.info, bytes, size) == TRUE;
+}
+
+void SetColourSpace(JpegReader& reader, QImage& image)
+{
+    JOCTET* bytes = nullptr;
+    unsigned int size = 0;
+    if (!ReadProfile(reader, &bytes, &size))
+        return;
+    const std::unique_ptr<JOCTET, FreeProfile> profile(bytes);
+    const QColorSpace space = QColorSpace::fromIccProfile(
+        QByteArray(reinterpret_cast<const char*>(profile.get()), static_cast<qsizetype>(size)));
+    if (space.isValid())
+        image.setColorSpace(space);
+}
+
+} // namespace
+
+QImageIOHandler::Transformations JpegOrientation(QFile& file)
+{
+    file.seek(0);
+    const QImageReader reader(&file, "jpeg");
+    return reader.transformation();
+}
+
+std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
+{
+    JpegReader reader;
+    if (!ReadHeader(reader, jpeg, false))
+        return std::nullopt;
+    const jpeg_decompress_struct& info = reader.info;
+    JpegFacts facts;
+    facts.width = static_cast<int>(info.image_width);
+    facts.height = static_cast<int>(info.image_height);
+    facts.components = info.num_components;
+    facts.cmyk = IsCmyk(info);
+    // As libjpeg sizes its coefficient buffer: each component's blocks, rounded up
+    // to whole sampling units, 64 coefficients of 2 bytes each.
+    if (info.progressive_mode || info.comps_in_scan < info.num_components) {
+        for (int c = 0; c < info.num_components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            const auto roundUp = [](std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; };
+            facts.coefficientBytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor))
+                * roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor))
+                * DCTSIZE2 * sizeof(JCOEF);
+        }
+    }
+    return facts;
+}
+
+std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg)
+{
+    JpegReader reader;
+    if (!ReadHeader(reader, jpeg, true) || TooManyPixels(reader.info.image_width, reader.info.image_height))
+        return std::nullopt;
+    const bool cmyk = IsCmyk(reader.info);
+    if (!StartDecoding(reader, cmyk ? JCS_CMYK : JCS_EXT_BGRX))
+        return std::nullopt;
+    QImage image = PageBackedImage(QSize(static_cast<int>(reader.info.output_width),
+                                         static_cast<int>(reader.info.output_height)),
+                                   QImage::Format_RGB32);
+    if (image.isNull() || !(cmyk ? ReadCmykPixels(reader, image) : ReadRgbPixels(reader, image)))
+        return std::nullopt;
+    SetResolution(reader.info, image);
+    SetColourSpace(reader, image);
+    if (!FinishDecoding(reader) || reader.errors.damaged)
+        return std::nullopt;
+    QImage oriented = Oriented(image, JpegOrientation(file));
+    if (oriented.isNull())
+        return std::nullopt;
+    return oriented;
+}
