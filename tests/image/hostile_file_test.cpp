@@ -1,0 +1,226 @@
+// Damaged and hostile files, each as small as shows its fault: one cut short is
+// refused rather than decoded with its missing part made up; one decoded is
+// charged, before it is decoded, at least what decoding it holds; one refused
+// takes little memory on the way.
+
+#include "image/declared_size.h"
+#include "image/image_loader.h"
+#include "support/image_fixtures.h"
+#include "support/peak_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace {
+
+// What a refusal may take: far below what these files would make a reader claim.
+constexpr std::int64_t kMostGrowthToRefuse = 30 * 1024 * 1024;
+// What decoding may hold beyond the estimate, as the image fuzzer allows it: a
+// quarter more, and a few buffers of a fixed size.
+constexpr std::int64_t kFixedSlack = 4 * 1024 * 1024;
+
+void Put(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>(value >> (8 * i)));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct TiffClose {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+
+// A blank 256 × 256 fax page, one CCITT G4 strip; only its first `keptBytes`
+// bytes of data are kept, where given. The first byte codes 8 of its rows.
+QByteArray G4Page(std::optional<tmsize_t> keptBytes)
+{
+    TiffSamples page;
+    page.width = 256;
+    page.height = 256;
+    page.bits = 1;
+    page.photometric = PHOTOMETRIC_MINISWHITE;
+    page.compression = COMPRESSION_CCITTFAX4;
+    page.samples.assign(256 * 256, 0);
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.tif");
+    if (!WriteTiffSamples(page, whole))
+        return {};
+    if (!keptBytes)
+        return ReadAll(whole);
+    std::vector<std::uint8_t> data;
+    {
+        const std::unique_ptr<TIFF, TiffClose> in(TIFFOpen(QFile::encodeName(whole).constData(), "r"));
+        if (!in)
+            return {};
+        data.resize(static_cast<std::size_t>(TIFFRawStripSize(in.get(), 0)));
+        if (TIFFReadRawStrip(in.get(), 0, data.data(), static_cast<tmsize_t>(data.size())) < *keptBytes)
+            return {};
+    }
+    const QString cut = dir.filePath("cut.tif");
+    {
+        const std::unique_ptr<TIFF, TiffClose> out(TIFFOpen(QFile::encodeName(cut).constData(), "w"));
+        if (!out)
+            return {};
+        TIFFSetField(out.get(), TIFFTAG_IMAGEWIDTH, 256);
+        TIFFSetField(out.get(), TIFFTAG_IMAGELENGTH, 256);
+        TIFFSetField(out.get(), TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(out.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(out.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(out.get(), TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(out.get(), TIFFTAG_ROWSPERSTRIP, 256);
+        if (TIFFWriteRawStrip(out.get(), 0, data.data(), *keptBytes) < 0)
+            return {};
+    }
+    return ReadAll(cut);
+}
+
+// A 64 × 64 JPEG whose scan keeps 8 bytes of its data, followed at once by the end
+// marker: the marker is there, most of the picture is not.
+QByteArray JpegWithAlmostNoScan()
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!MakePicture(64, 64, 96).save(&buffer, "jpg", 90))
+        return {};
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        return {};
+    const int headerLength = (static_cast<uchar>(jpeg[scan + 2]) << 8) | static_cast<uchar>(jpeg[scan + 3]);
+    jpeg.truncate(scan + 2 + headerLength + 8);
+    return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+// A GIF whose logical screen is 256 pixels wide and 0 high, and whose first image,
+// of no pixels but its clear and end codes, is 256 × 20000: Qt decodes the
+// screen's missing height from the image, to 20 MB.
+QByteArray GifOfZeroHeightScreen()
+{
+    QByteArray gif("GIF89a");
+    Put(gif, 256, 2);
+    Put(gif, 0, 2);
+    gif.append(QByteArray::fromHex("800000" "000000" "ffffff")); // a global table of 2 colours
+    gif.append(',');
+    Put(gif, 0, 2);
+    Put(gif, 0, 2);
+    Put(gif, 256, 2);
+    Put(gif, 20000, 2);
+    // No local table; LZW codes of 3 bits: clear (4), then end (5).
+    gif.append(QByteArray::fromHex("00" "02" "01" "2c" "00" "3b"));
+    return gif;
+}
+
+// An 8 × 8 grey image in one deflate tile of `tileSide` pixels a side.
+QByteArray TiledTiff(int tileSide)
+{
+    TiffSamples tiff;
+    tiff.width = 8;
+    tiff.height = 8;
+    tiff.compression = COMPRESSION_ADOBE_DEFLATE;
+    tiff.tileSize = tileSide;
+    tiff.samples.assign(8 * 8, 100);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tiled.tif");
+    return WriteTiffSamples(tiff, path) ? ReadAll(path) : QByteArray();
+}
+
+// 70 bytes: a BMP's headers and masks for 50,000,000 × 1 pixels of 32-bit bit
+// fields with alpha, a 200 MB row, and not one byte of pixels.
+QByteArray BmpWithoutItsRows()
+{
+    QByteArray bmp("BM");
+    Put(bmp, 70, 4);
+    Put(bmp, 0, 4);
+    Put(bmp, 70, 4);          // the pixels' offset: the file's end
+    Put(bmp, 40, 4);          // info header
+    Put(bmp, 50'000'000, 4);  // width
+    Put(bmp, 1, 4);           // height
+    Put(bmp, 1, 2);           // planes
+    Put(bmp, 32, 2);          // bits a pixel
+    Put(bmp, 6, 4);           // bit fields with alpha
+    for (int i = 0; i < 5; ++i)
+        Put(bmp, 0, 4);       // image size, resolution, colours
+    for (const quint32 mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+        Put(bmp, mask, 4);
+    return bmp;
+}
+
+struct Hostile {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    bool decoded;
+};
+
+void PrintTo(const Hostile& hostile, std::ostream* out) { *out << hostile.name; }
+
+const Hostile kHostile[] = {
+    // libtiff only warns of the missing rows and gives them white.
+    {"G4TiffWithOneByteOfData", [] { return G4Page(1); }, false},
+    {"WholeG4Tiff", [] { return G4Page(std::nullopt); }, true},
+    // libjpeg only warns of the missing data and gives it grey.
+    {"JpegWithAlmostNoScan", JpegWithAlmostNoScan, false},
+    {"GifOfZeroHeightScreen", GifOfZeroHeightScreen, true},
+    // Decoding it would fill 16 MB for 64 pixels.
+    {"TiffWithTileFarLargerThanTheImage", [] { return TiledTiff(4096); }, false},
+    {"TiffWithTileOfTheSmallestSide", [] { return TiledTiff(16); }, true},
+    {"BmpWhoseRowsAreNeverThere", BmpWithoutItsRows, false},
+};
+
+class HostileFile : public testing::TestWithParam<Hostile> {
+protected:
+    void SetUp() override
+    {
+        path_ = dir_.filePath("hostile");
+        const QByteArray bytes = GetParam().bytes();
+        ASSERT_FALSE(bytes.isEmpty());
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        // Qt's plugins are loaded before anything is measured.
+        LoadImageToDraw(path_);
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+TEST_P(HostileFile, IsDecodedOnlyWhole)
+{
+    EXPECT_EQ(LoadImageToDraw(path_).has_value(), GetParam().decoded);
+}
+
+// A decoded file is charged at least what decoding it holds; a refused one costs
+// little on the way to its refusal.
+TEST_P(HostileFile, EstimateCoversWhatDecodingHolds)
+{
+    const std::uint64_t estimate = ExpectedMemoryToCaption(path_);
+    const std::optional<std::int64_t> growth = PeakResidentGrowth([&] { LoadImageToDraw(path_); });
+    if (!growth)
+        GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
+    if (!GetParam().decoded) {
+        EXPECT_LT(*growth, kMostGrowthToRefuse);
+        return;
+    }
+    EXPECT_GT(estimate, 0u);
+    EXPECT_LE(*growth, static_cast<std::int64_t>(estimate + estimate / 4) + kFixedSlack) << "estimate " << estimate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFile, testing::ValuesIn(kHostile),
+                         [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+
+} // namespace
