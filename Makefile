@@ -23,7 +23,7 @@ fuzz: deps
 # the window's run and the memory budget on them; the window's button against
 # glyphane-batch on a real display; one large photograph on 1, 2 and 7 jobs; the
 # preview on photographs of 48 and 100 megapixels; a share's start in a list of a million
-# pairs split in 64.
+# pairs split in 64; the refusal of each hostile file of 1 KB or less.
 bench: deps
 	bench/compare-peers.sh build-release
 	bench/metadata-cost.sh build-release
@@ -33,6 +33,7 @@ bench: deps
 	bench/one-large-image.sh build-release
 	tests/app/with_window_manager.sh 1600x1000 1 build-release/bench/preview_redraw
 	bench/shard-choice.sh build-release
+	bench/hostile-refusals.sh build-release
 
 # A Debian package of the release build: build-release/glyphane_VERSION_ARCH.deb.
 package: deps
