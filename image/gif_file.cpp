@@ -1,6 +1,7 @@
 #include "image/gif_file.h"
 
 #include "image/gif_blocks.h"
+#include "image/image_loader.h"
 #include "image/mapped_file.h"
 #include "image/qt_reader.h"
 
@@ -122,6 +123,11 @@ std::optional<QImage> DecodeGif(QFile& file, const QByteArray&)
 {
     const std::optional<FirstImage> first = ReadFirstImage(file);
     if (first && !first->whole)
+        return std::nullopt;
+    // Judged here by the size Qt decodes to: the size Qt's reader declares is the
+    // first image's where the screen is more than ten times larger, and a
+    // 65535 × 4000 screen around a 10 × 10 image would pass for 100 pixels.
+    if (first && TooManyPixels(first->decodedSize().width(), first->decodedSize().height()))
         return std::nullopt;
     return DecodeWithQt(file);
 }

@@ -106,20 +106,19 @@ QByteArray JpegWithAlmostNoScan()
     return jpeg + QByteArray("\xFF\xD9", 2);
 }
 
-// A GIF whose logical screen is 256 pixels wide and 0 high, and whose first image,
-// of no pixels but its clear and end codes, is 256 × 20000: Qt decodes the
-// screen's missing height from the image, to 20 MB.
-QByteArray GifOfZeroHeightScreen()
+// A GIF of a `screen` whose first image, of no pixels but its clear and end
+// codes, lies at the top left and is `image` large.
+QByteArray Gif(QSize screen, QSize image)
 {
     QByteArray gif("GIF89a");
-    Put(gif, 256, 2);
-    Put(gif, 0, 2);
+    Put(gif, static_cast<quint32>(screen.width()), 2);
+    Put(gif, static_cast<quint32>(screen.height()), 2);
     gif.append(QByteArray::fromHex("800000" "000000" "ffffff")); // a global table of 2 colours
     gif.append(',');
     Put(gif, 0, 2);
     Put(gif, 0, 2);
-    Put(gif, 256, 2);
-    Put(gif, 20000, 2);
+    Put(gif, static_cast<quint32>(image.width()), 2);
+    Put(gif, static_cast<quint32>(image.height()), 2);
     // No local table; LZW codes of 3 bits: clear (4), then end (5).
     gif.append(QByteArray::fromHex("00" "02" "01" "2c" "00" "3b"));
     return gif;
@@ -174,7 +173,11 @@ const Hostile kHostile[] = {
     {"WholeG4Tiff", [] { return G4Page(std::nullopt); }, true},
     // libjpeg only warns of the missing data and gives it grey.
     {"JpegWithAlmostNoScan", JpegWithAlmostNoScan, false},
-    {"GifOfZeroHeightScreen", GifOfZeroHeightScreen, true},
+    // Qt decodes the screen's missing height from the image: 256 × 20000, 20 MB.
+    {"GifOfZeroHeightScreen", [] { return Gif({256, 0}, {256, 20000}); }, true},
+    // Qt decodes the screen, 262 million pixels, though its reader declares the
+    // image's size.
+    {"GifOfScreenOverTheLargestImage", [] { return Gif({65535, 4000}, {10, 10}); }, false},
     // Decoding it would fill 16 MB for 64 pixels.
     {"TiffWithTileFarLargerThanTheImage", [] { return TiledTiff(4096); }, false},
     {"TiffWithTileOfTheSmallestSide", [] { return TiledTiff(16); }, true},
