@@ -97,12 +97,14 @@ bool StartDecoding(JpegReader& reader, J_COLOR_SPACE colours)
     return true;
 }
 
-// Reads up to `count` rows into `rows`; how many were read, 0 on an error.
+// Reads up to `count` rows into `rows`; how many were read, 0 on an error or once
+// damage is seen, so that a large file whose data ends early is refused at once.
 JDIMENSION ReadRows(JpegReader& reader, JSAMPROW* rows, JDIMENSION count)
 {
     if (setjmp(reader.errors.jump))
         return 0;
-    return jpeg_read_scanlines(&reader.info, rows, count);
+    const JDIMENSION read = jpeg_read_scanlines(&reader.info, rows, count);
+    return reader.errors.damaged ? 0 : read;
 }
 
 // Reads what follows the image, up to its end marker, where libjpeg would warn
@@ -246,7 +248,8 @@ std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg)
     if (!ReadHeader(reader, jpeg, true) || TooManyPixels(reader.info.image_width, reader.info.image_height))
         return std::nullopt;
     const bool cmyk = IsCmyk(reader.info);
-    if (!StartDecoding(reader, cmyk ? JCS_CMYK : JCS_EXT_BGRX))
+    // A progressive file's scans are all read here.
+    if (!StartDecoding(reader, cmyk ? JCS_CMYK : JCS_EXT_BGRX) || reader.errors.damaged)
         return std::nullopt;
     QImage image = PageBackedImage(QSize(static_cast<int>(reader.info.output_width),
                                          static_cast<int>(reader.info.output_height)),
