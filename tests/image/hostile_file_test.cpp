@@ -159,6 +159,23 @@ QByteArray BmpWithoutItsRows()
     return bmp;
 }
 
+// A lossless WebP of 3000 × 3000 in too many colours for a palette: libwebp
+// decodes every pixel into a buffer of its own, 36 MB, before it copies them out.
+QByteArray LosslessWebp()
+{
+    QImage image(3000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x % 256, y % 256, (x / 256) * 20);
+    }
+    QByteArray webp;
+    QBuffer buffer(&webp);
+    buffer.open(QIODevice::WriteOnly);
+    // Qt's writer makes a lossless file at quality 100.
+    return image.save(&buffer, "webp", 100) && webp.mid(12, 4) == "VP8L" ? webp : QByteArray();
+}
+
 struct Hostile {
     const char* name;
     std::function<QByteArray()> bytes;
@@ -182,6 +199,7 @@ const Hostile kHostile[] = {
     {"TiffWithTileFarLargerThanTheImage", [] { return TiledTiff(4096); }, false},
     {"TiffWithTileOfTheSmallestSide", [] { return TiledTiff(16); }, true},
     {"BmpWhoseRowsAreNeverThere", BmpWithoutItsRows, false},
+    {"LosslessWebp", LosslessWebp, true},
 };
 
 class HostileFile : public testing::TestWithParam<Hostile> {
