@@ -131,8 +131,11 @@ std::optional<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart)
 {
     const std::optional<BmpHeader> header = ParseBmpHeader(fileStart);
     // Looked for before a row is read, so that no reader claims a row's memory for
-    // bytes the file does not hold.
-    if (!header || PixelsCutShort(file, *header))
+    // bytes the file does not hold. A size this reader does not take is not Qt's
+    // to decode either: Qt reads an info header of a size no version has as
+    // OS/2's, its fields elsewhere, and would decode an image the memory budget
+    // was never charged for.
+    if (!header || !PlausibleSize(*header) || PixelsCutShort(file, *header))
         return std::nullopt;
     if (header->masks)
         return DecodeBitFieldBmp(*header, file);

@@ -176,6 +176,16 @@ QByteArray LosslessWebp()
     return image.save(&buffer, "webp", 100) && webp.mid(12, 4) == "VP8L" ? webp : QByteArray();
 }
 
+// Found by the image fuzzer: 70 bytes whose info header claims 50,000,000 bytes,
+// a size no version of it has. Read as the usual fields, it declares
+// 4,194,305 × 2,097,153 pixels (charged nothing, as over the largest image); Qt
+// finds a 1 × 64 image in it.
+QByteArray BmpOfInfoHeaderOfNoKnownSize()
+{
+    return QByteArray::fromBase64(
+        "Qk1GAAAARgAAACgAAACA8PoCAQBAAAEAIAAGACAABgAAMQAAAAAAAAAAAAAAAAAAAAAAAAAAAAD/AAD/AAD/AAAAAAAA/w==");
+}
+
 struct Hostile {
     const char* name;
     std::function<QByteArray()> bytes;
@@ -199,6 +209,7 @@ const Hostile kHostile[] = {
     {"TiffWithTileFarLargerThanTheImage", [] { return TiledTiff(4096); }, false},
     {"TiffWithTileOfTheSmallestSide", [] { return TiledTiff(16); }, true},
     {"BmpWhoseRowsAreNeverThere", BmpWithoutItsRows, false},
+    {"BmpOfInfoHeaderOfNoKnownSize", BmpOfInfoHeaderOfNoKnownSize, false},
     {"LosslessWebp", LosslessWebp, true},
 };
 
