@@ -208,6 +208,8 @@ const Hostile kHostile[] = {
     // Decoding it would fill 16 MB for 64 pixels.
     {"TiffWithTileFarLargerThanTheImage", [] { return TiledTiff(4096); }, false},
     {"TiffWithTileOfTheSmallestSide", [] { return TiledTiff(16); }, true},
+    // As writers that tile every image alike make them.
+    {"TiffWithTileOf256Pixels", [] { return TiledTiff(256); }, true},
     {"BmpWhoseRowsAreNeverThere", BmpWithoutItsRows, false},
     {"BmpOfInfoHeaderOfNoKnownSize", BmpOfInfoHeaderOfNoKnownSize, false},
     {"LosslessWebp", LosslessWebp, true},
