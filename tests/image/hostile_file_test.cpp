@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -104,6 +105,26 @@ QByteArray JpegWithAlmostNoScan()
     const int headerLength = (static_cast<uchar>(jpeg[scan + 2]) << 8) | static_cast<uchar>(jpeg[scan + 3]);
     jpeg.truncate(scan + 2 + headerLength + 8);
     return jpeg + QByteArray("\xFF\xD9", 2);
+}
+
+// A progressive 64 × 64 JPEG cut in its last scan, no end marker after it; a
+// comment between its first two scans holds the end marker's two bytes, which
+// looking for the marker finds.
+QByteArray ProgressiveJpegCutWithAnEndMarkerInAComment()
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(MakePicture(64, 64, 96)))
+        return {};
+    const qsizetype secondScan = jpeg.indexOf("\xFF\xDA", jpeg.indexOf("\xFF\xDA") + 2);
+    const qsizetype lastScan = jpeg.lastIndexOf("\xFF\xDA");
+    if (secondScan < 0 || lastScan <= secondScan)
+        return {};
+    jpeg.truncate(lastScan + (jpeg.size() - lastScan) / 2);
+    return jpeg.insert(secondScan, QByteArray("\xFF\xFE\x00\x04\xFF\xD9", 6));
 }
 
 // A GIF of a `screen` whose first image, of no pixels but its clear and end
@@ -200,6 +221,7 @@ const Hostile kHostile[] = {
     {"WholeG4Tiff", [] { return G4Page(std::nullopt); }, true},
     // libjpeg only warns of the missing data and gives it grey.
     {"JpegWithAlmostNoScan", JpegWithAlmostNoScan, false},
+    {"ProgressiveJpegCutWithAnEndMarkerInAComment", ProgressiveJpegCutWithAnEndMarkerInAComment, false},
     // Qt decodes the screen's missing height from the image: 256 × 20000, 20 MB.
     {"GifOfZeroHeightScreen", [] { return Gif({256, 0}, {256, 20000}); }, true},
     // Qt decodes the screen, 262 million pixels, though its reader declares the
