@@ -136,10 +136,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Images as large as the loader accepts (up to 2 GB decoded) are legitimate and
     // tested elsewhere; here they would only make every run slow. The size is the
     // header's, as the estimate's: a file that decodes larger than its header says
-    // is never skipped, and the memory check below sees it.
+    // is never skipped, and the memory check below sees it. One skipped is still
+    // charged at least its image, unless it is over the largest one accepted.
     const QSize declared = DeclaredSize(image);
-    if (std::int64_t{declared.width()} * declared.height() > kLargestFuzzedPixels)
+    if (std::int64_t{declared.width()} * declared.height() > kLargestFuzzedPixels) {
+        const std::uint64_t decodedBytes = std::uint64_t{4} * static_cast<std::uint64_t>(declared.width())
+            * static_cast<std::uint64_t>(declared.height());
+        if (!TooManyPixels(declared.width(), declared.height()) && ExpectedMemoryToCaption(image) < decodedBytes) {
+            std::fprintf(stderr, "%dx%d declared, estimated below its image\n", declared.width(), declared.height());
+            std::abort();
+        }
         return 0;
+    }
 
     const std::string path = image.toStdString();
     const QString output = MakeOutputName(path);
