@@ -93,7 +93,7 @@ bool PixelsCutShort(QFile& file, const BmpHeader& header)
 {
     if (!PlausibleSize(header))
         return false;
-    if (header.compression == BmpHeader::kUncompressed || header.infoSize == 12)
+    if (header.masks || header.compression == BmpHeader::kUncompressed || header.infoSize == 12)
         return UncompressedCutShort(header, file.size());
     const bool runLengths = (header.compression == BmpHeader::kRle8 && header.bitCount == 8)
         || (header.compression == BmpHeader::kRle4 && header.bitCount == 4);
@@ -114,12 +114,15 @@ std::optional<ImageHeader> ReadBmpHeader(QFile&, const QByteArray& fileStart)
         return std::nullopt;
     ImageHeader header;
     header.size = QSize(bmp->width, static_cast<int>(bmp->Rows()));
+    // Either reader reads the file a stored row at a time; Qt decodes up to 8 bits
+    // a pixel to an indexed image first, a byte a pixel.
+    header.decoderBytes = static_cast<std::uint64_t>(bmp->RowBytes());
     if (bmp->masks) {
         const QImage::Format format = BitFieldFormat(*bmp);
         header.deep = format == QImage::Format_RGBX64 || format == QImage::Format_RGBA64;
         header.alpha = format == QImage::Format_ARGB32 || format == QImage::Format_RGBA64;
     } else if (bmp->bitCount <= 8) {
-        header.decoderBytes = static_cast<std::uint64_t>(bmp->width) * static_cast<std::uint64_t>(bmp->Rows());
+        header.decoderBytes += static_cast<std::uint64_t>(bmp->width) * static_cast<std::uint64_t>(bmp->Rows());
     }
     return header;
 }
@@ -127,11 +130,14 @@ std::optional<ImageHeader> ReadBmpHeader(QFile&, const QByteArray& fileStart)
 std::optional<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart)
 {
     const std::optional<BmpHeader> header = ParseBmpHeader(fileStart);
-    if (!header)
+    // Looked for before a row is read, so that no reader claims a row's memory for
+    // bytes the file does not hold. A size this reader does not take is not Qt's
+    // to decode either: Qt reads an info header of a size no version has as
+    // OS/2's, its fields elsewhere, and would decode an image the memory budget
+    // was never charged for.
+    if (!header || !PlausibleSize(*header) || PixelsCutShort(file, *header))
         return std::nullopt;
     if (header->masks)
         return DecodeBitFieldBmp(*header, file);
-    if (PixelsCutShort(file, *header))
-        return std::nullopt;
     return DecodeWithQt(file);
 }

@@ -13,8 +13,10 @@
 
 bool IsGif(QFile& file, const QByteArray& fileStart);
 
-// The logical screen's size, which Qt decodes to; alpha where the first image has
-// a transparent colour or does not cover the screen, as Qt decodes it.
+// The size Qt decodes to: the logical screen's, a side the screen declares as 0
+// taken from the first image's extent; alpha where the first image has a
+// transparent colour or does not cover the screen, as Qt decodes it. Nothing
+// without a first image.
 std::optional<ImageHeader> ReadGifHeader(QFile& file, const QByteArray& fileStart);
 
 std::optional<QImage> DecodeGif(QFile& file, const QByteArray& fileStart);

@@ -1,9 +1,8 @@
 #include "image/jpeg_file.h"
 
-#include "image/cmyk_jpeg.h"
 #include "image/cut_short.h"
+#include "image/jpeg_decoder.h"
 #include "image/mapped_file.h"
-#include "image/qt_reader.h"
 
 #include <span>
 
@@ -30,31 +29,27 @@ std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray&)
         return std::nullopt;
     const QImageIOHandler::Transformations turn = JpegOrientation(file);
     const auto pixels = static_cast<std::uint64_t>(facts->width) * static_cast<std::uint64_t>(facts->height);
-    // Qt decodes grey as it is stored, a byte a pixel, and the loader converts it.
-    const std::uint64_t asDecoded = !facts->cmyk && facts->components == 1 ? pixels : 4 * pixels;
     ImageHeader header;
     header.size = QSize(facts->width, facts->height);
     if (turn & QImageIOHandler::TransformationRotate90)
         header.size.transpose();
-    header.decoderBytes = facts->coefficientBytes + (asDecoded == pixels ? pixels : 0)
-        + (turn != QImageIOHandler::TransformationNone ? asDecoded : 0);
-    // A CMYK file stays mapped, its pages read, while it is decoded.
-    if (facts->cmyk)
-        header.decoderBytes += static_cast<std::uint64_t>(file.size());
+    // The file stays mapped, its pages read, while it is decoded; a CMYK row is
+    // converted from a row of its own.
+    header.decoderBytes = facts->coefficientBytes + static_cast<std::uint64_t>(file.size())
+        + (facts->cmyk ? 4 * static_cast<std::uint64_t>(facts->width) : 0)
+        + (turn != QImageIOHandler::TransformationNone ? 4 * pixels : 0);
     return header;
 }
 
-// The file is checked, and read when it is CMYK, through one mapping of the whole
-// file, dropped before Qt decodes the others.
+// The end marker is looked for first, so that a file cut short is refused before
+// any of it is decoded; libjpeg's warnings refuse the rest.
 std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray&)
 {
-    if (const MappedFile mapped = MapWholeFile(file)) {
-        const std::span<const uchar> jpeg = Bytes(mapped, file);
-        if (JpegEndsEarly(jpeg))
-            return std::nullopt;
-        const std::optional<JpegFacts> facts = ReadJpegFacts(jpeg);
-        if (facts && facts->cmyk)
-            return DecodeCmykJpeg(file, jpeg);
-    }
-    return DecodeWithQt(file);
+    const MappedFile mapped = MapWholeFile(file);
+    if (!mapped)
+        return std::nullopt;
+    const std::span<const uchar> jpeg = Bytes(mapped, file);
+    if (JpegEndsEarly(jpeg))
+        return std::nullopt;
+    return DecodeJpegFile(file, jpeg);
 }

@@ -64,7 +64,7 @@ bool DeclaresAlpha(QImage::Format format)
 // not: Qt's GIF decoder, for one, paints a frame over what the image already holds.
 QImage ImageToDecodeInto(QImageReader& reader, QSize declared)
 {
-    static const QByteArrayList kFillingDecoders = {"jpeg", "bmp"};
+    static const QByteArrayList kFillingDecoders = {"bmp"};
     if (!kFillingDecoders.contains(reader.format()))
         return {};
     return PageBackedImage(declared, reader.imageFormat());

@@ -107,12 +107,11 @@ bool ReadStrips(TIFF* tiff, const TiffLayout& layout, RowReader& reader)
 
 bool ReadTiles(TIFF* tiff, const TiffLayout& layout, RowReader& reader)
 {
-    std::uint32_t tileWidth = 0;
-    std::uint32_t tileHeight = 0;
+    const std::uint32_t tileWidth = layout.tileWidth;
+    const std::uint32_t tileHeight = layout.tileHeight;
     const tmsize_t tileBytes = TIFFTileSize(tiff);
     const tmsize_t rowBytes = TIFFTileRowSize(tiff);
-    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight)
-        || tileWidth == 0 || tileHeight == 0 || tileBytes <= 0 || rowBytes <= 0)
+    if (tileBytes <= 0 || rowBytes <= 0)
         return false;
     const PageBuffer tile(static_cast<std::size_t>(tileBytes));
     const std::vector<std::uint16_t> planes = PlanesToRead(layout);
@@ -238,6 +237,21 @@ void SetColourSpace(TIFF* tiff, QImage& image)
     }
 }
 
+// What decoding holds beside the image: the row or tile decoded (for YCbCr,
+// libtiff's RGBA reader's strip or tile), and the largest strip or tile as stored,
+// which libtiff reads whole, and which cannot be larger than the file.
+std::uint64_t ScratchBytes(TIFF* tiff, const TiffLayout& layout, std::uint64_t fileBytes)
+{
+    const tmsize_t decoded = layout.tiled                             ? TIFFTileSize(tiff)
+                             : layout.colours == TiffColours::kYCbCr ? TIFFStripSize(tiff)
+                                                                      : TIFFScanlineSize(tiff);
+    std::uint64_t stored = 0;
+    const std::uint32_t chunks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t chunk = 0; chunk < chunks && stored < fileBytes; ++chunk)
+        stored = std::max(stored, TIFFGetStrileByteCount(tiff, chunk));
+    return static_cast<std::uint64_t>(std::max<tmsize_t>(decoded, 0)) + std::min(stored, fileBytes);
+}
+
 } // namespace
 
 bool IsTiff(QFile&, const QByteArray& fileStart)
@@ -263,8 +277,10 @@ std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray&)
     header.size = layout->seenSize();
     header.deep = layout->deep();
     header.alpha = layout->alpha();
+    header.decoderBytes = ScratchBytes(tiff.get(), *layout, static_cast<std::uint64_t>(file.size()));
+    // The RGBA reader's image in stored order is turned into a copy.
     if (layout->colours == TiffColours::kYCbCr && layout->orientation != ORIENTATION_TOPLEFT)
-        header.decoderBytes = header.DecodedBytes();
+        header.decoderBytes += header.DecodedBytes();
     return header;
 }
 
@@ -278,7 +294,7 @@ std::optional<QImage> DecodeTiff(QFile& file, const QByteArray&)
         return std::nullopt;
     QImage image = layout->colours == TiffColours::kYCbCr ? ReadThroughRgba(tiff.get(), *layout)
                                                           : ReadSamples(tiff.get(), *layout);
-    if (image.isNull() || tiff.ErrorSeen())
+    if (image.isNull() || tiff.DamageSeen())
         return std::nullopt;
     SetResolution(tiff.get(), image);
     SetColourSpace(tiff.get(), image);

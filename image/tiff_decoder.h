@@ -17,8 +17,10 @@ bool IsTiff(QFile& file, const QByteArray& fileStart);
 
 // The first image's tags, read with libtiff: its size turned as its orientation
 // says, 16 bits a channel for samples of more than 8 bits and for floats, alpha
-// for an extra sample marked as alpha; libtiff's RGBA reader's image of YCbCr,
-// turned into a copy. Nothing for a kind DecodeTiff does not read.
+// for an extra sample marked as alpha; what decoding holds beside the image: the
+// row or tile decoded and the largest strip or tile as stored (no larger than the
+// file), libtiff's RGBA reader's image of YCbCr turned into a copy. Nothing for a
+// kind DecodeTiff does not read, tiles far larger than the image included.
 std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray& fileStart);
 
 // Decodes the first image of the TIFF file read from `file` (see tiff_layout.h for

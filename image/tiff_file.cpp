@@ -1,7 +1,9 @@
 #include "image/tiff_file.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -34,13 +36,39 @@ void NoUnmapping(thandle_t, void*, toff_t) {}
 
 // Returning 1 keeps libtiff from passing the message on to its process-wide
 // handlers, which print.
-int CountError(TIFF*, void* errors, const char*, const char*, va_list)
+int CountError(TIFF*, void* damage, const char*, const char*, va_list)
 {
-    ++*static_cast<unsigned*>(errors);
+    ++*static_cast<unsigned*>(damage);
     return 1;
 }
 
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// The warnings libtiff gives where a strip or tile ends before its rows do, or
+// its data is corrupt, and it goes on with the rest of the rows made up: the fax
+// codecs' (a G4 page of one byte decodes as a blank page), and libjpeg's, which
+// libtiff passes on as they are. Other warnings (an unknown tag, tags out of
+// order, a byte count recomputed, libjpeg's bytes to skip between markers) leave
+// the pixels whole.
+bool TellsOfDamage(std::string_view message)
+{
+    static constexpr std::array<std::string_view, 8> kDamage = {
+        "Premature EOF", "Premature EOL", "Line length mismatch", "Premature end of JPEG",
+        "Corrupt JPEG data: premature end", "Corrupt JPEG data: bad Huffman", "Corrupt JPEG data: bad arithmetic",
+        "Corrupt JPEG data: found marker"};
+    for (const std::string_view start : kDamage) {
+        if (message.starts_with(start))
+            return true;
+    }
+    return false;
+}
+
+int CountDamageWarning(TIFF*, void* damage, const char*, const char* format, va_list arguments)
+{
+    std::array<char, 256> message{};
+    std::vsnprintf(message.data(), message.size(), format, arguments);
+    if (TellsOfDamage(message.data()))
+        ++*static_cast<unsigned*>(damage);
+    return 1;
+}
 
 struct FreeOptions {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
@@ -48,15 +76,15 @@ struct FreeOptions {
 
 } // namespace
 
-TiffFile::TiffFile(QIODevice& device) : errors_(std::make_unique<Errors>())
+TiffFile::TiffFile(QIODevice& device) : damage_(std::make_unique<Damage>())
 {
     if (!device.seek(0))
         return;
     const std::unique_ptr<TIFFOpenOptions, FreeOptions> options(TIFFOpenOptionsAlloc());
     if (!options)
         return;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CountError, &errors_->count);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CountError, &damage_->count);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), CountDamageWarning, &damage_->count);
     // "m": no memory mapping, which a QIODevice cannot give.
     tiff_.reset(TIFFClientOpenExt("image", "rm", &device, ReadFromDevice, RefuseToWrite, SeekInDevice, LeaveOpen,
                                   DeviceSize, NoMapping, NoUnmapping, options.get()));

@@ -91,8 +91,18 @@ void ReadAlpha(TIFF* tiff, TiffLayout& layout)
     }
 }
 
+// A tile's side against the image's.
+bool TileSideFits(std::uint32_t tile, std::uint32_t image)
+{
+    constexpr std::uint64_t kTileUnit = 16;
+    const std::uint64_t rounded = (std::uint64_t{image} + kTileUnit - 1) / kTileUnit * kTileUnit;
+    return tile != 0 && (tile <= rounded || tile <= kLargestTileSide);
+}
+
 bool Decodable(const TiffLayout& layout)
 {
+    if (layout.tiled && !(TileSideFits(layout.tileWidth, layout.width) && TileSideFits(layout.tileHeight, layout.height)))
+        return false;
     if (layout.width == 0 || layout.height == 0 || layout.bits == 0
         || layout.samplesPerPixel < layout.colourSamples || layout.samplesPerPixel > kMostSamplesPerPixel)
         return false;
@@ -148,6 +158,10 @@ std::optional<TiffLayout> ReadTiffLayout(TIFF* tiff)
     layout.whiteIsZero = photometric == PHOTOMETRIC_MINISWHITE;
     layout.planes = planar == PLANARCONFIG_SEPARATE && layout.samplesPerPixel > 1;
     layout.tiled = TIFFIsTiled(tiff) != 0;
+    if (layout.tiled
+        && (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.tileWidth)
+            || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.tileHeight)))
+        return std::nullopt;
     if (layout.orientation < ORIENTATION_TOPLEFT || layout.orientation > ORIENTATION_LEFTBOT)
         layout.orientation = ORIENTATION_TOPLEFT;
     if (!Decodable(layout))

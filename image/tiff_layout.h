@@ -18,6 +18,13 @@ enum class TiffColours {
     kYCbCr,    // YCbCr stored as such, which libtiff's RGBA reader converts
 };
 
+// A tile is decoded whole into memory of its own, however little of it the image
+// shows: a side may pass the image's only as far as the next multiple of 16, the
+// unit tiles come in, or up to this many pixels, the largest tiles writers use
+// whatever the image's size. An 8 × 8 image in one 16384 × 16384 tile is refused
+// rather than decoded through 800 MB.
+inline constexpr std::uint32_t kLargestTileSide = 1024;
+
 enum class TiffNumbers { kUnsigned, kSigned, kFloat };
 
 struct TiffLayout {
@@ -33,6 +40,8 @@ struct TiffLayout {
     bool whiteIsZero = false;
     bool planes = false;                    // each sample in a plane of its own
     bool tiled = false;
+    std::uint32_t tileWidth = 0;            // where tiled
+    std::uint32_t tileHeight = 0;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
 
     bool alpha() const { return alphaSample.has_value(); }
@@ -51,5 +60,6 @@ struct TiffLayout {
 // values). Nothing for a kind this reader does not decode: other colour models
 // (CIE L*a*b*, masks, colour filter arrays), inks other than CMYK, complex
 // numbers, floats other than 16, 32 and 64 bits, integers over 32 bits, an empty
-// image, or more samples a pixel than a picture needs.
+// image, more samples a pixel than a picture needs, or tiles far larger than the
+// image (see kLargestTileSide).
 std::optional<TiffLayout> ReadTiffLayout(TIFF* tiff);

@@ -13,5 +13,6 @@ bool IsWebp(QFile& file, const QByteArray& fileStart);
 
 // The canvas's size and whether it has alpha, from the first chunk: an extended
 // file's flags and canvas, a lossless bitstream's header, or a lossy frame's
-// (which has no alpha).
+// (which has no alpha); and what decoding holds beside the image: the file, and a
+// lossless bitstream's pixels or a lossy one's alpha plane.
 std::optional<ImageHeader> ReadWebpHeader(QFile& file, const QByteArray& fileStart);

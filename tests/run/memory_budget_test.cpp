@@ -50,7 +50,8 @@ CmykJpeg Inks(bool progressive, int orientation)
     return jpeg;
 }
 
-// A CMYK file stays mapped while it is decoded: its bytes count as decoding's.
+// A JPEG file stays mapped while it is decoded: its bytes count as decoding's, as
+// does the row a CMYK file's inks are converted from.
 std::uint64_t FileBytes(const QString& path) { return static_cast<std::uint64_t>(QFileInfo(path).size()); }
 
 const DeclaredCase kDeclaredCases[] = {
@@ -58,10 +59,10 @@ const DeclaredCase kDeclaredCases[] = {
     // libjpeg holds every coefficient of a progressive file: 4 inks of 5 × 3 blocks
     // of 64 two-byte coefficients.
     {"ProgressiveCmykJpeg", [](const QString& p) { return WriteCmykJpeg(Inks(true, 1), p); },
-     [](const QString& p) { return Peak(40, 24, 4, false, 4 * 5 * 3 * 64 * 2 + FileBytes(p)); }},
+     [](const QString& p) { return Peak(40, 24, 4, false, 4 * 5 * 3 * 64 * 2 + FileBytes(p) + 40 * 4); }},
     // Turned by its EXIF orientation into a copy of the image.
     {"TurnedCmykJpeg", [](const QString& p) { return WriteCmykJpeg(Inks(false, 6), p); },
-     [](const QString& p) { return Peak(24, 40, 4, false, 24 * 40 * 4 + FileBytes(p)); }},
+     [](const QString& p) { return Peak(24, 40, 4, false, 24 * 40 * 4 + FileBytes(p) + 40 * 4); }},
     {"Png", [](const QString& p) { return WriteImage(MakePicture(301, 199, 96), p, "png"); }, Fixed(Peak(301, 199, 4, false))},
     {"SixteenBitPng",
      [](const QString& p) { return WriteImage(MakePicture(300, 200, 96, QImage::Format_RGBX64), p, "png"); },

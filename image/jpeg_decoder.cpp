@@ -1,23 +1,33 @@
-#include "image/cmyk_jpeg.h"
+#include "image/jpeg_decoder.h"
 
 #include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/orientation.h"
 #include "image/page_backed_image.h"
 
+#include <QColorSpace>
 #include <QImageIOHandler>
 #include <QImageReader>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
 
+// The most rows libjpeg is asked for at once: its largest sampling unit.
+constexpr int kRowsAtOnce = 16;
+
 struct JpegErrors : jpeg_error_mgr {
     std::jmp_buf jump;
+    bool damaged = false;
 };
 
 [[noreturn]] void OnError(j_common_ptr info)
@@ -33,9 +43,30 @@ void GiveUpOnceStopped(j_common_ptr info)
         std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
-// Warnings leave the image whole (a file cut short is refused before decoding);
-// the engine prints nothing.
-void OnMessage(j_common_ptr, int) {}
+// The warnings libjpeg gives where the data it decodes ends early or is corrupt,
+// and it goes on with that part of the picture made up (grey, or the last colour
+// repeated). Others leave the picture whole: bytes to skip between markers, an
+// unusual JFIF version, a scan's parameters out of the common order.
+bool TellsOfDamage(int code)
+{
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Level -1 is a warning, the others are traces; the engine prints nothing.
+void OnMessage(j_common_ptr info, int level)
+{
+    auto* errors = static_cast<JpegErrors*>(info->err);
+    if (level < 0 && TellsOfDamage(errors->msg_code))
+        errors->damaged = true;
+}
 
 struct JpegReader {
     jpeg_decompress_struct info{};
@@ -55,7 +86,8 @@ struct JpegReader {
 
 // libjpeg reports errors by longjmp: the functions that call it hold nothing a
 // jump past them would leak; the reader, the image and the row are the caller's.
-bool ReadHeader(JpegReader& reader, std::span<const uchar> jpeg)
+// `keepProfile`: the ICC profile's markers are kept, to be read after decoding.
+bool ReadHeader(JpegReader& reader, std::span<const uchar> jpeg, bool keepProfile)
 {
     if (setjmp(reader.errors.jump))
         return false;
@@ -63,24 +95,39 @@ bool ReadHeader(JpegReader& reader, std::span<const uchar> jpeg)
     // Set after: jpeg_create_decompress keeps only the error handler.
     reader.info.progress = &reader.progress;
     jpeg_mem_src(&reader.info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    if (keepProfile)
+        jpeg_save_markers(&reader.info, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&reader.info, TRUE);
     return true;
 }
 
-bool StartDecoding(JpegReader& reader)
+bool StartDecoding(JpegReader& reader, J_COLOR_SPACE colours)
 {
     if (setjmp(reader.errors.jump))
         return false;
-    reader.info.out_color_space = JCS_CMYK;
+    reader.info.out_color_space = colours;
     jpeg_start_decompress(&reader.info);
     return true;
 }
 
-bool ReadRow(JpegReader& reader, JSAMPROW row)
+// Reads up to `count` rows into `rows`; how many were read, 0 on an error or once
+// damage is seen, so that a large file whose data ends early is refused at once.
+JDIMENSION ReadRows(JpegReader& reader, JSAMPROW* rows, JDIMENSION count)
+{
+    if (setjmp(reader.errors.jump))
+        return 0;
+    const JDIMENSION read = jpeg_read_scanlines(&reader.info, rows, count);
+    return reader.errors.damaged ? 0 : read;
+}
+
+// Reads what follows the image, up to its end marker, where libjpeg would warn
+// that the file ends early.
+bool FinishDecoding(JpegReader& reader)
 {
     if (setjmp(reader.errors.jump))
         return false;
-    return jpeg_read_scanlines(&reader.info, &row, 1) == 1;
+    jpeg_finish_decompress(&reader.info);
+    return true;
 }
 
 bool IsCmyk(const jpeg_decompress_struct& info)
@@ -104,16 +151,34 @@ QRgb CmykToRgb(const JSAMPLE* sample, bool inverted)
                 light - MultiplyDivide255(ink(2), light));
 }
 
-bool ReadPixels(JpegReader& reader, QImage& image)
+bool ReadCmykPixels(JpegReader& reader, QImage& image)
 {
     const bool inverted = reader.info.saw_Adobe_marker;
     std::vector<JSAMPLE> row(static_cast<std::size_t>(reader.info.output_width) * 4);
     for (int y = 0; y < image.height(); ++y) {
-        if (!ReadRow(reader, row.data()))
+        JSAMPROW rows[] = {row.data()};
+        if (ReadRows(reader, rows, 1) != 1)
             return false;
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x)
             line[x] = CmykToRgb(row.data() + 4 * x, inverted);
+    }
+    return true;
+}
+
+// libjpeg writes grey, YCbCr and RGB straight into the image's rows, as the bytes
+// of RGB32 (blue, green, red, then 0xFF on this little-endian machine).
+bool ReadRgbPixels(JpegReader& reader, QImage& image)
+{
+    std::array<JSAMPROW, kRowsAtOnce> rows{};
+    for (int y = 0; y < image.height();) {
+        const int count = std::min(kRowsAtOnce, image.height() - y);
+        for (int i = 0; i < count; ++i)
+            rows[static_cast<std::size_t>(i)] = image.scanLine(y + i);
+        const JDIMENSION read = ReadRows(reader, rows.data(), static_cast<JDIMENSION>(count));
+        if (read == 0)
+            return false;
+        y += static_cast<int>(read);
     }
     return true;
 }
@@ -130,6 +195,32 @@ void SetResolution(const jpeg_decompress_struct& info, QImage& image)
     }
 }
 
+struct FreeProfile {
+    void operator()(JOCTET* profile) const { std::free(profile); }
+};
+
+// The ICC profile the file's markers hold, as Qt's reader sets it; a profile Qt
+// cannot use (CMYK's) is left out, as Qt leaves it.
+bool ReadProfile(JpegReader& reader, JOCTET** bytes, unsigned int* size)
+{
+    if (setjmp(reader.errors.jump))
+        return false;
+    return jpeg_read_icc_profile(&reader.info, bytes, size) == TRUE;
+}
+
+void SetColourSpace(JpegReader& reader, QImage& image)
+{
+    JOCTET* bytes = nullptr;
+    unsigned int size = 0;
+    if (!ReadProfile(reader, &bytes, &size))
+        return;
+    const std::unique_ptr<JOCTET, FreeProfile> profile(bytes);
+    const QColorSpace space = QColorSpace::fromIccProfile(
+        QByteArray(reinterpret_cast<const char*>(profile.get()), static_cast<qsizetype>(size)));
+    if (space.isValid())
+        image.setColorSpace(space);
+}
+
 } // namespace
 
 QImageIOHandler::Transformations JpegOrientation(QFile& file)
@@ -142,7 +233,7 @@ QImageIOHandler::Transformations JpegOrientation(QFile& file)
 std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
 {
     JpegReader reader;
-    if (!ReadHeader(reader, jpeg))
+    if (!ReadHeader(reader, jpeg, false))
         return std::nullopt;
     const jpeg_decompress_struct& info = reader.info;
     JpegFacts facts;
@@ -164,18 +255,24 @@ std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
     return facts;
 }
 
-std::optional<QImage> DecodeCmykJpeg(QFile& file, std::span<const uchar> jpeg)
+std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg)
 {
     JpegReader reader;
-    if (!ReadHeader(reader, jpeg) || !IsCmyk(reader.info)
-        || TooManyPixels(reader.info.image_width, reader.info.image_height) || !StartDecoding(reader))
+    if (!ReadHeader(reader, jpeg, true) || TooManyPixels(reader.info.image_width, reader.info.image_height))
+        return std::nullopt;
+    const bool cmyk = IsCmyk(reader.info);
+    // A progressive file's scans are all read here.
+    if (!StartDecoding(reader, cmyk ? JCS_CMYK : JCS_EXT_BGRX) || reader.errors.damaged)
         return std::nullopt;
     QImage image = PageBackedImage(QSize(static_cast<int>(reader.info.output_width),
                                          static_cast<int>(reader.info.output_height)),
                                    QImage::Format_RGB32);
-    if (image.isNull() || !ReadPixels(reader, image))
+    if (image.isNull() || !(cmyk ? ReadCmykPixels(reader, image) : ReadRgbPixels(reader, image)))
         return std::nullopt;
     SetResolution(reader.info, image);
+    SetColourSpace(reader, image);
+    if (!FinishDecoding(reader) || reader.errors.damaged)
+        return std::nullopt;
     QImage oriented = Oriented(image, JpegOrientation(file));
     if (oriented.isNull())
         return std::nullopt;
