@@ -24,7 +24,8 @@ fuzz: deps
 # build-release/npm-peers); the window's run and the memory budget on them; the window's button against
 # glyphane-batch on a real display; one large photograph on 1, 2 and 7 jobs; the
 # preview on photographs of 48 and 100 megapixels; a share's start in a list of a million
-# pairs split in 64; how soon a stop ends a run that decodes a 240-megapixel file;
+# pairs split in 64; how soon a stop ends a run that decodes a 240-megapixel file,
+# and eight such files within a budget of 1500M;
 # the refusal of each hostile file of 1 KB or less.
 bench: deps
 	bench/compare-peers.sh build-release
@@ -38,6 +39,7 @@ bench: deps
 	bench/shard-choice.sh build-release
 	build-release/bench/text_look_cost
 	bench/stop-during-decode.sh build-release
+	bench/tiny-huge-budget.sh build-release
 	bench/hostile-refusals.sh build-release
 
 # A Debian package of the release build: build-release/glyphane_VERSION_ARCH.deb.
