@@ -8,6 +8,7 @@
 // that encodings run side by side on a shared machine still compare.
 #include "bench/captioned_image.h"
 #include "bench/counting_device.h"
+#include "bench/png_filter_names.h"
 #include "png/png_encoder.h"
 
 #include <QGuiApplication>
@@ -21,15 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::array<std::pair<PngFilter, const char*>, 6> kFilters = {{
-    {PngFilter::None, "None"},
-    {PngFilter::Sub, "Sub"},
-    {PngFilter::Up, "Up"},
-    {PngFilter::Average, "Average"},
-    {PngFilter::Paeth, "Paeth"},
-    {PngFilter::Adaptive, "Adaptive"},
-}};
 
 std::optional<PngFilter> FilterNamed(const QString& name)
 {

@@ -6,6 +6,7 @@
 // neighbours' builds as much as the encoder. Both writers are single-threaded.
 #include "bench/captioned_image.h"
 #include "bench/counting_device.h"
+#include "bench/png_filter_names.h"
 #include "png/png_encoder.h"
 
 #include <QFileInfo>
@@ -22,15 +23,6 @@ namespace {
 
 constexpr std::array kLevels = {1, 2, 3, 4, 5, 6, 9};
 constexpr int kRuns = 3;
-
-constexpr std::array<std::pair<PngFilter, const char*>, 6> kFilters = {{
-    {PngFilter::None, "None"},
-    {PngFilter::Sub, "Sub"},
-    {PngFilter::Up, "Up"},
-    {PngFilter::Average, "Average"},
-    {PngFilter::Paeth, "Paeth"},
-    {PngFilter::Adaptive, "Adaptive"},
-}};
 
 struct Measure {
     double seconds;
