@@ -130,6 +130,15 @@ bool FinishDecoding(JpegReader& reader)
     return true;
 }
 
+// Qt's reader asked for a low quality takes the same fast paths.
+void Reduce(jpeg_decompress_struct& info, unsigned reduction)
+{
+    info.scale_num = 1;
+    info.scale_denom = reduction;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+}
+
 bool IsCmyk(const jpeg_decompress_struct& info)
 {
     return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -255,11 +264,13 @@ std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
     return facts;
 }
 
-std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg)
+std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg, unsigned reduction)
 {
     JpegReader reader;
     if (!ReadHeader(reader, jpeg, true) || TooManyPixels(reader.info.image_width, reader.info.image_height))
         return std::nullopt;
+    if (reduction > 1)
+        Reduce(reader.info, reduction);
     const bool cmyk = IsCmyk(reader.info);
     // A progressive file's scans are all read here.
     if (!StartDecoding(reader, cmyk ? JCS_CMYK : JCS_EXT_BGRX) || reader.errors.damaged)

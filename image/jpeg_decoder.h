@@ -43,4 +43,8 @@ QImageIOHandler::Transformations JpegOrientation(QFile& file);
 // made up), or when it declares more than kLargestImagePixels. Throws
 // std::bad_alloc when the pixels' memory cannot be had. `file` is the open file
 // whose bytes `jpeg` are, read again for its EXIF orientation.
-std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg);
+//
+// With a `reduction` of 2, 4 or 8, libjpeg itself decodes the image at that
+// fraction of its size (a side's part block giving a pixel of its own), with its
+// fast inverse DCT and plain upsampling: a sketch, refused as the whole is.
+std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg, unsigned reduction = 1);

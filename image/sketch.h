@@ -9,7 +9,7 @@
 // A reduced picture of the JPEG file at `path`, at least `box` where the image is as
 // large, decoded by libjpeg at a fraction of its size (1/2 to 1/8), which skips most
 // of a full decode's work; its EXIF orientation applied. Nothing for other formats,
-// for images over kLargestImagePixels or cut short (both refused by LoadImageToDraw),
-// or where Qt cannot read the file. For showing
-// while the image itself decodes: its pixels are not LoadImageToDraw's.
+// for images over kLargestImagePixels, cut short or damaged (all refused by
+// LoadImageToDraw), or where libjpeg cannot read the file. For showing while the
+// image itself decodes: its pixels are not LoadImageToDraw's.
 std::optional<QImage> LoadSketch(const QString& path, QSize box);

@@ -678,6 +678,19 @@ bool WriteCutShortJpeg(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write(bytes.left(bytes.size() / 2)) == bytes.size() / 2;
 }
 
+// A real JPEG cut at half its bytes, its end marker put back after: the marker is
+// there, half the picture is not, and libjpeg says so only as a warning.
+bool WriteDamagedJpeg(const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !MakePicture(1200, 800, 96).save(&buffer, "jpg", 95))
+        return false;
+    const QByteArray damaged = bytes.left(bytes.size() / 2) + QByteArray("\xFF\xD9", 2);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size();
+}
+
 // A real JPEG whose header says 20000 × 13000 pixels, more than the run takes.
 bool WriteTooLargeJpeg(const QString& path)
 {
@@ -746,6 +759,7 @@ TEST_P(PreviewRefusalTest, ShowsTheRunsVerdictAndNoPicture)
 
 INSTANTIATE_TEST_SUITE_P(Refusals, PreviewRefusalTest,
                          ::testing::Values(RefusedImage{"CutShortJpeg", WriteCutShortJpeg},
+                                           RefusedImage{"DamagedJpeg", WriteDamagedJpeg},
                                            RefusedImage{"TooLargeJpeg", WriteTooLargeJpeg}),
                          [](const auto& info) { return std::string(info.param.name); });
 
