@@ -21,24 +21,18 @@ struct Saving {
     FailureReason failure;
 };
 
-// Where the system said nothing, the writer gave up before writing: Qt could not
-// convert the image, which it says only with an empty image, for want of memory.
-Saving NotSaved(const ReplacingFile& file)
-{
-    return {ReplacingFile::Committed::kNot, file.Failure().value_or(FailureReason{FailureCause::kOutOfMemory})};
-}
-
 Saving SavePng(QImage image, const QString& fileName, unsigned threads, const PngMetadata& metadata,
               Compression compression)
 {
     ReplacingFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || !WritePng(std::move(image), file, threads, metadata, compression))
-        return NotSaved(file);
-    const ReplacingFile::Committed committed = file.Commit();
-    if (committed == ReplacingFile::Committed::kNot)
-        return NotSaved(file);
-    return {committed, {}};
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                         && WritePng(std::move(image), file, threads, metadata, compression);
+    const ReplacingFile::Committed committed = written ? file.Commit() : ReplacingFile::Committed::kNot;
+    if (committed != ReplacingFile::Committed::kNot)
+        return {committed, {}};
+    // Where the system said nothing, the writer gave up before writing: Qt could not
+    // convert the image, which it says only with an empty image, for want of memory.
+    return {committed, file.Failure().value_or(FailureReason{FailureCause::kOutOfMemory})};
 }
 
 // The pair's image as the run decodes it, and whether its file records a resolution.
@@ -63,7 +57,9 @@ QPointF TextOrigin(const QImage& image, const QString& text, const QFont& font, 
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
 {
-    return {settings, CreateOverlayFont(settings.textSize), TextColor(settings.textColor), {}};
+    std::optional<QFont> font =
+        settings.sizeUnit == SizeUnit::kPoints ? CreateOverlayFont(settings.textSize) : std::nullopt;
+    return {settings, std::move(font), TextColor(settings.textColor), {}};
 }
 
 QColor TextColor(ColorRef color)
