@@ -57,9 +57,10 @@ void NumberAsInTheList(RunOutcome& outcome, const std::vector<std::size_t>& list
 
 // One pair after the other, the progress position set to i before pair i starts. A
 // pair stopped while it decoded is not done.
-void OverlayPairsInTurn(const PairList& pairs, const OverlayTools& tools, RunReporter& reporter,
-                        const RunStop& stop, RunOutcome& outcome)
+void OverlayPairsInTurn(const PairList& pairs, OverlayTools tools, RunReporter& reporter, const RunStop& stop,
+                        RunOutcome& outcome)
 {
+    tools.stop = &stop;
     outcome.jobsRun = 1;
     for (std::size_t i = 0; i < pairs.size() && !stop.Requested(); ++i) {
         reporter.SetProgressPos(i + 1);
@@ -107,7 +108,6 @@ RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, 
     ReportPairCount(reporter, outcome, resources.share);
     OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
     tools.output = output;
-    tools.stop = &stopping;
     if (resources.jobs > 1) {
         OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
                                outcome);

@@ -203,10 +203,12 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
 
 } // namespace
 
-void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,
+void OverlayPairsInParallel(const PairList& pairs, OverlayTools tools, unsigned jobs,
                             std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
                             RunOutcome& outcome, const PairWork& work)
 {
+    // The stop that ends the run also gives up a decode under way.
+    tools.stop = &stop;
     PairScheduler scheduler(pairs, memoryBudget, reporter, stop);
     {
         std::vector<std::jthread> workers;

@@ -29,10 +29,11 @@ using PairWork = std::function<PairResult(const ImageTextPair& pair, const Overl
 // A pair's save may use the threads of the workers that have found no pair left
 // to take (SaveThreads), so that the last pairs, or a single one, still use every
 // core. Records each failed or warned pair in `outcome`, in list order, and the
-// threads that worked as `jobsRun`. Once `stop` is requested
-// no pair starts; those under way finish, but for a pair `work` gives back as
-// stopped (PairResult::stopped), which is neither done nor failed. Memory runs short: the pairs under way finish, no new one starts,
+// threads that worked as `jobsRun`. Once `stop` is requested no pair starts; those
+// under way finish, but for a decode under way, which `stop` reaches too (as
+// `tools.stop`): a pair `work` gives back as stopped (PairResult::stopped) is neither
+// done nor failed. Memory runs short: the pairs under way finish, no new one starts,
 // and std::bad_alloc is thrown once every thread has stopped.
-void OverlayPairsInParallel(const PairList& pairs, const OverlayTools& tools, unsigned jobs,
+void OverlayPairsInParallel(const PairList& pairs, OverlayTools tools, unsigned jobs,
                             std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
                             RunOutcome& outcome, const PairWork& work = OverlayPair);
