@@ -50,7 +50,8 @@ std::uint64_t Megapixels(QSize size)
 {
     const std::uint64_t pixels = static_cast<std::uint64_t>(std::abs(std::int64_t{size.width()}))
         * static_cast<std::uint64_t>(std::abs(std::int64_t{size.height()}));
-    return (pixels + 999'999) / 1'000'000;
+    constexpr auto kMegapixel = static_cast<std::uint64_t>(kPixelsPerMegapixel);
+    return (pixels + kMegapixel - 1) / kMegapixel;
 }
 
 // Why a recognised file gave no image: the size its header declares, or else damage,

@@ -14,6 +14,8 @@
 // hold a 200-megapixel photograph; at 8 bytes a pixel (16-bit sources) they take 2 GB,
 // which is as much as one image may claim on the machines Glyphane runs on.
 inline constexpr std::int64_t kLargestImagePixels = 250'000'000;
+// The megapixels a failure's reason counts in, the bound's and an image's alike.
+inline constexpr std::int64_t kPixelsPerMegapixel = 1'000'000;
 
 // Whether an image declaring this size is over kLargestImagePixels. A BMP stored
 // top-down declares a negative height; its pixels count all the same. Sizes of up

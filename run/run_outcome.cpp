@@ -4,12 +4,6 @@
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
 
-namespace {
-
-constexpr std::int64_t kPixelsPerMegapixel = 1'000'000;
-
-} // namespace
-
 QString DescribeReason(const FailureReason& reason)
 {
     switch (reason.cause) {
