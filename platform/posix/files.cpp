@@ -21,17 +21,25 @@ struct FdCloser {
     }
 };
 
-} // namespace
-
-// Opening without blocking keeps a FIFO with no writer from hanging the caller; a
-// folder or a device would otherwise "open" too, so the kind is checked on what was
-// opened rather than on the name, which could change in between.
-FileHandle OpenRegularFileToRead(const QString& path)
+// Opening without blocking keeps a FIFO with no writer from hanging the caller. A
+// name the system cannot take opens nothing, with ENOENT; else errno says why not.
+FdCloser OpenWithoutBlocking(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0'))
-        return nullptr;
-    FdCloser opened{::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (name.isEmpty() || name.contains('\0')) {
+        errno = ENOENT;
+        return FdCloser{-1};
+    }
+    return FdCloser{::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+}
+
+} // namespace
+
+// A folder or a device would "open" too, so the kind is checked on what was opened
+// rather than on the name, which could change in between.
+FileHandle OpenRegularFileToRead(const QString& path)
+{
+    FdCloser opened = OpenWithoutBlocking(path);
     if (opened.fd < 0)
         return nullptr;
     struct stat info {};
@@ -51,10 +59,7 @@ FileHandle OpenRegularFileToRead(const QString& path)
 // was not there when the caller tried.
 FailureReason WhyNotReadable(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || name.contains('\0'))
-        return {FailureCause::kNotFound};
-    const FdCloser opened{::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const FdCloser opened = OpenWithoutBlocking(path);
     if (opened.fd < 0)
         return OpenToReadFailure(errno);
     struct stat info {};
