@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,25 +23,12 @@ std::vector<std::pair<int, int>> SampleBands(int height)
 // The sample's rows filtered with `filter`, each against the image's row above it.
 std::vector<std::uint8_t> FilteredSample(const QImage& image, const PngPixelLayout& layout, PngFilter filter)
 {
-    const std::size_t rowBytes = layout.bytesPerPixel * static_cast<std::size_t>(image.width());
-    auto rows = std::make_unique<std::uint8_t[]>(2 * rowBytes);
-    std::uint8_t* row = rows.get();
-    std::uint8_t* above = rows.get() + rowBytes;
-    PngRowFilter rowFilter(filter, rowBytes, layout.bytesPerPixel);
-    const std::vector<std::pair<int, int>> bands = SampleBands(image.height());
+    const std::size_t filteredRowBytes = 1 + layout.bytesPerPixel * static_cast<std::size_t>(image.width());
     std::vector<std::uint8_t> sample;
-    sample.reserve(bands.size() * static_cast<std::size_t>(bands.front().second) * (1 + rowBytes));
-    for (const auto& [first, count] : bands) {
-        if (first == 0)
-            std::memset(above, 0, rowBytes);
-        else
-            PackPngRow(image, first - 1, above);
-        for (int y = first; y < first + count; ++y) {
-            PackPngRow(image, y, row);
-            sample.resize(sample.size() + 1 + rowBytes);
-            rowFilter.Filter(row, above, sample.data() + sample.size() - 1 - rowBytes);
-            std::swap(row, above);
-        }
+    for (const auto& [first, count] : SampleBands(image.height())) {
+        const std::size_t at = sample.size();
+        sample.resize(at + static_cast<std::size_t>(count) * filteredRowBytes);
+        FilterPngRows(image, layout, filter, first, count, sample.data() + at);
     }
     return sample;
 }

@@ -80,23 +80,6 @@ private:
     std::uint8_t* rows_;
 };
 
-void FilterImage(const QImage& image, const PngPixelLayout& layout, PngFilter filter,
-                 FilteredSize size, std::uint8_t* filtered)
-{
-    const std::size_t rowBytes = size.rowBytes;
-    // The current row and the one above, unfiltered; zeros above the first row.
-    auto rows = std::make_unique<std::uint8_t[]>(2 * rowBytes);
-    std::uint8_t* row = rows.get();
-    std::uint8_t* above = rows.get() + rowBytes;
-    PngRowFilter rowFilter(filter, rowBytes, layout.bytesPerPixel);
-    for (int y = 0; y < image.height(); ++y) {
-        PackPngRow(image, y, row);
-        rowFilter.Filter(row, above, filtered);
-        filtered += 1 + rowBytes;
-        std::swap(row, above);
-    }
-}
-
 bool WriteHeader(QIODevice& out, const QImage& image, const PngPixelLayout& layout)
 {
     std::array<std::uint8_t, 13> header{};
@@ -183,7 +166,7 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads
     std::optional<std::vector<ZlibPiece>> compressed;
     {
         const FilteredImage filtered(image, *size);
-        FilterImage(image, layout, filter, *size, filtered.rows());
+        FilterPngRows(image, layout, filter, 0, image.height(), filtered.rows());
         compressed = CompressImageData(compressor.get(), {filtered.rows(), size->total}, encoding, threads);
     }
     if (!compressed)

@@ -3,6 +3,10 @@
 #include <QRgb>
 #include <QRgba64>
 
+#include <cstring>
+#include <memory>
+#include <utility>
+
 namespace {
 
 constexpr std::uint8_t kColourTypeRgb = 2;
@@ -128,5 +132,24 @@ void PackPngRow(const QImage& image, int y, std::uint8_t* samples)
         return;
     default: // PngLayoutFor gives no other read format.
         return;
+    }
+}
+
+void FilterPngRows(const QImage& image, const PngPixelLayout& layout, PngFilter filter, int first, int count,
+                   std::uint8_t* filtered)
+{
+    const std::size_t rowBytes = layout.bytesPerPixel * static_cast<std::size_t>(image.width());
+    // The current row and the one above, unfiltered.
+    auto rows = std::make_unique<std::uint8_t[]>(2 * rowBytes);
+    std::uint8_t* row = rows.get();
+    std::uint8_t* above = rows.get() + rowBytes;
+    if (first > 0)
+        PackPngRow(image, first - 1, above);
+    PngRowFilter rowFilter(filter, rowBytes, layout.bytesPerPixel);
+    for (int y = first; y < first + count; ++y) {
+        PackPngRow(image, y, row);
+        rowFilter.Filter(row, above, filtered);
+        filtered += 1 + rowBytes;
+        std::swap(row, above);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "png/png_filter.h"
+
 #include <QImage>
 
 #include <cstddef>
@@ -21,3 +23,9 @@ PngPixelLayout PngLayoutFor(const QImage& image);
 // Writes row `y` of `image`, whose format is a PngLayoutFor readFormat, to `samples`
 // as PNG samples: R, G, B[, A], big-endian, alpha not premultiplied.
 void PackPngRow(const QImage& image, int y, std::uint8_t* samples);
+
+// Rows `first` to `first + count - 1` of `image`, packed and filtered with `filter`
+// each against the image's row above it (zeros above the first row), written to
+// `filtered` one after the other: a filter-type byte, then the row's samples.
+void FilterPngRows(const QImage& image, const PngPixelLayout& layout, PngFilter filter, int first, int count,
+                   std::uint8_t* filtered);
