@@ -90,7 +90,7 @@ std::optional<FirstImage> ReadFirstImage(QFile& file)
     const MappedFile mapped = MapWholeFile(file);
     if (!mapped)
         return std::nullopt;
-    return WalkToFirstImage({mapped.get(), static_cast<std::size_t>(file.size())});
+    return WalkToFirstImage(MappedBytes(mapped, file));
 }
 
 } // namespace

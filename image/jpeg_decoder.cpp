@@ -1,5 +1,6 @@
 #include "image/jpeg_decoder.h"
 
+#include "image/cut_short.h"
 #include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/orientation.h"
@@ -264,8 +265,12 @@ std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
     return facts;
 }
 
+// The end marker is looked for first, so that a file cut short is refused before
+// any of it is decoded; libjpeg's warnings refuse the rest.
 std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg, unsigned reduction)
 {
+    if (JpegEndsEarly(jpeg))
+        return std::nullopt;
     JpegReader reader;
     if (!ReadHeader(reader, jpeg, true) || TooManyPixels(reader.info.image_width, reader.info.image_height))
         return std::nullopt;

@@ -38,11 +38,12 @@ QImageIOHandler::Transformations JpegOrientation(QFile& file);
 // Decodes the JPEG file `jpeg`, whole, to RGB32: grey, YCbCr and RGB as libjpeg
 // gives them, CMYK converted (the samples of an Adobe file are stored inverted, as
 // Photoshop writes them); the orientation its EXIF data records applied; its JFIF
-// resolution and its ICC profile. Returns nothing when libjpeg reports the file
-// broken, or warns that its data ends early or is corrupt (a part of the picture
-// made up), or when it declares more than kLargestImagePixels. Throws
-// std::bad_alloc when the pixels' memory cannot be had. `file` is the open file
-// whose bytes `jpeg` are, read again for its EXIF orientation.
+// resolution and its ICC profile. Returns nothing when the file has no end marker,
+// when libjpeg reports it broken, or warns that its data ends early or is corrupt
+// (a part of the picture made up), or when it declares more than
+// kLargestImagePixels. Throws std::bad_alloc when the pixels' memory cannot be had.
+// `file` is the open file whose bytes `jpeg` are, read again for its EXIF
+// orientation.
 //
 // With a `reduction` of 2, 4 or 8, libjpeg itself decodes the image at that
 // fraction of its size (a side's part block giving a pixel of its own), with its

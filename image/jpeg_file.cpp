@@ -1,19 +1,7 @@
 #include "image/jpeg_file.h"
 
-#include "image/cut_short.h"
 #include "image/jpeg_decoder.h"
 #include "image/mapped_file.h"
-
-#include <span>
-
-namespace {
-
-std::span<const uchar> Bytes(const MappedFile& mapped, const QFile& file)
-{
-    return {mapped.get(), static_cast<std::size_t>(file.size())};
-}
-
-} // namespace
 
 bool IsJpeg(QFile&, const QByteArray& fileStart)
 {
@@ -24,7 +12,7 @@ std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray&)
 {
     std::optional<JpegFacts> facts;
     if (const MappedFile mapped = MapWholeFile(file))
-        facts = ReadJpegFacts(Bytes(mapped, file));
+        facts = ReadJpegFacts(MappedBytes(mapped, file));
     if (!facts || facts->width <= 0 || facts->height <= 0)
         return std::nullopt;
     const QImageIOHandler::Transformations turn = JpegOrientation(file);
@@ -41,15 +29,10 @@ std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray&)
     return header;
 }
 
-// The end marker is looked for first, so that a file cut short is refused before
-// any of it is decoded; libjpeg's warnings refuse the rest.
 std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray&)
 {
     const MappedFile mapped = MapWholeFile(file);
     if (!mapped)
         return std::nullopt;
-    const std::span<const uchar> jpeg = Bytes(mapped, file);
-    if (JpegEndsEarly(jpeg))
-        return std::nullopt;
-    return DecodeJpegFile(file, jpeg);
+    return DecodeJpegFile(file, MappedBytes(mapped, file));
 }

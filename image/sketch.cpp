@@ -1,7 +1,5 @@
 #include "image/sketch.h"
 
-#include "image/cut_short.h"
-#include "image/image_loader.h"
 #include "image/jpeg_decoder.h"
 #include "image/jpeg_file.h"
 #include "image/mapped_file.h"
@@ -10,8 +8,7 @@
 
 // The run refuses a file cut short or damaged, whose missing part a decoder makes
 // up: a sketch of it would show that part as the image's. So the sketch is decoded
-// as the run decodes, the end marker looked for first and libjpeg's warnings
-// refusing the rest, only reduced.
+// as the run decodes (DecodeJpegFile), only reduced.
 std::optional<QImage> LoadSketch(const QString& path, QSize box)
 {
     QFile file(path);
@@ -20,9 +17,9 @@ std::optional<QImage> LoadSketch(const QString& path, QSize box)
     const MappedFile mapped = MapWholeFile(file);
     if (!mapped)
         return std::nullopt;
-    const std::span<const uchar> jpeg(mapped.get(), static_cast<std::size_t>(file.size()));
+    const std::span<const uchar> jpeg = MappedBytes(mapped, file);
     const std::optional<JpegFacts> facts = ReadJpegFacts(jpeg);
-    if (JpegEndsEarly(jpeg) || !facts || TooManyPixels(facts->width, facts->height))
+    if (!facts)
         return std::nullopt;
     // The reduction is chosen in the file's own orientation, turned after.
     if (JpegOrientation(file) & QImageIOHandler::TransformationRotate90)
