@@ -89,10 +89,9 @@ bool RunLengthsCutShort(QFile& file, const BmpHeader& header)
     return false;
 }
 
+// For a header of a plausible size.
 bool PixelsCutShort(QFile& file, const BmpHeader& header)
 {
-    if (!PlausibleSize(header))
-        return false;
     if (header.masks || header.compression == BmpHeader::kUncompressed || header.infoSize == 12)
         return UncompressedCutShort(header, file.size());
     const bool runLengths = (header.compression == BmpHeader::kRle8 && header.bitCount == 8)
