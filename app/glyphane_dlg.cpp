@@ -2,7 +2,6 @@
 
 #include "app/about_dlg.h"
 #include "app/color_button.h"
-#include "app/color_ref.h"
 #include "app/dialog_font.h"
 #include "app/dialog_units.h"
 #include "app/digit_key_filter.h"
@@ -229,7 +228,7 @@ void CGlyphaneDlg::OnInitDialog()
     m_posX->setText(atStart.posXText);
     m_posY->setText(atStart.posYText);
     m_textSize->setText(atStart.textSizeText);
-    m_textColor->SetColor(FromColorRef(atStart.textColor));
+    m_textColor->SetColor(ToQColor(atStart.textColor));
     m_progress->hide();
     m_status->hide();
     m_listFile->setFocus();

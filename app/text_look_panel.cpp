@@ -1,7 +1,6 @@
 #include "app/text_look_panel.h"
 
 #include "app/color_button.h"
-#include "app/color_ref.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -109,7 +108,7 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     c.outlineWidth->setSpecialValueText(QStringLiteral("aucun"));
     c.outlineWidth->setValue(atStart.look.outlineWidth);
     c.outlineColor = new ColorButton(inner);
-    c.outlineColor->SetColor(FromColorRef(atStart.look.outlineColor));
+    c.outlineColor->SetColor(ToQColor(atStart.look.outlineColor));
     c.outlineColor->setAccessibleName(QStringLiteral("Couleur du contour"));
 
     c.shadow = new QCheckBox(QStringLiteral("Om&bre"), inner);
@@ -118,7 +117,7 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     c.box = new QCheckBox(QStringLiteral("&Fond"), inner);
     c.box->setChecked(atStart.look.box);
     c.boxColor = new ColorButton(inner);
-    c.boxColor->SetColor(FromColorRef(atStart.look.boxColor));
+    c.boxColor->SetColor(ToQColor(atStart.look.boxColor));
     c.boxColor->setAccessibleName(QStringLiteral("Couleur du fond"));
     c.boxOpacity = new QSpinBox(inner);
     c.boxOpacity->setRange(0, 100);

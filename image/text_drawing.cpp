@@ -62,12 +62,6 @@ struct LookSizes {
     qreal Reach() const { return std::max({outline, outline + shadowOffset + 3 * shadowBlur, boxPadding}) + 2; }
 };
 
-QColor ColorOf(ColorRef color, int alpha = 255)
-{
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF), alpha);
-}
-
 // The box Qt gives is the text's advance and line height; anti-aliased edges,
 // overhanging glyphs and accents may reach past it, by less than a line height.
 QRectF TextBox(const QImage& image, const QString& text, const QFont& font, QPointF origin, const TextLook& look)
@@ -268,12 +262,12 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = TextBoxAt(target, WrittenLines(text), font, origin)
                                .adjusted(-sizes.boxPadding, -sizes.boxPadding, sizes.boxPadding, sizes.boxPadding);
-        painter.fillRect(box, ColorOf(look.boxColor, look.boxAlpha));
+        painter.fillRect(box, ToQColor(look.boxColor, look.boxAlpha));
     }
     const auto paintLayer = [&](QPainter& layer) {
         if (look.shadow)
             PaintShadow(layer, area, runs, outline, origin, sizes);
-        PaintLetters(layer, runs, outline, origin, color, ColorOf(look.outlineColor), sizes.outline);
+        PaintLetters(layer, runs, outline, origin, color, ToQColor(look.outlineColor), sizes.outline);
     };
     if (sizes.opacity >= 1) {
         paintLayer(painter);

@@ -59,12 +59,7 @@ OverlayTools MakeOverlayTools(const OverlaySettings& settings)
 {
     std::optional<QFont> font =
         settings.sizeUnit == SizeUnit::kPoints ? CreateOverlayFont(settings.textSize) : std::nullopt;
-    return {settings, std::move(font), TextColor(settings.textColor), {}};
-}
-
-QColor TextColor(ColorRef color)
-{
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    return {settings, std::move(font), ToQColor(settings.textColor), {}};
 }
 
 PairImage LoadPairImage(const ImageTextPair& pair)

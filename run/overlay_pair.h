@@ -31,9 +31,6 @@ struct OverlayTools {
 // The font and colour a run makes once from its settings.
 OverlayTools MakeOverlayTools(const OverlaySettings& settings);
 
-// The text colour of a ColorRef, fully opaque.
-QColor TextColor(ColorRef color);
-
 // The font of a pair's text on an image of `imageSize` pixels at `image`'s
 // resolution: the run's for a size in points, else one whose em is that share of
 // the image's shorter side. None where that size cannot be drawn.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -11,6 +12,19 @@ using ColorRef = std::uint32_t;
 constexpr ColorRef MakeColorRef(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     return ColorRef{red} | ColorRef{green} << 8 | ColorRef{blue} << 16;
+}
+
+// The colours Qt draws and the colour buttons hold, and back.
+inline QColor ToQColor(ColorRef color, int alpha = 255)
+{
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF), alpha);
+}
+
+inline ColorRef ToColorRef(const QColor& color)
+{
+    return MakeColorRef(static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+                        static_cast<std::uint8_t>(color.blue()));
 }
 
 // The nine points of the image that x and y count from, toward the image's inside:

@@ -177,9 +177,9 @@ TEST(TextSize, ImageWithoutAResolutionIsDrawnAt96DpiWhateverTheScreen)
 
 TEST(TextColor, TakesRedFromTheLowByteAndIsOpaque)
 {
-    EXPECT_EQ(TextColor(0x0000FF).rgba(), 0xFFFF0000u);
-    EXPECT_EQ(TextColor(0xAAAAAA).rgba(), 0xFFAAAAAAu);
-    EXPECT_EQ(TextColor(MakeColorRef(1, 2, 3)).rgba(), 0xFF010203u);
+    EXPECT_EQ(ToQColor(0x0000FF).rgba(), 0xFFFF0000u);
+    EXPECT_EQ(ToQColor(0xAAAAAA).rgba(), 0xFFAAAAAAu);
+    EXPECT_EQ(ToQColor(MakeColorRef(1, 2, 3)).rgba(), 0xFF010203u);
 }
 
 TEST(CreateOverlayFont, GivesNoFontForSizesThatCannotBeDrawn)
