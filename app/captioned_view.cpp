@@ -1,10 +1,10 @@
 #include "app/captioned_view.h"
 
 #include "app/picture_scale.h"
+#include "app/preview_drawing.h"
 #include "app/zoom_ladder.h"
 #include "glyphane/pair_preview.h"
 
-#include <QPainter>
 
 #include <vector>
 
@@ -53,15 +53,7 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
     // Read where it stands: LoadPairImage's formats are all ones PictureScale reads
     // a row at a time, so nothing of the image is copied or converted whole.
     QImage picture = scale.Scale(captioned.image, QPoint(), pictureRect);
-    const QRect changed = scale.PictureRectOver(reach) & pictureRect;
-    if (changed.isEmpty())
-        return picture;
-    const QRect under = scale.ImageRectUnder(changed);
-    const QImage part = CaptionImagePart(captioned.image.copy(under), under.topLeft(), captioned.image.size(), captioned.text,
-                                          captioned.fields);
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(changed.topLeft() - pictureRect.topLeft(), scale.Scale(part, under.topLeft(), changed));
+    RedrawTextOver(picture, pictureRect, scale, captioned.image, reach, captioned.text, captioned.fields);
     return picture;
 }
 

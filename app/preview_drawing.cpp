@@ -69,18 +69,24 @@ QImage CopyPart(const QImage& image, QRect part)
 // The text is drawn over its whole reach at once, as the run draws it: Qt's
 // rasteriser does not give a part of large text drawn alone, clipped to that part,
 // quite the pixels it has in the whole.
+void RedrawTextOver(QImage& part, QRect partRect, const PictureScale& scale, const QImage& image, QRect reach,
+                    const std::string& text, const OverlayFields& fields)
+{
+    const QRect changed = scale.PictureRectOver(reach) & partRect;
+    if (changed.isEmpty())
+        return;
+    const QRect under = scale.ImageRectUnder(changed);
+    const QImage captioned = CaptionImagePart(CopyPart(image, under), under.topLeft(), image.size(), text, fields);
+    QPainter painter(&part);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(changed.topLeft() - partRect.topLeft(), scale.Scale(captioned, under.topLeft(), changed));
+}
+
 QImage DrawPreview(const QImage& image, const QImage& clean, const std::string& text,
                    const OverlayFields& fields)
 {
     QImage picture = clean.copy();
-    const PictureScale scale(image.size(), clean.size());
-    const QRect changed = scale.PictureRectOver(CaptionReach(image, text, fields));
-    if (changed.isEmpty())
-        return picture;
-    const QRect under = scale.ImageRectUnder(changed);
-    const QImage captioned = CaptionImagePart(CopyPart(image, under), under.topLeft(), image.size(), text, fields);
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(changed.topLeft(), scale.Scale(captioned, under.topLeft(), changed));
+    RedrawTextOver(picture, picture.rect(), PictureScale(image.size(), clean.size()), image,
+                   CaptionReach(image, text, fields), text, fields);
     return picture;
 }

@@ -2,6 +2,8 @@
 
 #include "glyphane/overlay_settings.h"
 
+class PictureScale;
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -30,3 +32,10 @@ struct PreviewSettings {
 // image's. Safe on any thread.
 QImage DrawPreview(const QImage& image, const QImage& clean, const std::string& text,
                    const OverlayFields& fields);
+
+// Makes again the pixels of `part`, the rectangle `partRect` of the picture `scale`
+// makes of `image`, that lie over `reach` (CaptionReach of the image with this text
+// and these settings): from a captioned copy of the image pixels under them, as
+// DrawPreview does for the whole picture.
+void RedrawTextOver(QImage& part, QRect partRect, const PictureScale& scale, const QImage& image, QRect reach,
+                    const std::string& text, const OverlayFields& fields);
