@@ -64,6 +64,8 @@ public:
     // Device pixels per image pixel as the exact picture is shown, fitted or not;
     // nothing where none is shown.
     std::optional<qreal> Zoom() const;
+    // The size of the image whose picture is shown, in its pixels.
+    QSize ImageSize() const { return imageSize_; }
     bool IsFitted() const { return !zoom_; }
     std::optional<Loupe> ShownLoupe() const;
 

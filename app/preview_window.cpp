@@ -109,7 +109,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(picture_, &PreviewPicture::PixelPointed, this,
-            [this](QPoint pixel) { emit TextPlaced(look_->OffsetPlacingAt(pixel, picturedSize_)); });
+            [this](QPoint pixel) { emit TextPlaced(look_->OffsetPlacingAt(pixel, picture_->ImageSize())); });
     connect(look_, &TextLookPanel::Changed, this, [this] { SetSettings(settings_); });
     connect(picture_, &PreviewPicture::Resized, this, &PreviewWindow::RequestPicture);
 }
@@ -295,7 +295,6 @@ void PreviewWindow::ShowStandIn()
     if (kept == nullptr || kept->clean.isNull())
         return;
     sketched_ = pairIndex_;
-    picturedSize_ = kept->imageSize;
     picture_->SetPicture(CaptionPicture(kept->clean, kept->imageSize, pairs_[pairIndex_].text, settings_.overlay),
                          kept->imageSize, {kept->image, pairs_[pairIndex_].text, settings_.overlay});
 }
@@ -412,7 +411,6 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, unsigned chan
     pictured_ = pair;
     sketched_.reset();
     const QSize imageSize = picture.captioned.image.size();
-    picturedSize_ = imageSize;
     picture_->SetPicture(std::move(picture.shown), imageSize, std::move(picture.captioned));
 }
 

@@ -156,8 +156,6 @@ private:
     bool placed_ = false;
 
     PreviewPicture* picture_ = nullptr;
-    // The size of the image whose exact picture is shown, which a click maps through.
-    QSize picturedSize_;
     TextLookPanel* look_ = nullptr;
     ElidedLabel* line_ = nullptr;
     QPushButton* previous_ = nullptr;
