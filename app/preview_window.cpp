@@ -307,8 +307,8 @@ void PreviewWindow::ClearPicture()
 
 void PreviewWindow::AskImage(std::size_t pair)
 {
-    AskLoad(decodes_, pair, [load = loadImage_](const ImageTextPair& toLoad, QSize) { return load(toLoad); },
-            &PreviewWindow::OnImageLoaded, &KeptImages::Decoded);
+    AskLoad<PairImage>(decodes_, pair, [load = loadImage_](const ImageTextPair& toLoad, QSize) { return load(toLoad); },
+                       &PreviewWindow::OnImageLoaded, &KeptImages::Decoded);
 }
 
 // An image decoded for a pair the user has left is kept all the same where its
@@ -334,18 +334,19 @@ void PreviewWindow::OnImageLoaded(unsigned list, std::size_t pair, PairImage ima
 
 void PreviewWindow::AskSketch(std::size_t pair)
 {
-    AskLoad(sketches_, pair,
-            [load = loadSketch_](const ImageTextPair& toLoad, QSize box) {
-                return PairImage{TryToSketch(load, toLoad, box), {}};
-            },
-            &PreviewWindow::OnSketchLoaded, &KeptImages::Has);
+    AskLoad<std::optional<QImage>>(
+        sketches_, pair,
+        [load = loadSketch_](const ImageTextPair& toLoad, QSize box) { return TryToSketch(load, toLoad, box); },
+        &PreviewWindow::OnSketchLoaded, &KeptImages::Has);
 }
 
 // A load asked for while another of its kind is under way waits for it, and is
 // dropped if the user has moved on to another pair by then, or if what it makes is
 // `kept` by then. It is given the picture box as it is when it starts.
-void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded,
-                            IsKept kept)
+template <typename Loaded>
+void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair,
+                            std::function<Loaded(const ImageTextPair&, QSize)> load,
+                            void (PreviewWindow::*onLoaded)(unsigned list, std::size_t pair, Loaded loaded), IsKept kept)
 {
     loads.Ask([this, &loads, list = list_, pair, load = std::move(load), onLoaded, kept] {
         if (list != list_ || pair != pairIndex_ || (kept_.*kept)(pair)) {
@@ -353,17 +354,17 @@ void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad lo
             return;
         }
         QtConcurrent::run(&loads_, load, pairs_[pair], picture_->size())
-            .then(this, [this, &loads, list, pair, onLoaded](PairImage loaded) {
+            .then(this, [this, &loads, list, pair, onLoaded](Loaded loaded) {
                 (this->*onLoaded)(list, pair, std::move(loaded));
                 loads.Done();
             });
     });
 }
 
-void PreviewWindow::OnSketchLoaded(unsigned list, std::size_t pair, PairImage sketch)
+void PreviewWindow::OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch)
 {
-    if (list == list_ && pair == pairIndex_ && sketch.image && !pictured_ && sketched_ != pair)
-        ShowSketch(std::move(*sketch.image));
+    if (list == list_ && pair == pairIndex_ && sketch && !pictured_ && sketched_ != pair)
+        ShowSketch(std::move(*sketch));
 }
 
 // One picture is made at a time; changes meanwhile are folded into the next one,

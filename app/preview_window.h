@@ -113,12 +113,13 @@ private:
     void AskImage(std::size_t pair);
     void OnImageLoaded(unsigned list, std::size_t pair, PairImage image);
     void AskSketch(std::size_t pair);
-    void OnSketchLoaded(unsigned list, std::size_t pair, PairImage sketch);
-    // A pair's image or sketch, made off the UI thread for the picture box given.
-    using PairLoad = std::function<PairImage(const ImageTextPair&, QSize)>;
-    using OnPairLoaded = void (PreviewWindow::*)(unsigned list, std::size_t pair, PairImage loaded);
+    void OnSketchLoaded(unsigned list, std::size_t pair, std::optional<QImage> sketch);
+    // A pair's image or sketch (`Loaded`), made off the UI thread for the picture box
+    // given, and handed to `onLoaded` on the UI thread.
     using IsKept = bool (KeptImages::*)(std::size_t pair) const;
-    void AskLoad(OneTaskAtATime& loads, std::size_t pair, PairLoad load, OnPairLoaded onLoaded, IsKept kept);
+    template <typename Loaded>
+    void AskLoad(OneTaskAtATime& loads, std::size_t pair, std::function<Loaded(const ImageTextPair&, QSize)> load,
+                 void (PreviewWindow::*onLoaded)(unsigned list, std::size_t pair, Loaded loaded), IsKept kept);
     void RequestPicture();
     void StartPicture();
     void OnPictureMade(unsigned list, std::size_t pair, unsigned changes, Picture picture);
