@@ -41,6 +41,7 @@ struct LookSizes {
     int shadowBlur = 0;  // BlurAlpha's radius
     qreal boxPadding = 0;
     qreal opacity = 1;
+    bool any = false;  // some part of the look is on
 
     LookSizes(const QImage& image, const QFont& font, const TextLook& look)
     {
@@ -54,9 +55,8 @@ struct LookSizes {
         if (look.box)
             boxPadding = em / 6 + outline;
         opacity = std::clamp(look.opacity, 0, 100) / 100.0;
+        any = outline > 0 || look.shadow || look.box || opacity < 1;
     }
-
-    bool Any(const TextLook& look) const { return outline > 0 || look.shadow || look.box || opacity < 1; }
 
     // How far past the text's ink the look may draw, anti-aliased edges included.
     qreal Reach() const { return std::max({outline, outline + shadowOffset + 3 * shadowBlur, boxPadding}) + 2; }
@@ -69,7 +69,7 @@ QRectF TextBox(const QImage& image, const QString& text, const QFont& font, QPoi
     const QRectF box = TextBoxAt(image, text, font, origin);
     qreal margin = QFontMetricsF(font, &image).height() + 2;
     const LookSizes sizes(image, font, look);
-    if (sizes.Any(look))
+    if (sizes.any)
         margin += sizes.Reach();
     return box.adjusted(-margin, -margin, margin, margin);
 }
@@ -301,7 +301,7 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
     Painting paint = [&](QImage& target, QPointF at, const QRect& clip) {
         PaintText(target, text, font, at, color, clip);
     };
-    if (LookSizes(image, font, look).Any(look)) {
+    if (LookSizes(image, font, look).any) {
         paint = [&](QImage& target, QPointF at, const QRect& clip) {
             PaintLook(target, text, font, at, color, look, clip.isEmpty() ? target.rect() : clip);
         };
