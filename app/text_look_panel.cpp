@@ -1,6 +1,7 @@
 #include "app/text_look_panel.h"
 
 #include "app/color_button.h"
+#include "glyphane/pair_preview.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -44,20 +45,6 @@ QLabel* Label(const QString& text, QWidget* control, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setBuddy(control);
     return label;
-}
-
-// Along one axis, the offset whose anchored box puts its point on `pixel`: the
-// inverse of the anchor's rule in TextAnchor.
-int OffsetAlong(int column, int pixel, int size)
-{
-    switch (column) {
-    case 0:
-        return pixel;
-    case 1:
-        return pixel - size / 2;
-    default:
-        return size - pixel;
-    }
 }
 
 }  // namespace
@@ -196,6 +183,5 @@ void TextLookPanel::ApplyTo(OverlayFields& fields) const
 
 QPoint TextLookPanel::OffsetPlacingAt(QPoint pixel, QSize imageSize) const
 {
-    const int anchor = controls_->anchors->checkedId();
-    return {OffsetAlong(anchor % 3, pixel.x(), imageSize.width()), OffsetAlong(anchor / 3, pixel.y(), imageSize.height())};
+    return OffsetPlacingAnchorAt(static_cast<TextAnchor>(controls_->anchors->checkedId()), pixel, imageSize);
 }

@@ -59,10 +59,29 @@ qreal Along(Side side, qreal offset, qreal box, qreal image)
     return offset;
 }
 
+int OffsetAlong(Side side, int pixel, int image)
+{
+    switch (side) {
+    case Side::kStart:
+        return pixel;
+    case Side::kMiddle:
+        return pixel - image / 2;
+    case Side::kEnd:
+        return image - pixel;
+    }
+    return pixel;
+}
+
 } // namespace
 
 QPointF AnchoredTextOrigin(TextAnchor anchor, QPointF offset, QSizeF box, QSizeF imageSize)
 {
     return {Along(Column(anchor), offset.x(), box.width(), imageSize.width()),
             Along(Row(anchor), offset.y(), box.height(), imageSize.height())};
+}
+
+QPoint AnchorOffsetAt(TextAnchor anchor, QPoint pixel, QSize imageSize)
+{
+    return {OffsetAlong(Column(anchor), pixel.x(), imageSize.width()),
+            OffsetAlong(Row(anchor), pixel.y(), imageSize.height())};
 }

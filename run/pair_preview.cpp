@@ -2,6 +2,7 @@
 
 #include "glyphane/utf8_text.h"
 #include "image/sketch.h"
+#include "image/text_anchor.h"
 #include "run/overlay_pair.h"
 
 #include <QFontMetricsF>
@@ -26,6 +27,11 @@ qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields)
 {
     const std::optional<QFont> font = PairFont(MakeOverlayTools(ParseOverlaySettings(fields)), image, image.size());
     return font ? QFontMetricsF(*font, &image).height() : 0;
+}
+
+QPoint OffsetPlacingAnchorAt(TextAnchor anchor, QPoint pixel, QSize imageSize)
+{
+    return AnchorOffsetAt(anchor, pixel, imageSize);
 }
 
 QImage CaptionImagePart(QImage part, QPoint partOrigin, QSize imageSize, const std::string& text,

@@ -42,6 +42,10 @@ QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFi
 // font's points become pixels at the image's resolution); 0 where it draws nothing.
 qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields);
 
+// The x and y, from `anchor`, that put the text's anchor point on `pixel` of an
+// image of `imageSize` pixels: where a click on the picture places the text.
+QPoint OffsetPlacingAnchorAt(TextAnchor anchor, QPoint pixel, QSize imageSize);
+
 // CaptionPairImage on a part of an image as LoadPairImage gave it: `part` holds the
 // image's pixels from its pixel `partOrigin` on (a QImage::copy keeps the resolution
 // the text's size depends on), and the whole image is `imageSize` pixels, which the
