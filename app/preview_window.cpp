@@ -4,6 +4,7 @@
 #include "app/frame_extents.h"
 #include "app/preview_picture.h"
 #include "app/preview_placement.h"
+#include "app/queued_result.h"
 #include "app/text_look_panel.h"
 #include "app/zoom_controls.h"
 #include "glyphane/list_file.h"
@@ -221,7 +222,7 @@ void PreviewWindow::OpenList()
             listOpenings_.Done();
             return;
         }
-        QtConcurrent::run(&loads_, ReadPairs, path).then(this, [this, list](std::optional<PairList> pairs) {
+        HandleWhenDone(QtConcurrent::run(&loads_, ReadPairs, path), this, [this, list](std::optional<PairList> pairs) {
             if (list == list_)
                 OnListOpened(std::move(pairs));
             listOpenings_.Done();
@@ -353,11 +354,11 @@ void PreviewWindow::AskLoad(OneTaskAtATime& loads, std::size_t pair,
             loads.Done();
             return;
         }
-        QtConcurrent::run(&loads_, load, pairs_[pair], picture_->size())
-            .then(this, [this, &loads, list, pair, onLoaded](Loaded loaded) {
-                (this->*onLoaded)(list, pair, std::move(loaded));
-                loads.Done();
-            });
+        HandleWhenDone(QtConcurrent::run(&loads_, load, pairs_[pair], picture_->size()), this,
+                       [this, &loads, list, pair, onLoaded](Loaded loaded) {
+                           (this->*onLoaded)(list, pair, std::move(loaded));
+                           loads.Done();
+                       });
     });
 }
 
@@ -384,12 +385,14 @@ void PreviewWindow::StartPicture()
         return;
     }
     const bool cleanFits = kept->clean.size() == FittedRect(kept->imageSize, box).size();
-    QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(), box,
-                                  text = pairs_[pairIndex_].text, settings = settings_, draw = draw_] {
+    QFuture<Picture> drawn = QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(),
+                                                         box, text = pairs_[pairIndex_].text, settings = settings_,
+                                                         draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
         picture.shown = draw(image, picture.clean, text, settings.overlay);
         return picture;
-    }).then(this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
+    });
+    HandleWhenDone(std::move(drawn), this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
         OnPictureMade(list, pair, changes, std::move(picture));
         pictures_.Done();
     });

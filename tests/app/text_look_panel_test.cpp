@@ -170,7 +170,9 @@ TEST_F(PanelTest, TheWindowHasTheKeysAndTabReachesThePanel)
 {
     PreviewWindow& preview = OpenPreview();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
-    EXPECT_EQ(QApplication::focusWidget(), &preview);
+    // The focus follows the activation, through events of its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &preview; }, kSettleMs))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
     QTest::keyClick(&preview, Qt::Key_Tab);
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
