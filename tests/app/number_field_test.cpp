@@ -2,7 +2,7 @@
 // (see CMakeLists.txt): text is laid out at the screen's own resolution, so a field
 // that shows five digits at one scale may cut them at another.
 #include "app/glyphane_dlg.h"
-#include "qt_printers.h"
+#include "support/printers.h"
 
 #include <gtest/gtest.h>
 

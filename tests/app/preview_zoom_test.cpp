@@ -6,7 +6,7 @@
 #include "support/recording_reporter.h"
 #include "glyphane/overlay_run.h"
 #include "glyphane/pair_preview.h"
-#include "qt_printers.h"
+#include "support/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/preview_placement.h"
-#include "qt_printers.h"
+#include "support/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/glyphane_dlg.h"
-#include "qt_printers.h"
+#include "support/printers.h"
 
 #include <gtest/gtest.h>
 

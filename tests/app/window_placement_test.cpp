@@ -1,7 +1,7 @@
 #include "app/glyphane_dlg.h"
 #include "app/preview_window.h"
 #include "modal_watch.h"
-#include "qt_printers.h"
+#include "support/printers.h"
 
 #include <gtest/gtest.h>
 

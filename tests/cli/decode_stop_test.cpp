@@ -1,5 +1,6 @@
 // Ctrl+C and SIGTERM stop glyphane-batch in the middle of a long decode: a blank
 // fax page of 240 megapixels takes seconds to decode, and is not waited for.
+#include "support/printers.h"
 #include "support/image_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Every failure says why, in the same words on glyphane-batch's standard error as in
 // the outcome the window's summary is made from.
+#include "support/printers.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
 #include "support/unprivileged_rerun.h"
@@ -200,7 +201,7 @@ protected:
 TEST_P(FailureReasonTest, SaysWhyOnStandardErrorAndInTheOutcome)
 {
     const ReasonCase& c = GetParam();
-    if (c.needs == Needs::kUnprivilegedUser && RerunAsUnprivilegedUser())
+    if (c.needs == Needs::kUnprivilegedUser && RerunAsUnprivilegedUser({QStringLiteral(GLYPHANE_BATCH)}))
         return;
     if (c.needs == Needs::kRoot && ::geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system takes root";
@@ -218,8 +219,8 @@ TEST_P(FailureReasonTest, SaysWhyOnStandardErrorAndInTheOutcome)
     EXPECT_EQ(outcome.failedPairs.front().reason, c.reason);
 
     QProcess batch;
-    batch.start(QStringLiteral(GLYPHANE_BATCH), {list});
-    ASSERT_TRUE(batch.waitForFinished(60000));
+    batch.start(ProgramToStart(QStringLiteral(GLYPHANE_BATCH)), {list});
+    ASSERT_TRUE(batch.waitForFinished(60000)) << batch.errorString().toStdString();
     EXPECT_EQ(batch.exitCode(), 1);
     const bool imageNotRead = c.failure == PairFailure::kImageNotReadable;
     const QString expected = QStringLiteral("paire 1 : %1 (%2) : « %3 »\n")

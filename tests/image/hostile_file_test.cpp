@@ -3,6 +3,7 @@
 // charged, before it is decoded, at least what decoding it holds; one refused
 // takes little memory on the way.
 
+#include "support/printers.h"
 #include "image/declared_size.h"
 #include "image/image_loader.h"
 #include "support/image_fixtures.h"

@@ -2,6 +2,7 @@
 // declared size is claimed: the memory a file can make the program take is
 // bounded by what it holds, not by what it says.
 
+#include "support/printers.h"
 #include "image/declared_size.h"
 #include "image/image_loader.h"
 #include "support/peak_memory.h"

@@ -2,6 +2,7 @@
 // gets its text composited source-over: the expected values are worked out here
 // from the file's own samples and the text's coverage, never taken from Qt.
 
+#include "support/printers.h"
 #include "image/image_loader.h"
 #include "image/overlay_font.h"
 #include "image/text_drawing.h"

@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "image/overlay_font.h"
 #include "image/text_drawing.h"
 #include "support/image_fixtures.h"

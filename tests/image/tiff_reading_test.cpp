@@ -1,5 +1,6 @@
 // TIFF files whose colours libtiff's codecs convert, and TIFF files cut short.
 
+#include "support/printers.h"
 #include "image/image_loader.h"
 #include "support/image_fixtures.h"
 

@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "glyphane/list_file.h"
 
 #include "support/unprivileged_rerun.h"

@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "metadata_fixtures.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"

@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "png/png_encoder.h"
 #include "png/png_writer.h"
 #include "png/sliced_deflate.h"

@@ -1,3 +1,4 @@
+#include "support/printers.h"
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>

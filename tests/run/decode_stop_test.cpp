@@ -1,5 +1,6 @@
 // A stop reaches a decode under way: the readers look at it between their rows, so
 // that a file that takes a minute to decode is not waited for.
+#include "support/printers.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -24,6 +26,9 @@ extern char** environ;
 
 namespace {
 
+// Where the child finds the copies of the programs its test starts.
+constexpr char kProgramsVariable[] = "GLYPHANE_TEST_PROGRAMS";
+
 // The child's exit status when the kernel would not let it become nobody (a
 // container without CAP_SETUID, say): the test cannot run here, which is not its fault.
 constexpr int kCouldNotDropPrivileges = 125;
@@ -36,18 +41,45 @@ bool StartsWith(const char* text, const char* prefix)
 // This process's environment, with the variables that would point the child at
 // root's files replaced by `home`, and without those that would have it write its
 // own gtest report over this process's.
-std::vector<std::string> ChildEnvironment(const std::string& home)
+std::vector<std::string> ChildEnvironment(const std::string& home, const std::string& programs)
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         if (!StartsWith(*variable, "HOME=") && !StartsWith(*variable, "XDG_RUNTIME_DIR=")
             && !StartsWith(*variable, "TMPDIR=") && !StartsWith(*variable, "GTEST_OUTPUT=")
-            && !StartsWith(*variable, "XML_OUTPUT_FILE="))
+            && !StartsWith(*variable, "XML_OUTPUT_FILE=") && !StartsWith(*variable, kProgramsVariable))
             variables.emplace_back(*variable);
     }
     for (const char* name : {"HOME=", "XDG_RUNTIME_DIR=", "TMPDIR="})
         variables.push_back(name + home);
+    variables.push_back(std::string(kProgramsVariable) + "=" + programs);
     return variables;
+}
+
+QString CopyName(const QString& folder, const QString& program)
+{
+    return folder + QLatin1Char('/') + QFileInfo(program).fileName();
+}
+
+// Copies of `programs` that `uid` may run, in a folder of `home`; empty if one could
+// not be made, the failure added to the test's.
+QString CopyProgramsFor(const QString& home, std::initializer_list<QString> programs, uid_t uid, gid_t gid)
+{
+    const QString folder = home + QStringLiteral("/programs");
+    if (!QDir().mkdir(folder) || ::chown(QFile::encodeName(folder).constData(), uid, gid) != 0) {
+        ADD_FAILURE() << "cannot make a folder for nobody's programs";
+        return {};
+    }
+    for (const QString& program : programs) {
+        const QString copy = CopyName(folder, program);
+        if (!QFile::copy(program, copy)
+            || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                | QFile::ExeOther)) {
+            ADD_FAILURE() << "cannot copy " << program.toStdString() << " for nobody";
+            return {};
+        }
+    }
+    return folder;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings)
@@ -74,7 +106,13 @@ std::string ReadUntilClosed(int fd)
 
 } // namespace
 
-bool RerunAsUnprivilegedUser()
+QString ProgramToStart(const QString& path)
+{
+    const QString copies = qEnvironmentVariable(kProgramsVariable);
+    return copies.isEmpty() ? path : CopyName(copies, path);
+}
+
+bool RerunAsUnprivilegedUser(std::initializer_list<QString> programs)
 {
     if (::geteuid() != 0)
         return false;
@@ -100,6 +138,10 @@ bool RerunAsUnprivilegedUser()
         return true;
     }
 
+    const QString programCopies = CopyProgramsFor(home.path(), programs, uid, gid);
+    if (programCopies.isEmpty())
+        return true;
+
     // The program is run through a descriptor opened now, as root: nobody may not
     // be able to reach it by its name (a build tree under a private folder).
     const int program = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
@@ -112,7 +154,7 @@ bool RerunAsUnprivilegedUser()
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string testName = std::string(test->test_suite_name()) + "." + test->name();
     std::vector<std::string> arguments = {programName, "--gtest_filter=" + testName, "--gtest_color=no"};
-    std::vector<std::string> environment = ChildEnvironment(homeName.toStdString());
+    std::vector<std::string> environment = ChildEnvironment(homeName.toStdString(), QFile::encodeName(programCopies).toStdString());
     std::vector<char*> argv = Pointers(arguments);
     std::vector<char*> envp = Pointers(environment);
 
