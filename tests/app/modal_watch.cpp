@@ -12,7 +12,9 @@
 namespace {
 
 constexpr int kPollMs = 10;
-constexpr int kAppearWithinMs = 10000;
+// Only a failure waits this long: a sanitized build on a loaded machine may take
+// many seconds to reach the window awaited.
+constexpr int kAppearWithinMs = 60000;
 constexpr int kCloseWithinMs = 5000;
 
 void CloseIfStillOpen(const QPointer<QWidget>& window)

@@ -505,17 +505,19 @@ TEST_F(WindowRunTest, YesDuringALongDecodeEndsTheWindowWritingNothing)
     SetListFile(Path("liste.txt"));
     QSignalSpy finished(&Window(), &QDialog::finished);
     bool asked = false;
-    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        asked = true;
-        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-    });
     const qint64 before = ResidentBytes();
     QTimer decoding;
+    // The question is awaited from the close on: how soon the decode gets that far
+    // depends on the machine and its load.
     QObject::connect(&decoding, &QTimer::timeout, &Window(), [&] {
         if (ResidentBytes() > before + 200 * 1024 * 1024) {
             decoding.stop();
+            WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(box, nullptr);
+                asked = true;
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            });
             Window().close();
         }
     });
