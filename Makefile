@@ -2,9 +2,9 @@
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: run test fuzz bench package deps build build-sanitize clean
+.PHONY: run test fuzz bench package deps deps-run build build-programs build-sanitize clean
 
-run: build
+run: build-programs
 	@scripts/run-window.sh build
 
 # Every test twice: as shipped, and under AddressSanitizer and UBSan.
@@ -48,17 +48,26 @@ package: deps
 	cmake --build --preset release -j $(JOBS)
 	cd build-release && cpack
 
+# What `make run` starts, and nothing more: the tests are left out of the build
+# folder until `make test` puts them back.
+build-programs: deps-run
+	cmake --preset default -DGLYPHANE_BUILD_TESTS=OFF
+	cmake --build --preset default -j $(JOBS) --target glyphane glyphane-batch glyphane-display-check glyphane-samples
+
 build: deps
-	cmake --preset default
+	cmake --preset default -DGLYPHANE_BUILD_TESTS=ON
 	cmake --build --preset default -j $(JOBS)
 
 build-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 
-# Installs only what is missing, so a machine that has everything asks nothing.
-deps:
-	@missing=$$(grep -v '^\s*#' packages.txt | grep -v '^\s*$$' | while read -r p; do \
+# Installs only what is missing, so a machine that has everything asks nothing:
+# running needs packages-run.txt, everything else packages-test.txt besides.
+PACKAGE_LISTS = packages-run.txt packages-test.txt
+deps-run: PACKAGE_LISTS = packages-run.txt
+deps deps-run:
+	@missing=$$(cat $(PACKAGE_LISTS) | grep -v '^\s*#' | grep -v '^\s*$$' | while read -r p; do \
 		dpkg-query -W -f='$${Status}' "$$p" 2>/dev/null | grep -q 'ok installed' || echo "$$p"; done); \
 	if [ -n "$$missing" ]; then \
 		echo "Installing: $$missing"; \
