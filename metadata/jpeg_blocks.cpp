@@ -69,7 +69,7 @@ public:
             if (metadata.xmp.find(guid) == std::string::npos)
                 continue;
             if (packet.broken || packet.covered != packet.bytes.size())
-                metadata.damagedLeftOut = true;
+                metadata.damagedLeftOut |= kXmpBlock;
             else
                 metadata.extendedXmp = std::move(packet.bytes);
             return;
@@ -102,7 +102,7 @@ void TakeIptc(const std::vector<std::uint8_t>& resources, PhotoMetadata& metadat
         const auto* iptc = record + headerBytes;
         metadata.iptc.assign(iptc, iptc + iptcBytes);
     } else if (found < 0) {
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= kIptcBlock;
     }
 }
 

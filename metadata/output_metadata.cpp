@@ -32,7 +32,7 @@ QString CommentText(const std::string& bytes)
 
 // Each block on its own: one that cannot be read is left out, the others kept.
 template <typename Block, typename Make>
-void Carry(const Block& block, Block& into, bool& damaged, Make make)
+void Carry(const Block& block, Block& into, MetadataBlocks& damaged, MetadataBlock kind, Make make)
 {
     if (block.empty())
         return;
@@ -41,9 +41,9 @@ void Carry(const Block& block, Block& into, bool& damaged, Make make)
         if (made)
             into = std::move(*made);
         else
-            damaged = true;
+            damaged |= kind;
     } catch (const std::exception&) {
-        damaged = true;
+        damaged |= kind;
     }
 }
 
@@ -53,12 +53,17 @@ OutputMetadata MetadataForOutput(const PhotoMetadata& source, QSize outputSize)
 {
     OutputMetadata output;
     output.damagedLeftOut = source.damagedLeftOut;
-    bool& damaged = output.damagedLeftOut;
+    MetadataBlocks& damaged = output.damagedLeftOut;
     PngMetadata& chunks = output.chunks;
-    Carry(source.exif, chunks.exif, damaged, [&] { return ExifForOutput(source.exif, outputSize, source.orientationApplied); });
-    Carry(source.xmp, chunks.xmp, damaged,
-          [&] { return XmpForOutput(source.xmp, source.extendedXmp, outputSize, source.orientationApplied, damaged); });
-    Carry(source.iptc, chunks.iptc, damaged,
+    Carry(source.exif, chunks.exif, damaged, kExifBlock,
+          [&] { return ExifForOutput(source.exif, outputSize, source.orientationApplied); });
+    bool extendedXmpDamaged = false;
+    Carry(source.xmp, chunks.xmp, damaged, kXmpBlock, [&] {
+        return XmpForOutput(source.xmp, source.extendedXmp, outputSize, source.orientationApplied, extendedXmpDamaged);
+    });
+    if (extendedXmpDamaged)
+        damaged |= kXmpBlock;
+    Carry(source.iptc, chunks.iptc, damaged, kIptcBlock,
           [&] {
         return IptcReadable(source.iptc) ? std::optional(source.iptc) : std::optional<std::vector<std::uint8_t>>();
     });

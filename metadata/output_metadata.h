@@ -15,7 +15,7 @@
 // and `damagedLeftOut` says so; the others are kept.
 struct OutputMetadata {
     PngMetadata chunks;  // with its resolution left for the caller to say
-    bool damagedLeftOut = false;
+    MetadataBlocks damagedLeftOut = 0;
 };
 
 OutputMetadata MetadataForOutput(const PhotoMetadata& source, QSize outputSize);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/metadata_block.h"
 #include "png/png_metadata.h"
 
 #include <cstdint>
@@ -26,8 +27,8 @@ struct PhotoMetadata {
     // The image readers turn this format's pixels as its orientation tag says (a
     // JPEG's EXIF Orientation, a TIFF's own tag), so the output's are upright.
     bool orientationApplied = false;
-    // A block was found damaged (cut short, its compression broken) and left out.
-    bool damagedLeftOut = false;
+    // The blocks found damaged (cut short, their compression broken) and left out.
+    MetadataBlocks damagedLeftOut = 0;
 };
 
 // Reads the metadata of an image file whose whole content is `file`, by its

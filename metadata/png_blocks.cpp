@@ -147,7 +147,7 @@ void TakeIptc(const std::vector<std::uint8_t>& profile, PhotoMetadata& metadata)
     if (found == 0 && record != nullptr)
         metadata.iptc.assign(record + headerBytes, record + headerBytes + iptcBytes);
     else if (found < 0)
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= kIptcBlock;
 }
 
 // Takes the block a text chunk holds: the XMP packet of « XML:com.adobe.xmp », or
@@ -164,7 +164,7 @@ bool TakeBlock(std::string_view keyword, std::string_view type, FileBytes rest, 
     const std::optional<std::vector<std::uint8_t>> profile =
         text && !packet ? RawProfileBytes(*text) : std::nullopt;
     if (!text || (!packet && !profile))
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= packet || xmp ? kXmpBlock : app1 ? kExifBlock : kIptcBlock;
     else if ((packet || xmp) && metadata.xmp.empty())
         metadata.xmp = packet ? *text : ToString(*profile);
     else if (app1)

@@ -44,7 +44,7 @@ void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
         const Exiv2::ByteOrder order =
             Exiv2::ExifParser::decode(tags, file.data(), static_cast<std::uint32_t>(file.size()));
         if (order == Exiv2::invalidByteOrder || errors.Any()) {
-            metadata.damagedLeftOut = true;
+            metadata.damagedLeftOut |= kExifBlock;
             return;
         }
         Exiv2::ExifData photograph;
@@ -62,6 +62,6 @@ void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
         Exiv2::ExifParser::encode(exif, order, photograph);
         metadata.exif = std::move(exif);
     } catch (const std::exception&) {
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= kExifBlock;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glyphane/image_text_pair.h"
+#include "glyphane/metadata_block.h"
 #include "glyphane/output_options.h"
 #include "png/png_metadata.h"
 
@@ -13,7 +14,7 @@
 // the words on the picture can be searched and read aloud.
 struct PairMetadata {
     PngMetadata chunks;
-    bool damagedLeftOut = false;  // a damaged block was left out
+    MetadataBlocks damagedLeftOut = 0;  // the damaged blocks left out
 };
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,

@@ -332,6 +332,7 @@ struct DamagedCase {
     std::string payload;
     const char* lostTag;  // what exiftool would read of the block, were it whole
     const char* keptTag;  // the sound block's, still there
+    const char* leftOut;  // as the warning names it
 };
 
 void PrintTo(const DamagedCase& damaged, std::ostream* out) { *out << damaged.name; }
@@ -352,21 +353,16 @@ const DamagedCase kDamaged[] = {
     // Make, 64 ASCII bytes at offset 4096 of a 26-byte block.
     {"ExifValuePastItsSegment", 0xE1,
      kExifHeader + kTiffStart + Bytes({0x0F, 0x01, 2, 0, 64, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0}), "IFD0:Make",
-     "XMP-dc:Creator"},
+     "XMP-dc:Creator", "EXIF"},
     // The EXIF directory's pointer leads back to the first directory.
     {"ExifDirectoryLoop", 0xE1,
      kExifHeader + kTiffStart + Bytes({0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}), "ExifIFD:ExifVersion",
-     "XMP-dc:Creator"},
-    // Orientation: 49 values from offset 6, over the directory that holds it. Read,
-    // it looks whole; made 1 in place, it writes over its own entry.
-    {"ExifEditLandsOnItsOwnDirectory", 0xE1,
-     kExifHeader + kTiffStart + Bytes({0x12, 0x01, 3, 0, 49, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0}) + std::string(94, '\0'),
-     "IFD0:Orientation", "XMP-dc:Creator"},
+     "XMP-dc:Creator", "EXIF"},
     {"XmpNotWellFormed", 0xE1,
      "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
          + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png",
-     "XMP-dc:Format", "IFD0:Make"},
+     "XMP-dc:Format", "IFD0:Make", "XMP"},
 };
 
 class DamagedBlock : public CarriedMetadata, public ::testing::WithParamInterface<DamagedCase> {};
@@ -385,7 +381,8 @@ TEST_P(DamagedBlock, IsLeftOutWithAWarningAndTheImageIsCaptioned)
     ASSERT_TRUE(outcome.AllWritten());
     ASSERT_EQ(outcome.warnedPairs.size(), 1u);
     EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
-              QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(Path("a.jpg")));
+              QStringLiteral("métadonnées illisibles ignorées : « %1 », %2 laissé de côté")
+                  .arg(Path("a.jpg"), QLatin1String(GetParam().leftOut)));
     EXPECT_EQ(outcome.warnedPairs.front().pairNumber, 1u);
     EXPECT_EQ(ReadBack(Output(QStringLiteral("a.jpg"))).size(), QSize(32, 24));
     const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
@@ -397,6 +394,49 @@ TEST_P(DamagedBlock, IsLeftOutWithAWarningAndTheImageIsCaptioned)
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DamagedBlock, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The warning names each block that went, in the order EXIF, XMP, IPTC, text.
+TEST(MetadataWarning, NamesTheBlocksLeftOut)
+{
+    const struct {
+        MetadataBlocks blocks;
+        const char* said;
+    } kRows[] = {
+        {kIptcBlock, ", IPTC laissé de côté"},
+        {kXmpBlock | kExifBlock, ", EXIF et XMP laissés de côté"},
+        {kTextChunkBlock | kIptcBlock | kExifBlock, ", EXIF, IPTC et texte PNG laissés de côté"},
+    };
+    for (const auto& row : kRows) {
+        const WarnedPair warned{3, {"/photos/a.jpg", "Texte\n"}, PairWarning::kMetadataLeftOut, row.blocks};
+        EXPECT_EQ(DescribeWarning(warned),
+                  QStringLiteral("métadonnées illisibles ignorées : « /photos/a.jpg »") + QString::fromUtf8(row.said));
+    }
+}
+
+// Orientation: 49 values from offset 6, over the directory that holds it. Made 1,
+// it is one value held in its entry: nothing is written where its old values
+// were, so the directory stays whole.
+TEST_F(CarriedMetadata, OrientationOverItsOwnDirectoryIsEditedInItsEntry)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
+    ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), 0xE1,
+                                  kExifHeader + kTiffStart + Bytes({0x12, 0x01, 3, 0, 49, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0})
+                                      + std::string(94, '\0')));
+    const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+    const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
+    EXPECT_EQ(PngcheckComplaints(Output(QStringLiteral("a.jpg"))), "");
+    const auto exif = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "eXIf"; });
+    ASSERT_NE(exif, chunks.end());
+    const std::vector<std::uint8_t> block(exif->data.begin(), exif->data.end());
+    const std::optional<TiffEntry> orientation = FindTiffEntry(block, 0, 0x0112);
+    ASSERT_TRUE(orientation);
+    EXPECT_EQ(orientation->type, 3);
+    EXPECT_EQ(orientation->count, 1u);
+    EXPECT_EQ(orientation->value, 1u);
+    EXPECT_EQ(ExifTool(Output(QStringLiteral("a.jpg"))).value("IFD0:Orientation").toInt(), 1);
+}
 
 TEST_F(CarriedMetadata, StrippedOutputKeepsOnlyWhatThePictureNeeds)
 {

@@ -29,9 +29,22 @@ void SetExif(Exiv2::ExifData& exif, const PhotoTags& tags)
     exif["Exif.GPSInfo.GPSLongitude"] = "4/1 7/1 5/1";
     if (tags.orientation != 0)
         exif["Exif.Image.Orientation"] = static_cast<std::uint16_t>(tags.orientation);
-    if (!tags.recordedSize.isEmpty()) {
+    if (!tags.recordedSize.isEmpty() && tags.dimensionsAsDouble) {
+        for (const auto& [key, value] : {std::pair{"Exif.Photo.PixelXDimension", tags.recordedSize.width()},
+                                         std::pair{"Exif.Photo.PixelYDimension", tags.recordedSize.height()}}) {
+            const auto number = Exiv2::Value::create(Exiv2::tiffDouble);
+            number->read(std::to_string(value));
+            exif.add(Exiv2::ExifKey(key), number.get());
+        }
+    } else if (!tags.recordedSize.isEmpty()) {
         exif["Exif.Photo.PixelXDimension"] = static_cast<std::uint32_t>(tags.recordedSize.width());
         exif["Exif.Photo.PixelYDimension"] = static_cast<std::uint32_t>(tags.recordedSize.height());
+    }
+    if (tags.makerNote) {
+        exif["Exif.Canon.ImageType"] = "IMG:EOS 70D JPEG";
+        exif["Exif.Canon.FirmwareVersion"] = "Firmware Version 1.1.2";
+        exif["Exif.Canon.OwnerName"] = "Anne Martin";
+        exif["Exif.Canon.ModelID"] = static_cast<std::uint32_t>(0x80000325);
     }
     if (tags.thumbnail) {
         QByteArray jpeg;
@@ -122,6 +135,103 @@ std::vector<std::uint8_t> ExifBlock(const PhotoTags& tags)
     Exiv2::Blob blob;
     Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
     return blob;
+}
+
+namespace {
+
+std::uint16_t Little16(const std::vector<std::uint8_t>& block, std::size_t at)
+{
+    return qFromLittleEndian<std::uint16_t>(block.data() + at);
+}
+
+std::uint32_t Little32(const std::vector<std::uint8_t>& block, std::size_t at)
+{
+    return qFromLittleEndian<std::uint32_t>(block.data() + at);
+}
+
+// The entries of the directory at `offset`, each as it stands; the fixtures'
+// blocks are little-endian and whole.
+std::vector<TiffEntry> Directory(const std::vector<std::uint8_t>& exif, std::size_t offset)
+{
+    std::vector<TiffEntry> entries;
+    if (offset + 2 > exif.size())
+        return entries;
+    const std::uint16_t count = Little16(exif, offset);
+    for (std::size_t at = offset + 2; at + 12 <= exif.size() && entries.size() < count; at += 12) {
+        const std::uint16_t type = Little16(exif, at + 2);
+        entries.push_back({at, type, Little32(exif, at + 4), type == 3 ? Little16(exif, at + 8) : Little32(exif, at + 8)});
+    }
+    return entries;
+}
+
+std::optional<TiffEntry> Find(const std::vector<TiffEntry>& entries, const std::vector<std::uint8_t>& exif,
+                              std::uint16_t tag)
+{
+    for (const TiffEntry& entry : entries) {
+        if (Little16(exif, entry.at) == tag)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TiffEntry> FindTiffEntry(const std::vector<std::uint8_t>& exif, std::uint16_t directory,
+                                       std::uint16_t tag)
+{
+    if (exif.size() < 8)
+        return std::nullopt;
+    const std::vector<TiffEntry> first = Directory(exif, Little32(exif, 4));
+    if (directory == 0)
+        return Find(first, exif, tag);
+    const std::optional<TiffEntry> link = Find(first, exif, directory);
+    return link ? Find(Directory(exif, link->value), exif, tag) : std::nullopt;
+}
+
+std::size_t ThumbnailNextLinkAt(const std::vector<std::uint8_t>& exif)
+{
+    if (exif.size() < 8)
+        return 0;
+    const std::size_t first = Little32(exif, 4);
+    const std::size_t firstLink = first + 2 + 12 * std::size_t{Little16(exif, first)};
+    if (firstLink + 4 > exif.size() || Little32(exif, firstLink) == 0)
+        return 0;
+    const std::size_t thumbnail = Little32(exif, firstLink);
+    if (thumbnail + 2 > exif.size())
+        return 0;
+    const std::size_t link = thumbnail + 2 + 12 * std::size_t{Little16(exif, thumbnail)};
+    return link + 4 <= exif.size() ? link : 0;
+}
+
+void PutLittleEndian32(std::vector<std::uint8_t>& block, std::size_t at, std::uint32_t value)
+{
+    qToLittleEndian(value, block.data() + at);
+}
+
+std::vector<std::uint8_t> JpegExif(const QString& path)
+{
+    const std::optional<QByteArray> file = ReadAll(path);
+    if (!file)
+        return {};
+    for (qsizetype at = 2; at + 4 <= file->size() && static_cast<std::uint8_t>(file->at(at)) == 0xFF;) {
+        const auto length = static_cast<qsizetype>(qFromBigEndian<std::uint16_t>(file->constData() + at + 2));
+        const QByteArray payload = file->mid(at + 4, length - 2);
+        if (static_cast<std::uint8_t>(file->at(at + 1)) == 0xE1 && payload.startsWith(QByteArray("Exif\0\0", 6)))
+            return {payload.begin() + 6, payload.end()};
+        at += 2 + length;
+    }
+    return {};
+}
+
+std::string PngcheckComplaints(const QString& path)
+{
+    QProcess pngcheck;
+    pngcheck.start(QStringLiteral("pngcheck"), {QStringLiteral("-q"), path});
+    if (!pngcheck.waitForFinished(60'000))
+        return "pngcheck did not run: " + pngcheck.errorString().toStdString();
+    if (pngcheck.exitStatus() != QProcess::NormalExit || pngcheck.exitCode() != 0)
+        return "pngcheck: " + pngcheck.readAll().toStdString();
+    return {};
 }
 
 bool InsertJpegSegment(const QString& path, std::uint8_t marker, const std::string& payload)

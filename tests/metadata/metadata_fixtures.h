@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct PhotoTags {
     bool thumbnail = false;  // an EXIF thumbnail (IFD1)
     bool iptc = true;        // IPTC keywords and by-line, where the format holds IPTC
     std::string comment;     // a JPEG's COM segment, where not empty
+    bool dimensionsAsDouble = false;  // PixelX/YDimension stored as DOUBLE, as some editors write them
+    bool makerNote = false;           // a Canon maker note, its values stored past its own directory
 };
 
 // Adds the tags to the image file at `path` with exiv2 (JPEG, PNG, TIFF, WebP).
@@ -27,6 +30,27 @@ bool AddPhotoTags(const QString& path, const PhotoTags& tags);
 
 // The EXIF structure (a TIFF header first) of the tags, as an eXIf chunk holds it.
 std::vector<std::uint8_t> ExifBlock(const PhotoTags& tags);
+
+// An entry of an EXIF block, found by the test's own walk: in the first
+// directory (`directory` 0) or in the one the first links to by that tag (0x8769,
+// EXIF's).
+struct TiffEntry {
+    std::size_t at = 0;  // of the entry, in the block
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::uint32_t value = 0;  // the value field: a SHORT's first two bytes, or four bytes
+};
+std::optional<TiffEntry> FindTiffEntry(const std::vector<std::uint8_t>& exif, std::uint16_t directory,
+                                       std::uint16_t tag);
+
+// Where the thumbnail directory's link onward is stored; 0 where there is none.
+std::size_t ThumbnailNextLinkAt(const std::vector<std::uint8_t>& exif);
+
+// Puts `value` at `at` of a little-endian block.
+void PutLittleEndian32(std::vector<std::uint8_t>& block, std::size_t at, std::uint32_t value);
+
+// The file's JPEG APP1 "Exif" segment's EXIF, or none.
+std::vector<std::uint8_t> JpegExif(const QString& path);
 
 // Inserts a JPEG segment (marker, then its payload) right after SOI.
 bool InsertJpegSegment(const QString& path, std::uint8_t marker, const std::string& payload);
@@ -47,6 +71,9 @@ bool HasChunk(const std::vector<PngChunk>& chunks, const std::string& type);
 
 // The text of each uncompressed iTXt or tEXt chunk with this keyword, in order.
 std::vector<std::string> PngTexts(const std::vector<PngChunk>& chunks, const std::string& keyword);
+
+// pngcheck's complaints of the file; empty where it passes.
+std::string PngcheckComplaints(const QString& path);
 
 // What exiftool reads of the file: -G1 group names, numbers as numbers.
 QJsonObject ExifTool(const QString& path);

@@ -1,0 +1,11 @@
+#pragma once
+
+// The kinds of metadata block an output may have to leave out, as flags, so that
+// a warning can say which went.
+enum MetadataBlock : unsigned {
+    kExifBlock = 1,
+    kXmpBlock = 2,
+    kIptcBlock = 4,
+    kTextChunkBlock = 8,  // a PNG source's own tEXt, zTXt or iTXt
+};
+using MetadataBlocks = unsigned;
