@@ -1,5 +1,6 @@
 #include "metadata/output_metadata.h"
 
+#include "metadata/colour_for_output.h"
 #include "metadata/exif_for_output.h"
 #include "metadata/exiv2_errors.h"
 #include "metadata/xmp_for_output.h"
@@ -67,6 +68,7 @@ OutputMetadata MetadataForOutput(const PhotoMetadata& source, QSize outputSize)
           [&] {
         return IptcReadable(source.iptc) ? std::optional(source.iptc) : std::optional<std::vector<std::uint8_t>>();
     });
+    chunks.colour = ColourForOutput(source, damaged);
     chunks.texts = source.texts;
     for (const std::string& comment : source.comments)
         chunks.comments.push_back(CommentText(comment));

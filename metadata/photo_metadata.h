@@ -22,6 +22,13 @@ struct PhotoMetadata {
     std::vector<std::uint8_t> iptc;
     // A PNG's text chunks other than those holding the blocks above.
     std::vector<PngTextChunk> texts;
+    // How the pixels' colours are described: the ICC profile whole (a JPEG's APP2
+    // pieces joined, a PNG's iCCP inflated, a TIFF's tag 34675, a WebP's ICCP),
+    // and a PNG's sRGB, gAMA and cHRM; `colourRead` where the walker knows where
+    // its format keeps them, so that none found means none there.
+    std::vector<std::uint8_t> iccProfile;
+    std::vector<PngChunkCopy> colourChunks;
+    bool colourRead = false;
     // JPEG COM segments and GIF comment extensions, their bytes as stored.
     std::vector<std::string> comments;
     // The image readers turn this format's pixels as its orientation tag says (a

@@ -183,10 +183,30 @@ void ReadTextChunk(std::string_view type, FileBytes data, PhotoMetadata& metadat
     metadata.texts.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
 }
 
+// iCCP: the profile's name, its zero, compression method 0, the profile deflated.
+void ReadProfile(FileBytes data, PhotoMetadata& metadata)
+{
+    FileBytes rest = data;
+    const std::optional<std::string> name = Terminated(rest);
+    const std::optional<std::string> profile =
+        name && !rest.empty() && rest[0] == 0 ? Inflate(rest.subspan(1)) : std::nullopt;
+    if (profile)
+        metadata.iccProfile.assign(profile->begin(), profile->end());
+    else
+        metadata.damagedLeftOut |= kIccProfileBlock;
+}
+
+// sRGB, gAMA and cHRM, each of the one length PNG gives it.
+bool IsColourChunk(std::string_view type, std::size_t length)
+{
+    return (type == "sRGB" && length == 1) || (type == "gAMA" && length == 4) || (type == "cHRM" && length == 32);
+}
+
 } // namespace
 
 void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
 {
+    metadata.colourRead = true;
     std::size_t at = kSignatureBytes;
     while (at + 12 <= file.size()) {
         const std::size_t length = BigEndian32(file, at);
@@ -201,6 +221,10 @@ void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
             metadata.exif = ToVector(data);
         else if (type == "tEXt" || type == "zTXt" || type == "iTXt")
             ReadTextChunk(type, data, metadata);
+        else if (type == "iCCP" && metadata.iccProfile.empty())
+            ReadProfile(data, metadata);
+        else if (IsColourChunk(type, length))
+            metadata.colourChunks.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
         at += 12 + length;
     }
 }

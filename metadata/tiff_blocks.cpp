@@ -47,12 +47,15 @@ void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
             metadata.damagedLeftOut |= kExifBlock;
             return;
         }
+        metadata.colourRead = true;
         Exiv2::ExifData photograph;
         for (const Exiv2::Exifdatum& datum : tags) {
             if (datum.key() == "Exif.Image.XMLPacket")
                 metadata.xmp = ToString(ValueBytes(datum, order));
             else if (datum.key() == "Exif.Image.IPTCNAA")
                 metadata.iptc = ValueBytes(datum, order);
+            else if (datum.key() == "Exif.Image.InterColorProfile")
+                metadata.iccProfile = ValueBytes(datum, order);
             else if (DescribesThePhotograph(datum))
                 photograph.add(datum);
         }

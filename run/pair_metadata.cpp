@@ -2,6 +2,7 @@
 
 #include "glyphane/utf8_text.h"
 #include "image/mapped_file.h"
+#include "metadata/colour_for_output.h"
 #include "metadata/output_metadata.h"
 
 #include <QFile>
@@ -18,8 +19,9 @@ QString Caption(const std::string& text)
 }
 
 // The file is read again, after its pixels: it is mapped, so only the pages that
-// hold metadata are read, and the page cache has them from the decode.
-OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
+// hold metadata are read, and the page cache has them from the decode. Without the
+// photograph's metadata, only how its colours are described is kept.
+OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, bool keepMetadata)
 {
     QFile file(TextFromUtf8(imagePath));
     if (!file.open(QIODevice::ReadOnly))
@@ -28,7 +30,11 @@ OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
     if (!bytes)
         return {};
     const PhotoMetadata source = ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())});
-    return MetadataForOutput(source, outputSize);
+    if (keepMetadata)
+        return MetadataForOutput(source, outputSize);
+    OutputMetadata colourOnly;
+    colourOnly.chunks.colour = ColourForOutput(source, colourOnly.damagedLeftOut);
+    return colourOnly;
 }
 
 } // namespace
@@ -37,11 +43,9 @@ PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool re
                             const OutputOptions& options)
 {
     PairMetadata metadata;
-    if (options.keepMetadata) {
-        OutputMetadata source = SourceMetadata(pair.imagePath, outputSize);
-        metadata.chunks = std::move(source.chunks);
-        metadata.damagedLeftOut = source.damagedLeftOut;
-    }
+    OutputMetadata source = SourceMetadata(pair.imagePath, outputSize, options.keepMetadata);
+    metadata.chunks = std::move(source.chunks);
+    metadata.damagedLeftOut = source.damagedLeftOut;
     metadata.chunks.resolution = resolutionRecorded;
     const QString caption = Caption(pair.text);
     if (!caption.isEmpty())

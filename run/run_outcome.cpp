@@ -52,7 +52,8 @@ namespace {
 QString BlocksLeftOut(MetadataBlocks blocks)
 {
     const std::pair<MetadataBlock, const char*> kNames[] = {
-        {kExifBlock, "EXIF"}, {kXmpBlock, "XMP"}, {kIptcBlock, "IPTC"}, {kTextChunkBlock, "texte PNG"}};
+        {kExifBlock, "EXIF"}, {kXmpBlock, "XMP"}, {kIptcBlock, "IPTC"}, {kTextChunkBlock, "texte PNG"},
+        {kIccProfileBlock, "profil ICC"}};
     QStringList names;
     for (const auto& [block, name] : kNames) {
         if ((blocks & block) != 0)

@@ -7,5 +7,6 @@ enum MetadataBlock : unsigned {
     kXmpBlock = 2,
     kIptcBlock = 4,
     kTextChunkBlock = 8,  // a PNG source's own tEXt, zTXt or iTXt
+    kIccProfileBlock = 16,
 };
 using MetadataBlocks = unsigned;

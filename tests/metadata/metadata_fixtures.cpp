@@ -10,7 +10,10 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <png.h>
 #include <zlib.h>
+
+#include <csetjmp>
 
 namespace {
 
@@ -221,6 +224,151 @@ std::vector<std::uint8_t> JpegExif(const QString& path)
         at += 2 + length;
     }
     return {};
+}
+
+namespace {
+
+void Put32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    qToBigEndian(value, bytes.data() + at);
+}
+
+std::string Big32(std::uint32_t value)
+{
+    std::string bytes(4, '\0');
+    Put32(bytes, 0, value);
+    return bytes;
+}
+
+// s15Fixed16 numbers, as XYZ tags hold them.
+std::string Xyz(double x, double y, double z)
+{
+    std::string tag = "XYZ " + std::string(4, '\0');
+    for (const double value : {x, y, z})
+        tag += Big32(static_cast<std::uint32_t>(static_cast<std::int32_t>(value * 65536.0 + 0.5)));
+    return tag;
+}
+
+// A gamma curve: one u8Fixed8 entry.
+std::string Gamma22()
+{
+    return std::string("curv") + std::string(4, '\0') + Big32(1) + std::string("\x02\x33\0\0", 4);
+}
+
+} // namespace
+
+std::string IccProfile(const IccKind& kind)
+{
+    std::vector<std::pair<std::string, std::string>> tags = {{"wtpt", Xyz(0.9642, 1.0, 0.8249)}};
+    if (kind.grey) {
+        tags.emplace_back("kTRC", Gamma22());
+    } else {
+        tags.emplace_back("rXYZ", Xyz(0.6097, 0.3111, 0.0195));
+        tags.emplace_back("gXYZ", Xyz(0.2053, 0.6257, 0.0609));
+        tags.emplace_back("bXYZ", Xyz(0.1492, 0.0632, 0.7446));
+        for (const char* curve : {"rTRC", "gTRC", "bTRC"})
+            tags.emplace_back(curve, Gamma22());
+    }
+    std::string header(128, '\0');
+    Put32(header, 8, kind.version4 ? 0x04300000 : 0x02100000);
+    header.replace(12, 4, kind.inputDevice ? "scnr" : "mntr");
+    header.replace(16, 4, kind.grey ? "GRAY" : "RGB ");
+    header.replace(20, 4, "XYZ ");
+    header.replace(36, 4, "acsp");
+    // The connection space's illuminant, D50.
+    header.replace(68, 12, Xyz(0.9642, 1.0, 0.8249).substr(8));
+    std::string table = Big32(static_cast<std::uint32_t>(tags.size()));
+    std::string data;
+    const std::size_t dataAt = header.size() + 4 + 12 * tags.size();
+    for (const auto& [signature, tag] : tags) {
+        table += signature + Big32(static_cast<std::uint32_t>(dataAt + data.size()))
+            + Big32(static_cast<std::uint32_t>(tag.size()));
+        data += tag;
+        data.resize((data.size() + 3) / 4 * 4, '\0');
+    }
+    std::string profile = header + table + data;
+    Put32(profile, 0, static_cast<std::uint32_t>(profile.size()));
+    return profile;
+}
+
+std::string JpegProfileSegment(const std::string& profile)
+{
+    return std::string("ICC_PROFILE\0\x01\x01", 14) + profile;
+}
+
+std::string PngProfileChunk(const std::string& profile)
+{
+    uLongf size = compressBound(static_cast<uLong>(profile.size()));
+    std::string deflated(size, '\0');
+    compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(profile.data()),
+             static_cast<uLong>(profile.size()));
+    deflated.resize(size);
+    return std::string("ICC profile\0\0", 13) + deflated;
+}
+
+std::string PngProfile(const QString& path)
+{
+    for (const PngChunk& chunk : ReadPngChunks(path)) {
+        if (chunk.type != "iCCP")
+            continue;
+        const std::size_t at = chunk.data.find('\0') + 2;
+        std::string profile(1 << 20, '\0');
+        uLongf size = static_cast<uLongf>(profile.size());
+        if (at > chunk.data.size()
+            || uncompress(reinterpret_cast<Bytef*>(profile.data()), &size,
+                          reinterpret_cast<const Bytef*>(chunk.data.data() + at),
+                          static_cast<uLong>(chunk.data.size() - at)) != Z_OK)
+            return "(broken)";
+        profile.resize(size);
+        return profile;
+    }
+    return {};
+}
+
+namespace {
+
+struct LibpngReading {
+    std::string said;
+    std::jmp_buf jump;
+};
+
+void Complain(png_structp png, png_const_charp message)
+{
+    auto* reading = static_cast<LibpngReading*>(png_get_error_ptr(png));
+    reading->said += std::string(message) + "\n";
+}
+
+[[noreturn]] void Fail(png_structp png, png_const_charp message)
+{
+    Complain(png, message);
+    std::longjmp(static_cast<LibpngReading*>(png_get_error_ptr(png))->jump, 1);
+}
+
+} // namespace
+
+std::string LibpngComplaints(const QString& path)
+{
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "rb");
+    if (file == nullptr)
+        return "cannot open";
+    LibpngReading reading;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, Fail, Complain);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row;
+    if (setjmp(reading.jump) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        row.resize(png_get_rowbytes(png, info));
+        const int passes = png_set_interlace_handling(png);
+        for (int pass = 0; pass < passes; ++pass) {
+            for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y)
+                png_read_row(png, row.data(), nullptr);
+        }
+        png_read_end(png, info);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return reading.said;
 }
 
 std::string PngcheckComplaints(const QString& path)

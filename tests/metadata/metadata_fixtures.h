@@ -72,6 +72,29 @@ bool HasChunk(const std::vector<PngChunk>& chunks, const std::string& type);
 // The text of each uncompressed iTXt or tEXt chunk with this keyword, in order.
 std::vector<std::string> PngTexts(const std::vector<PngChunk>& chunks, const std::string& keyword);
 
+// An ICC profile written by the test, byte by byte: a display's (class 'mntr') or
+// a scanner's ('scnr'), of version 2.1 or 4.3, RGB with Adobe RGB's primaries and
+// gamma 2.2, or grey with gamma 2.2.
+struct IccKind {
+    bool grey = false;
+    bool version4 = false;
+    bool inputDevice = false;
+};
+std::string IccProfile(const IccKind& kind);
+
+// An ICC profile as a JPEG's APP2 segment holds it, whole in one: its payload.
+std::string JpegProfileSegment(const std::string& profile);
+
+// An iCCP chunk's data: a name, compression method 0, the profile deflated.
+std::string PngProfileChunk(const std::string& profile);
+
+// The profile of the file's iCCP chunk, inflated; empty where it has none.
+std::string PngProfile(const QString& path);
+
+// What libpng says reading the whole file, warnings and errors; empty where it
+// reads it without a word.
+std::string LibpngComplaints(const QString& path);
+
 // pngcheck's complaints of the file; empty where it passes.
 std::string PngcheckComplaints(const QString& path);
 
