@@ -3,6 +3,8 @@
 
 #include <exiv2/jpgimage.hpp>
 
+#include <QStringDecoder>
+
 #include <libdeflate.h>
 
 #include <memory>
@@ -62,7 +64,7 @@ std::optional<std::string> ChunkText(std::string_view type, FileBytes rest)
         return ToString(rest);
     if (type == "zTXt")
         return rest.empty() || rest[0] != 0 ? std::nullopt : Inflate(rest.subspan(1));
-    if (rest.size() < 2 || rest[1] != 0)
+    if (rest.size() < 2 || rest[0] > 1 || rest[1] != 0)
         return std::nullopt;
     const bool compressed = rest[0] == 1;
     rest = rest.subspan(2);
@@ -174,13 +176,54 @@ bool TakeBlock(std::string_view keyword, std::string_view type, FileBytes rest, 
     return true;
 }
 
+// 1 to 79 printable Latin-1 characters, without a space at either end or two in a
+// row.
+bool IsKeyword(std::string_view keyword)
+{
+    const auto printable = [](char c) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        return (byte >= 32 && byte <= 126) || byte >= 161;
+    };
+    return !keyword.empty() && keyword.size() <= kLongestKeyword && std::all_of(keyword.begin(), keyword.end(), printable)
+        && keyword.front() != ' ' && keyword.back() != ' ' && keyword.find("  ") == std::string_view::npos;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return !utf8.hasError();
+}
+
+// What follows a text chunk's keyword, as PNG allows it: a tEXt's or zTXt's
+// Latin-1 text without a zero; an iTXt's flag 0 or 1, its translated keyword and
+// text in UTF-8; compressed data that inflates.
+bool IsWellFormedText(std::string_view type, FileBytes rest)
+{
+    const std::optional<std::string> text = ChunkText(type, rest);
+    if (!text)
+        return false;
+    if (type != "iTXt")
+        return text->find('\0') == std::string::npos;
+    rest = rest.subspan(2);
+    const std::optional<std::string> language = Terminated(rest);
+    const std::optional<std::string> translated = Terminated(rest);
+    return language && translated && IsUtf8(*translated) && IsUtf8(*text);
+}
+
+// A text chunk that holds no block is carried as it was, where it is well formed:
+// one that is not would make the output malformed too.
 void ReadTextChunk(std::string_view type, FileBytes data, PhotoMetadata& metadata)
 {
     FileBytes rest = data;
     const std::optional<std::string> keyword = Terminated(rest);
-    if (keyword && keyword->size() <= kLongestKeyword && TakeBlock(*keyword, type, rest, metadata))
+    const bool named = keyword && IsKeyword(*keyword);
+    if (named && TakeBlock(*keyword, type, rest, metadata))
         return;
-    metadata.texts.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
+    if (named && IsWellFormedText(type, rest))
+        metadata.texts.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
+    else
+        metadata.damagedLeftOut |= kTextChunkBlock;
 }
 
 // iCCP: the profile's name, its zero, compression method 0, the profile deflated.

@@ -438,6 +438,79 @@ TEST_F(CarriedMetadata, OrientationOverItsOwnDirectoryIsEditedInItsEntry)
     EXPECT_EQ(ExifTool(Output(QStringLiteral("a.jpg"))).value("IFD0:Orientation").toInt(), 1);
 }
 
+// A source's text chunk as PNG does not allow it, which copied would make the
+// output malformed too.
+struct TextChunkCase {
+    const char* name;
+    const char* type;
+    std::string data;
+    bool wellFormed;
+};
+
+void PrintTo(const TextChunkCase& row, std::ostream* out) { *out << row.name; }
+
+const std::string kZero(1, '\0');
+
+const TextChunkCase kTextChunks[] = {
+    {"EmptyKeyword", "tEXt", kZero + "sans nom", false},
+    {"NoSeparator", "tEXt", "Commentaire sans fin", false},
+    {"KeywordOf200Bytes", "tEXt", std::string(200, 'K') + kZero + "texte", false},
+    {"KeywordOf79Bytes", "tEXt", std::string(79, 'K') + kZero + "texte", true},
+    {"KeywordWithALeadingSpace", "tEXt", " Author" + kZero + "Anne Martin", false},
+    {"KeywordWithAControlCharacter", "tEXt", "Auth\x01or" + kZero + "Anne Martin", false},
+    {"LatinOneKeywordAndText", "tEXt", "Auteur d\xe9sign\xe9" + kZero + "Ren\xe9", true},
+    {"ZeroInText", "tEXt", "Author" + kZero + "Anne" + kZero + "Martin", false},
+    {"CompressionMethod7", "zTXt", "Author" + kZero + "\x07" + Zlib("Anne Martin"), false},
+    {"BrokenZlib", "zTXt", "Author" + kZero + kZero + Zlib("Anne Martin").substr(0, 6) + "xxxx", false},
+    {"Compressed", "zTXt", "Author" + kZero + kZero + Zlib("Anne Martin"), true},
+    {"InternationalFlag5", "iTXt", "Author" + kZero + "\x05" + kZero + kZero + kZero + "Anne Martin", false},
+    {"InternationalNotUtf8", "iTXt", "Author" + kZero + kZero + kZero + kZero + kZero + "Ren\xe9", false},
+    {"InternationalCompressed", "iTXt",
+     "Author" + kZero + "\x01" + kZero + "fr" + kZero + "Auteur" + kZero + Zlib("Ren\xc3\xa9"), true},
+    {"InternationalCompressedBroken", "iTXt",
+     "Author" + kZero + "\x01" + kZero + "fr" + kZero + "Auteur" + kZero + "pas du zlib", false},
+};
+
+class SourceTextChunk : public CarriedMetadata, public ::testing::WithParamInterface<TextChunkCase> {};
+
+TEST_P(SourceTextChunk, IsCarriedOnlyWellFormed)
+{
+    const TextChunkCase& row = GetParam();
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.png"), "png"));
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), "tEXt", "Title" + kZero + "Plage"));
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), row.type, row.data));
+
+    const RunOutcome outcome = Caption(QStringLiteral("a.png"));
+    ASSERT_TRUE(outcome.AllWritten());
+    const QString output = Output(QStringLiteral("a.png"));
+    EXPECT_EQ(PngcheckComplaints(output), "");
+    EXPECT_EQ(LibpngComplaints(output), "");
+    const std::vector<PngChunk> chunks = ReadPngChunks(output);
+    EXPECT_EQ(std::any_of(chunks.begin(), chunks.end(),
+                          [&](const PngChunk& chunk) { return chunk.type == row.type && chunk.data == row.data; }),
+              row.wellFormed);
+    EXPECT_EQ(PngTexts(chunks, "Title"), std::vector<std::string>{"Plage"});
+    ASSERT_EQ(outcome.warnedPairs.size(), row.wellFormed ? 0u : 1u);
+    if (!row.wellFormed) {
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+                  QStringLiteral("métadonnées illisibles ignorées : « %1 », texte PNG laissé de côté").arg(Path("a.png")));
+    }
+    const QJsonObject source = ExifTool(Path("a.png"));
+    const QJsonObject tags = ExifTool(output);
+    EXPECT_EQ(tags.value("PNG:Title"), source.value("PNG:Title"));
+    if (row.wellFormed) {
+        for (auto tag = source.begin(); tag != source.end(); ++tag) {
+            if (tag.key().startsWith(QLatin1String("PNG:")) && !tag.key().startsWith(QLatin1String("PNG:Image"))
+                && tag.key() != "PNG:Comment") {
+                EXPECT_EQ(tags.value(tag.key()), tag.value()) << tag.key().toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, SourceTextChunk, ::testing::ValuesIn(kTextChunks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CarriedMetadata, StrippedOutputKeepsOnlyWhatThePictureNeeds)
 {
     QImage picture = MakePicture(64, 48, 300);

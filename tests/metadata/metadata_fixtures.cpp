@@ -296,14 +296,19 @@ std::string JpegProfileSegment(const std::string& profile)
     return std::string("ICC_PROFILE\0\x01\x01", 14) + profile;
 }
 
+std::string Zlib(const std::string& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string deflated(size, '\0');
+    compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+             static_cast<uLong>(bytes.size()));
+    deflated.resize(size);
+    return deflated;
+}
+
 std::string PngProfileChunk(const std::string& profile)
 {
-    uLongf size = compressBound(static_cast<uLong>(profile.size()));
-    std::string deflated(size, '\0');
-    compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(profile.data()),
-             static_cast<uLong>(profile.size()));
-    deflated.resize(size);
-    return std::string("ICC profile\0\0", 13) + deflated;
+    return std::string("ICC profile\0\0", 13) + Zlib(profile);
 }
 
 std::string PngProfile(const QString& path)

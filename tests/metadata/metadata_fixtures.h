@@ -85,6 +85,9 @@ std::string IccProfile(const IccKind& kind);
 // An ICC profile as a JPEG's APP2 segment holds it, whole in one: its payload.
 std::string JpegProfileSegment(const std::string& profile);
 
+// `bytes` as a zlib stream.
+std::string Zlib(const std::string& bytes);
+
 // An iCCP chunk's data: a name, compression method 0, the profile deflated.
 std::string PngProfileChunk(const std::string& profile);
 
