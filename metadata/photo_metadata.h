@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The blocks of metadata an image file carries besides its pixels, as they stand
@@ -38,12 +39,13 @@ struct PhotoMetadata {
     MetadataBlocks damagedLeftOut = 0;
 };
 
-// Reads the metadata of an image file whose whole content is `file`, by its
-// format, recognised from the content as the image readers recognise it: JPEG,
-// PNG, TIFF, WebP and GIF. Other formats carry nothing this program keeps. Never
+// Reads the metadata of an image file whose whole content is `file`, by the format
+// its decoder recognised, named as the image readers name it (ImageFormat::name):
+// "JPEG", "PNG", "TIFF" (BigTIFF too), "WebP" and "GIF". Other formats carry
+// nothing this program keeps. Never
 // reads outside `file`, and no block may claim more memory than `file`'s size
 // (or, compressed in a PNG text chunk, kLargestMetadataBlock).
-PhotoMetadata ReadPhotoMetadata(std::span<const std::uint8_t> file);
+PhotoMetadata ReadPhotoMetadata(std::span<const std::uint8_t> file, std::string_view format);
 
 // No block of metadata decompressed from a PNG text chunk may be larger: far more
 // than any camera or editor writes, small beside an image's pixels.

@@ -7,6 +7,8 @@
 
 #include <set>
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // A TIFF file's first directory describes its pixels; of it, only the tags that
@@ -38,6 +40,10 @@ std::vector<std::uint8_t> ValueBytes(const Exiv2::Exifdatum& datum, Exiv2::ByteO
 void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
 {
     metadata.orientationApplied = true;
+    if (StartsWith(file, "II+\0"sv) || StartsWith(file, "MM\0+"sv)) {
+        ReadBigTiffBlocks(file, metadata);
+        return;
+    }
     try {
         const Exiv2Errors errors;
         Exiv2::ExifData tags;

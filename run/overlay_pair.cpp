@@ -116,7 +116,7 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
     DecodedImage& image = *decoding.image;
     const PairMetadata metadata =
-        MetadataOfPair(pair, image.pixels.size(), image.resolutionRecorded, tools.output);
+        MetadataOfPair(pair, image.pixels.size(), image.resolutionRecorded, image.format, tools.output);
     PairResult result;
     if (metadata.damagedLeftOut != 0) {
         result.warnings.push_back(PairWarning::kMetadataLeftOut);

@@ -21,7 +21,8 @@ QString Caption(const std::string& text)
 // The file is read again, after its pixels: it is mapped, so only the pages that
 // hold metadata are read, and the page cache has them from the decode. Without the
 // photograph's metadata, only how its colours are described is kept.
-OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, bool keepMetadata)
+OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, std::string_view format,
+                              bool keepMetadata)
 {
     QFile file(TextFromUtf8(imagePath));
     if (!file.open(QIODevice::ReadOnly))
@@ -29,7 +30,7 @@ OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, bo
     const MappedFile bytes = MapWholeFile(file);
     if (!bytes)
         return {};
-    const PhotoMetadata source = ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())});
+    const PhotoMetadata source = ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())}, format);
     if (keepMetadata)
         return MetadataForOutput(source, outputSize);
     OutputMetadata colourOnly;
@@ -40,10 +41,10 @@ OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, bo
 } // namespace
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
-                            const OutputOptions& options)
+                            std::string_view format, const OutputOptions& options)
 {
     PairMetadata metadata;
-    OutputMetadata source = SourceMetadata(pair.imagePath, outputSize, options.keepMetadata);
+    OutputMetadata source = SourceMetadata(pair.imagePath, outputSize, format, options.keepMetadata);
     metadata.chunks = std::move(source.chunks);
     metadata.damagedLeftOut = source.damagedLeftOut;
     metadata.chunks.resolution = resolutionRecorded;

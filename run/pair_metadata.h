@@ -7,9 +7,12 @@
 
 #include <QSize>
 
+#include <string_view>
+
 // What a pair's output carries besides its pixels: with `options.keepMetadata`, the
-// image file's metadata made true for an output of `outputSize`
-// (MetadataForOutput); in every case a pHYs only where the file recorded a
+// image file's metadata, read as the `format` its decoder found (ImageFormat::name),
+// made true for an output of `outputSize` (MetadataForOutput); in every case how
+// its colours are described (ColourForOutput), a pHYs only where the file recorded a
 // resolution, and the pair's text, as drawn, as the last iTXt « Comment », so that
 // the words on the picture can be searched and read aloud.
 struct PairMetadata {
@@ -18,4 +21,4 @@ struct PairMetadata {
 };
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
-                            const OutputOptions& options);
+                            std::string_view format, const OutputOptions& options);

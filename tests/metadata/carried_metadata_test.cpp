@@ -511,6 +511,51 @@ TEST_P(SourceTextChunk, IsCarriedOnlyWellFormed)
 INSTANTIATE_TEST_SUITE_P(Chunks, SourceTextChunk, ::testing::ValuesIn(kTextChunks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// exiv2 reads no BigTIFF: its XMP, IPTC and profile are read all the same, and
+// where it records EXIF, the warning says that went.
+struct BigTiffCase {
+    const char* name;
+    bool exif;
+};
+
+void PrintTo(const BigTiffCase& row, std::ostream* out) { *out << row.name; }
+
+class BigTiffSource : public CarriedMetadata, public ::testing::WithParamInterface<BigTiffCase> {};
+
+TEST_P(BigTiffSource, KeepsWhatItCanAndSaysWhatItCannot)
+{
+    const std::string profile = IccProfile({});
+    ASSERT_TRUE(WriteBigTiff(Path("a.tif"), profile, GetParam().exif));
+    const RunOutcome outcome = Caption(QStringLiteral("a.tif"));
+    ASSERT_TRUE(outcome.AllWritten());
+    const QString output = Output(QStringLiteral("a.tif"));
+    EXPECT_EQ(PngcheckComplaints(output), "");
+    EXPECT_EQ(PngProfile(output), profile);
+    const QJsonObject source = ExifTool(Path("a.tif"));
+    const QJsonObject tags = ExifTool(output);
+    ASSERT_EQ(source.value("XMP-dc:Creator").toString(), QStringLiteral("Anne Martin"));
+    int compared = 0;
+    for (auto tag = source.begin(); tag != source.end(); ++tag) {
+        if (tag.key().startsWith(QLatin1String("XMP-")) || tag.key().startsWith(QLatin1String("IPTC:"))
+            || tag.key().startsWith(QLatin1String("ICC_Profile:"))) {
+            EXPECT_EQ(tags.value(tag.key()), tag.value()) << tag.key().toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 8);
+    if (GetParam().exif) {
+        ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+                  QStringLiteral("métadonnées illisibles ignorées : « %1 », EXIF laissé de côté").arg(Path("a.tif")));
+    } else {
+        EXPECT_TRUE(outcome.warnedPairs.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BigTiffSource,
+                         ::testing::Values(BigTiffCase{"WithExif", true}, BigTiffCase{"WithoutExif", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CarriedMetadata, StrippedOutputKeepsOnlyWhatThePictureNeeds)
 {
     QImage picture = MakePicture(64, 48, 300);

@@ -11,6 +11,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include <png.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <csetjmp>
@@ -294,6 +295,47 @@ std::string IccProfile(const IccKind& kind)
 std::string JpegProfileSegment(const std::string& profile)
 {
     return std::string("ICC_PROFILE\0\x01\x01", 14) + profile;
+}
+
+bool WriteBigTiff(const QString& path, const std::string& profile, bool exif)
+{
+    Exiv2::XmpData xmp;
+    SetXmp(xmp, {.orientation = 0});
+    std::string packet;
+    Exiv2::IptcData iptc;
+    SetIptc(iptc);
+    if (Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::omitPacketWrapper) != 0)
+        return false;
+    const Exiv2::DataBuf datasets = Exiv2::IptcParser::encode(iptc);
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w8");
+    if (tiff == nullptr)
+        return false;
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 12;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
+    TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(packet.size()), packet.data());
+    // IPTC is stored as LONGs, as Photoshop writes it.
+    std::vector<std::uint8_t> padded(datasets.pData_, datasets.pData_ + datasets.size_);
+    padded.resize((padded.size() + 3) / 4 * 4);
+    TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(padded.size() / 4), padded.data());
+    if (!profile.empty())
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
+    if (exif) {
+        TIFFSetField(tiff, TIFFTAG_MAKE, "Canon");
+        TIFFSetField(tiff, TIFFTAG_ARTIST, "Anne Martin");
+    }
+    std::vector<std::uint8_t> rows(kWidth * kHeight * 3);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<std::uint8_t>(i * 5);
+    const bool written = TIFFWriteEncodedStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())) >= 0;
+    TIFFClose(tiff);
+    return written;
 }
 
 std::string Zlib(const std::string& bytes)

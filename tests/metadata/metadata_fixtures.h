@@ -85,6 +85,11 @@ std::string IccProfile(const IccKind& kind);
 // An ICC profile as a JPEG's APP2 segment holds it, whole in one: its payload.
 std::string JpegProfileSegment(const std::string& profile);
 
+// A 16 × 12 RGB BigTIFF written with libtiff, holding an XMP packet (dc:creator,
+// photoshop:City), IPTC (keywords, by-line), `profile` where not empty, and with
+// `exif` the first directory's Make and Artist.
+bool WriteBigTiff(const QString& path, const std::string& profile, bool exif);
+
 // `bytes` as a zlib stream.
 std::string Zlib(const std::string& bytes);
 
