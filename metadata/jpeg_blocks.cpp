@@ -178,4 +178,5 @@ void ReadJpegBlocks(FileBytes file, PhotoMetadata& metadata)
     extended.PutInto(metadata);
     profile.PutInto(metadata);
     TakeIptc(photoshop, metadata);
+    metadata.photoshop = std::move(photoshop);
 }

@@ -3,6 +3,7 @@
 #include "metadata/colour_for_output.h"
 #include "metadata/exif_for_output.h"
 #include "metadata/exiv2_errors.h"
+#include "metadata/photoshop_for_output.h"
 #include "metadata/xmp_for_output.h"
 
 #include <exiv2/iptc.hpp>
@@ -68,6 +69,8 @@ OutputMetadata MetadataForOutput(const PhotoMetadata& source, QSize outputSize)
           [&] {
         return IptcReadable(source.iptc) ? std::optional(source.iptc) : std::optional<std::vector<std::uint8_t>>();
     });
+    chunks.photoshop = PhotoshopForOutput(source.photoshop, damaged);
+    chunks.time = source.time;
     chunks.colour = ColourForOutput(source, damaged);
     chunks.texts = source.texts;
     for (const std::string& comment : source.comments)

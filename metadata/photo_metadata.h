@@ -21,6 +21,11 @@ struct PhotoMetadata {
     std::string extendedXmp;
     // IPTC IIM datasets, without Photoshop's resource around them.
     std::vector<std::uint8_t> iptc;
+    // Photoshop's image resources, IPTC's among them (a JPEG's APP13 joined, a
+    // PNG's « Raw profile type 8bim », a TIFF's tag 34377).
+    std::vector<std::uint8_t> photoshop;
+    // A PNG's tIME, its seven bytes.
+    std::vector<std::uint8_t> time;
     // A PNG's text chunks other than those holding the blocks above.
     std::vector<PngTextChunk> texts;
     // How the pixels' colours are described: the ICC profile whole (a JPEG's APP2

@@ -160,19 +160,27 @@ bool TakeBlock(std::string_view keyword, std::string_view type, FileBytes rest, 
     const bool xmp = keyword == "Raw profile type xmp";
     const bool app1 = keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
     const bool iptc = keyword == "Raw profile type iptc";
-    if (!packet && !xmp && !app1 && !iptc)
+    const bool photoshop = keyword == "Raw profile type 8bim";
+    if (!packet && !xmp && !app1 && !iptc && !photoshop)
         return false;
     const std::optional<std::string> text = ChunkText(type, rest);
     const std::optional<std::vector<std::uint8_t>> profile =
         text && !packet ? RawProfileBytes(*text) : std::nullopt;
     if (!text || (!packet && !profile))
-        metadata.damagedLeftOut |= packet || xmp ? kXmpBlock : app1 ? kExifBlock : kIptcBlock;
+        metadata.damagedLeftOut |= packet || xmp ? kXmpBlock
+            : app1                               ? kExifBlock
+            : photoshop                          ? kPhotoshopBlock
+                                                 : kIptcBlock;
     else if ((packet || xmp) && metadata.xmp.empty())
         metadata.xmp = packet ? *text : ToString(*profile);
     else if (app1)
         TakeApp1(*profile, metadata);
     else if (iptc)
         TakeIptc(*profile, metadata);
+    else if (photoshop && metadata.photoshop.empty()) {
+        TakeIptc(*profile, metadata);
+        metadata.photoshop = *profile;
+    }
     return true;
 }
 
@@ -266,6 +274,8 @@ void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
             ReadTextChunk(type, data, metadata);
         else if (type == "iCCP" && metadata.iccProfile.empty())
             ReadProfile(data, metadata);
+        else if (type == "tIME" && length == 7)
+            metadata.time = ToVector(data);
         else if (IsColourChunk(type, length))
             metadata.colourChunks.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
         at += 12 + length;

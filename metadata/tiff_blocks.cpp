@@ -60,6 +60,8 @@ void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
                 metadata.xmp = ToString(ValueBytes(datum, order));
             else if (datum.key() == "Exif.Image.IPTCNAA")
                 metadata.iptc = ValueBytes(datum, order);
+            else if (datum.key() == "Exif.Image.ImageResources")
+                metadata.photoshop = ValueBytes(datum, order);
             else if (datum.key() == "Exif.Image.InterColorProfile")
                 metadata.iccProfile = ValueBytes(datum, order);
             else if (DescribesThePhotograph(datum))

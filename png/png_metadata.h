@@ -51,6 +51,11 @@ struct PngMetadata {
     // IPTC IIM datasets: zTXt « Raw profile type iptc », as ImageMagick writes it and
     // exiftool reads it.
     std::vector<std::uint8_t> iptc;
+    // Photoshop's image resources: zTXt « Raw profile type 8bim », as ImageMagick
+    // writes it and exiftool reads it.
+    std::vector<std::uint8_t> photoshop;
+    // A PNG source's tIME, as it was.
+    std::vector<std::uint8_t> time;
     // A PNG source's own text chunks, as they were.
     std::vector<PngTextChunk> texts;
     // iTXt « Comment » chunks, in this order: a source's comments, then the caption.

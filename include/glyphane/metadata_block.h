@@ -8,5 +8,6 @@ enum MetadataBlock : unsigned {
     kIptcBlock = 4,
     kTextChunkBlock = 8,  // a PNG source's own tEXt, zTXt or iTXt
     kIccProfileBlock = 16,
+    kPhotoshopBlock = 32,  // Photoshop's image resources besides IPTC
 };
 using MetadataBlocks = unsigned;

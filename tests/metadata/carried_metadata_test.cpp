@@ -556,6 +556,60 @@ INSTANTIATE_TEST_SUITE_P(Files, BigTiffSource,
                          ::testing::Values(BigTiffCase{"WithExif", true}, BigTiffCase{"WithoutExif", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Blocks PNG has a place for besides EXIF, XMP and IPTC, each read by exiftool in
+// its group.
+struct OtherBlockCase {
+    const char* name;
+    const char* file;
+    std::function<bool(const QString& path)> make;
+    const char* group;   // exiftool's
+    int tags;            // at least, read the same in the output
+};
+
+void PrintTo(const OtherBlockCase& row, std::ostream* out) { *out << row.name; }
+
+const OtherBlockCase kOtherBlocks[] = {
+    {"PhotoshopResourcesOfAJpeg", "a.jpg",
+     [](const QString& path) {
+         return WriteImage(MakePicture(32, 24, 96), path, "jpg")
+             && ExifToolWrites(path, {"-Photoshop:CopyrightFlag=True", "-Photoshop:URL=https://example.org/plage",
+                                      "-IPTC:Keywords=plage"});
+     },
+     "Photoshop:", 2},
+    {"TimeOfAPng", "a.png",
+     [](const QString& path) {
+         return WriteImage(MakePicture(32, 24, 96), path, "png")
+             && InsertPngChunk(path, "tIME", Bytes({0x07, 0xEA, 8, 15, 9, 0, 0}));
+     },
+     "PNG:ModifyDate", 1},
+};
+
+class OtherBlock : public CarriedMetadata, public ::testing::WithParamInterface<OtherBlockCase> {};
+
+TEST_P(OtherBlock, ReadsTheSameInTheOutput)
+{
+    const OtherBlockCase& row = GetParam();
+    ASSERT_TRUE(row.make(Path(QLatin1String(row.file))));
+    const RunOutcome outcome = Caption(QLatin1String(row.file));
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+    const QString output = Output(QLatin1String(row.file));
+    EXPECT_EQ(PngcheckComplaints(output), "");
+    const QJsonObject source = ExifTool(Path(QLatin1String(row.file)));
+    const QJsonObject tags = ExifTool(output);
+    int compared = 0;
+    for (auto tag = source.begin(); tag != source.end(); ++tag) {
+        if (tag.key().startsWith(QLatin1String(row.group)) || tag.key().startsWith(QLatin1String("IPTC:"))) {
+            EXPECT_EQ(tags.value(tag.key()), tag.value()) << tag.key().toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, row.tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, OtherBlock, ::testing::ValuesIn(kOtherBlocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CarriedMetadata, StrippedOutputKeepsOnlyWhatThePictureNeeds)
 {
     QImage picture = MakePicture(64, 48, 300);

@@ -498,6 +498,15 @@ std::vector<std::string> PngTexts(const std::vector<PngChunk>& chunks, const std
     return texts;
 }
 
+bool ExifToolWrites(const QString& path, const QStringList& tags)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")}
+                                                  + tags + QStringList{path});
+    return exiftool.waitForFinished(60'000) && exiftool.exitStatus() == QProcess::NormalExit
+        && exiftool.exitCode() == 0;
+}
+
 QJsonObject ExifTool(const QString& path)
 {
     QProcess exiftool;

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -105,6 +106,10 @@ std::string LibpngComplaints(const QString& path);
 
 // pngcheck's complaints of the file; empty where it passes.
 std::string PngcheckComplaints(const QString& path);
+
+// Has exiftool write tags into the file at `path` (arguments such as
+// "-Photoshop:URL=…"), in place.
+bool ExifToolWrites(const QString& path, const QStringList& tags);
 
 // What exiftool reads of the file: -G1 group names, numbers as numbers.
 QJsonObject ExifTool(const QString& path);
