@@ -247,6 +247,17 @@ void ReadProfile(FileBytes data, PhotoMetadata& metadata)
         metadata.damagedLeftOut |= kIccProfileBlock;
 }
 
+// tIME as PNG allows it: a date since PNG's own year, 1995, and a time of day
+// (with a leap second).
+void ReadTime(FileBytes data, PhotoMetadata& metadata)
+{
+    if (data.size() == 7 && BigEndian16(data, 0) >= 1995 && data[2] >= 1 && data[2] <= 12 && data[3] >= 1
+        && data[3] <= 31 && data[4] <= 23 && data[5] <= 59 && data[6] <= 60)
+        metadata.time = ToVector(data);
+    else
+        metadata.damagedLeftOut |= kTimeBlock;
+}
+
 // sRGB, gAMA and cHRM, each of the one length PNG gives it.
 bool IsColourChunk(std::string_view type, std::size_t length)
 {
@@ -274,8 +285,8 @@ void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
             ReadTextChunk(type, data, metadata);
         else if (type == "iCCP" && metadata.iccProfile.empty())
             ReadProfile(data, metadata);
-        else if (type == "tIME" && length == 7)
-            metadata.time = ToVector(data);
+        else if (type == "tIME")
+            ReadTime(data, metadata);
         else if (IsColourChunk(type, length))
             metadata.colourChunks.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
         at += 12 + length;

@@ -53,7 +53,8 @@ QString BlocksLeftOut(MetadataBlocks blocks)
 {
     const std::pair<MetadataBlock, const char*> kNames[] = {
         {kExifBlock, "EXIF"}, {kXmpBlock, "XMP"}, {kIptcBlock, "IPTC"}, {kTextChunkBlock, "texte PNG"},
-        {kIccProfileBlock, "profil ICC"}, {kPhotoshopBlock, "Photoshop"}};
+        {kIccProfileBlock, "profil ICC"}, {kPhotoshopBlock, "Photoshop"},
+        {kTimeBlock, "tIME"}};
     QStringList names;
     for (const auto& [block, name] : kNames) {
         if ((blocks & block) != 0)

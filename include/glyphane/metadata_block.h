@@ -9,5 +9,6 @@ enum MetadataBlock : unsigned {
     kTextChunkBlock = 8,  // a PNG source's own tEXt, zTXt or iTXt
     kIccProfileBlock = 16,
     kPhotoshopBlock = 32,  // Photoshop's image resources besides IPTC
+    kTimeBlock = 64,       // a PNG source's tIME
 };
 using MetadataBlocks = unsigned;

@@ -584,6 +584,20 @@ const OtherBlockCase kOtherBlocks[] = {
      "PNG:ModifyDate", 1},
 };
 
+// A tIME PNG does not allow (pngcheck refuses a year before PNG's own, 1995) is
+// left out, the warning naming it.
+TEST_F(CarriedMetadata, TimeBeforePngIsLeftOut)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.png"), "png"));
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), "tIME", Bytes({0x07, 0xB2, 1, 1, 0, 0, 0})));
+    const RunOutcome outcome = Caption(QStringLiteral("a.png"));
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_EQ(PngcheckComplaints(Output(QStringLiteral("a.png"))), "");
+    EXPECT_FALSE(HasChunk(ReadPngChunks(Output(QStringLiteral("a.png"))), "tIME"));
+    ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+    EXPECT_TRUE(DescribeWarning(outcome.warnedPairs.front()).endsWith(QStringLiteral(", tIME laissé de côté")));
+}
+
 class OtherBlock : public CarriedMetadata, public ::testing::WithParamInterface<OtherBlockCase> {};
 
 TEST_P(OtherBlock, ReadsTheSameInTheOutput)
