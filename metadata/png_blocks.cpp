@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <set>
 #include <optional>
 
 using namespace std::string_view_literals;
@@ -264,11 +265,34 @@ bool IsColourChunk(std::string_view type, std::size_t length)
     return (type == "sRGB" && length == 1) || (type == "gAMA" && length == 4) || (type == "cHRM" && length == 32);
 }
 
+// PNG allows one of each colour chunk, and iCCP or sRGB, not both; libpng keeps the
+// first, so the output keeps the one its source's readers used.
+class ColourChunks {
+public:
+    void Read(std::string_view type, FileBytes data, PhotoMetadata& metadata)
+    {
+        const bool profile = type == "iCCP";
+        if (!profile && !IsColourChunk(type, data.size()))
+            return;
+        // iCCP and sRGB count as one.
+        if (!seen_.insert(std::string(type == "sRGB" ? "iCCP" : type)).second)
+            return;
+        if (profile)
+            ReadProfile(data, metadata);
+        else
+            metadata.colourChunks.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
+    }
+
+private:
+    std::set<std::string> seen_;
+};
+
 } // namespace
 
 void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
 {
     metadata.colourRead = true;
+    ColourChunks colour;
     std::size_t at = kSignatureBytes;
     while (at + 12 <= file.size()) {
         const std::size_t length = BigEndian32(file, at);
@@ -283,12 +307,10 @@ void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
             metadata.exif = ToVector(data);
         else if (type == "tEXt" || type == "zTXt" || type == "iTXt")
             ReadTextChunk(type, data, metadata);
-        else if (type == "iCCP" && metadata.iccProfile.empty())
-            ReadProfile(data, metadata);
         else if (type == "tIME")
             ReadTime(data, metadata);
-        else if (IsColourChunk(type, length))
-            metadata.colourChunks.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
+        else
+            colour.Read(type, data, metadata);
         at += 12 + length;
     }
 }

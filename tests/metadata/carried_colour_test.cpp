@@ -60,6 +60,19 @@ bool PngWithSrgbAndGamma(const QString& path)
         && InsertPngChunk(path, "sRGB", std::string(1, '\0'));
 }
 
+// PNG allows one of each, and iCCP or sRGB, not both: libpng keeps the first.
+bool PngWithRepeatedColourChunks(const QString& path, bool profileFirst)
+{
+    const std::string profile = PngProfileChunk(IccProfile({}));
+    const std::string gamma = Big32Text(45455);
+    const std::string srgb(1, '\0');
+    // Each inserted after IHDR: the last inserted stands first.
+    return WriteImage(MakePicture(32, 24, 96), path, "png") && InsertPngChunk(path, "gAMA", gamma)
+        && InsertPngChunk(path, "gAMA", gamma)
+        && InsertPngChunk(path, profileFirst ? "sRGB" : "iCCP", profileFirst ? srgb : profile)
+        && InsertPngChunk(path, profileFirst ? "iCCP" : "sRGB", profileFirst ? profile : srgb);
+}
+
 const std::string kAdobeRgb = IccProfile({});
 const std::string kVersion4 = IccProfile({.version4 = true});
 const std::string kScanner = IccProfile({.inputDevice = true});
@@ -78,6 +91,10 @@ const ColourCase kColours[] = {
     {"GreyProfileOnAGreyPng", "gris.png", [](const QString& path) { return GreyPngWithProfile(path, kGrey); }, "", {},
      true},
     {"SrgbAndGammaChunks", "web.png", PngWithSrgbAndGamma, "", {"sRGB", "gAMA"}, false},
+    {"ProfileBeforeSrgbAndGammaTwice", "double.png",
+     [](const QString& path) { return PngWithRepeatedColourChunks(path, true); }, IccProfile({}), {"gAMA"}, false},
+    {"SrgbBeforeProfile", "double-srgb.png",
+     [](const QString& path) { return PngWithRepeatedColourChunks(path, false); }, "", {"sRGB", "gAMA"}, false},
 };
 
 class CarriedColour : public ::testing::TestWithParam<ColourCase> {
@@ -140,7 +157,13 @@ TEST_P(CarriedColour, OutputDescribesItsColoursAsTheSourceDid)
         int compared = 0;
         for (auto tag = before.begin(); tag != before.end(); ++tag) {
             const bool profile = tag.key().startsWith(QLatin1String("ICC_Profile:"));
-            const bool chunk = tag.key() == "PNG:SRGBRendering" || tag.key() == "PNG:Gamma";
+            const auto carries = [&](const char* type) {
+                return std::find(row.chunks.begin(), row.chunks.end(), type) != row.chunks.end();
+            };
+            // Those of the chunks the output carries: a second one, which readers
+            // pass over, is not.
+            const bool chunk = (tag.key() == "PNG:SRGBRendering" && carries("sRGB"))
+                || (tag.key() == "PNG:Gamma" && carries("gAMA"));
             if (!(profile && !row.profile.empty()) && !chunk)
                 continue;
             EXPECT_EQ(after.value(tag.key()), tag.value()) << tag.key().toStdString();
