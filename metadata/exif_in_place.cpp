@@ -186,18 +186,22 @@ std::optional<std::vector<std::uint8_t>> EditExifInPlace(std::vector<std::uint8_
     bool turned = false;
     for (const Entry& entry : directories.Entries()) {
         const bool first = entry.directory == 0;
-        const bool exif = entry.directory == kExifDirectory;
+        const bool inExif = entry.directory == kExifDirectory;
         if (first && entry.tag == kOrientation && upright) {
             // Any orientation but 1 (as stored) was applied to the pixels.
             turned = InlineNumber(tiff, entry) != 1;
             SetNumber(tiff, entry, 1, true);
-        } else if ((first && entry.tag == kImageWidth) || (exif && entry.tag == kPixelXDimension)) {
+        } else if ((first && entry.tag == kImageWidth) || (inExif && entry.tag == kPixelXDimension)) {
             SetNumber(tiff, entry, width, false);
-        } else if ((first && entry.tag == kImageLength) || (exif && entry.tag == kPixelYDimension)) {
+        } else if ((first && entry.tag == kImageLength) || (inExif && entry.tag == kPixelYDimension)) {
             SetNumber(tiff, entry, height, false);
         }
     }
     if (turned)
         tiff.Write32(directories.NextLinkAt(), 0);
+    // A hostile block can lay one directory over another's entries, which an edit
+    // would then change: what is written must walk whole again.
+    if (!Directories(tiff).Walk(tiff.Read32(4)))
+        return std::nullopt;
     return exif;
 }
