@@ -8,8 +8,8 @@
 #include <libdeflate.h>
 
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 
 using namespace std::string_view_literals;
 
