@@ -82,7 +82,7 @@ ImageDecoding Decode(QFile& file, const RunStop* stop)
     if (!image)
         return Refused(WhyNotDecoded(*format, file, fileStart));
     const bool recorded = SetUnrecordedResolution(*image);
-    return {DecodedImage{std::move(*image), recorded}, false, {}};
+    return {DecodedImage{std::move(*image), recorded, format->name}, false, {}};
 }
 
 } // namespace

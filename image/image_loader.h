@@ -46,6 +46,9 @@ std::optional<QImage> LoadImageToDraw(const QString& path);
 struct DecodedImage {
     QImage pixels;
     bool resolutionRecorded = false;
+    // The reader that recognised and decoded the file (ImageFormat::name), so that
+    // its metadata is read as the same format.
+    const char* format = "";
 };
 
 // What DecodeImageToDraw came to: the image, or why there is none.

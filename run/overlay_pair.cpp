@@ -116,10 +116,12 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
     DecodedImage& image = *decoding.image;
     const PairMetadata metadata =
-        MetadataOfPair(pair, image.pixels.size(), image.resolutionRecorded, tools.output);
+        MetadataOfPair(pair, image.pixels.size(), image.resolutionRecorded, image.format, tools.output);
     PairResult result;
-    if (metadata.damagedLeftOut)
+    if (metadata.damagedLeftOut != 0) {
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
+        result.blocksLeftOut = metadata.damagedLeftOut;
+    }
     DrawPairText(image.pixels, pair.text, tools);
     Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
                             tools.output.compression);

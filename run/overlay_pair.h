@@ -67,7 +67,14 @@ struct PairResult {
     // The run's stop came while the image decoded: nothing was written, and the
     // pair is neither done nor failed.
     bool stopped = false;
+    MetadataBlocks blocksLeftOut = 0;  // with PairWarning::kMetadataLeftOut
 };
+
+// The blocks a warning of the pair names: those left out, for kMetadataLeftOut.
+inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warning)
+{
+    return warning == PairWarning::kMetadataLeftOut ? result.blocksLeftOut : 0;
+}
 
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
 // output name with the metadata the tools' output options ask for (MetadataOfPair),

@@ -70,7 +70,7 @@ void OverlayPairsInTurn(const PairList& pairs, OverlayTools tools, RunReporter& 
         if (result.failure)
             outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason});
         for (const PairWarning warning : result.warnings)
-            outcome.warnedPairs.push_back({i + 1, pairs[i], warning});
+            outcome.warnedPairs.push_back({i + 1, pairs[i], warning, BlocksOfWarning(result, warning)});
         outcome.pairsDone = i + 1;
     }
 }

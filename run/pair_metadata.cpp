@@ -2,6 +2,7 @@
 
 #include "glyphane/utf8_text.h"
 #include "image/mapped_file.h"
+#include "metadata/colour_for_output.h"
 #include "metadata/output_metadata.h"
 
 #include <QFile>
@@ -18,8 +19,10 @@ QString Caption(const std::string& text)
 }
 
 // The file is read again, after its pixels: it is mapped, so only the pages that
-// hold metadata are read, and the page cache has them from the decode.
-OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
+// hold metadata are read, and the page cache has them from the decode. Without the
+// photograph's metadata, only how its colours are described is kept.
+OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, std::string_view format,
+                              bool keepMetadata)
 {
     QFile file(TextFromUtf8(imagePath));
     if (!file.open(QIODevice::ReadOnly))
@@ -27,21 +30,23 @@ OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
     const MappedFile bytes = MapWholeFile(file);
     if (!bytes)
         return {};
-    const PhotoMetadata source = ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())});
-    return MetadataForOutput(source, outputSize);
+    const PhotoMetadata source = ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())}, format);
+    if (keepMetadata)
+        return MetadataForOutput(source, outputSize);
+    OutputMetadata colourOnly;
+    colourOnly.chunks.colour = ColourForOutput(source, colourOnly.damagedLeftOut);
+    return colourOnly;
 }
 
 } // namespace
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
-                            const OutputOptions& options)
+                            std::string_view format, const OutputOptions& options)
 {
     PairMetadata metadata;
-    if (options.keepMetadata) {
-        OutputMetadata source = SourceMetadata(pair.imagePath, outputSize);
-        metadata.chunks = std::move(source.chunks);
-        metadata.damagedLeftOut = source.damagedLeftOut;
-    }
+    OutputMetadata source = SourceMetadata(pair.imagePath, outputSize, format, options.keepMetadata);
+    metadata.chunks = std::move(source.chunks);
+    metadata.damagedLeftOut = source.damagedLeftOut;
     metadata.chunks.resolution = resolutionRecorded;
     const QString caption = Caption(pair.text);
     if (!caption.isEmpty())

@@ -45,7 +45,7 @@ public:
             if (result.failure)
                 failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason});
             for (const PairWarning warning : result.warnings)
-                warnedPairs_.push_back({pair + 1, pairs_[pair], warning});
+                warnedPairs_.push_back({pair + 1, pairs_[pair], warning, BlocksOfWarning(result, warning)});
             finished_.notify_all();
         }
         // Stopped while it decoded: released, as one that never started is, but

@@ -4,6 +4,8 @@
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
 
+#include <QStringList>
+
 QString DescribeReason(const FailureReason& reason)
 {
     switch (reason.cause) {
@@ -43,9 +45,35 @@ QString DescribeFailure(const FailedPair& failed)
         .arg(DescribeReason(failed.reason), MakeOutputName(failed.pair.imagePath));
 }
 
+namespace {
+
+// « EXIF laissé de côté », « EXIF et XMP laissés de côté », « EXIF, XMP et IPTC
+// laissés de côté ».
+QString BlocksLeftOut(MetadataBlocks blocks)
+{
+    const std::pair<MetadataBlock, const char*> kNames[] = {
+        {kExifBlock, "EXIF"}, {kXmpBlock, "XMP"}, {kIptcBlock, "IPTC"}, {kTextChunkBlock, "texte PNG"},
+        {kIccProfileBlock, "profil ICC"}, {kPhotoshopBlock, "Photoshop"},
+        {kTimeBlock, "tIME"}};
+    QStringList names;
+    for (const auto& [block, name] : kNames) {
+        if ((blocks & block) != 0)
+            names.append(QString::fromUtf8(name));
+    }
+    if (names.isEmpty())
+        return {};
+    const QString last = names.takeLast();
+    if (names.isEmpty())
+        return QStringLiteral(", %1 laissé de côté").arg(last);
+    return QStringLiteral(", %1 et %2 laissés de côté").arg(names.join(QStringLiteral(", ")), last);
+}
+
+} // namespace
+
 QString DescribeWarning(const WarnedPair& warned)
 {
     if (warned.warning == PairWarning::kMetadataLeftOut)
-        return QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(TextFromUtf8(warned.pair.imagePath));
+        return QStringLiteral("métadonnées illisibles ignorées : « %1 »%2")
+            .arg(TextFromUtf8(warned.pair.imagePath), BlocksLeftOut(warned.blocksLeftOut));
     return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(warned.pair.imagePath));
 }

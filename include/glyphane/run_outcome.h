@@ -2,6 +2,7 @@
 
 #include "glyphane/failure_reason.h"
 #include "glyphane/image_text_pair.h"
+#include "glyphane/metadata_block.h"
 
 #include <QString>
 
@@ -37,6 +38,7 @@ struct WarnedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
     PairWarning warning;
+    MetadataBlocks blocksLeftOut = 0;  // with kMetadataLeftOut, the blocks that went
 
     bool operator==(const WarnedPair&) const = default;
 };
@@ -64,5 +66,6 @@ QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
-// « métadonnées illisibles ignorées : « <image path> » ».
+// « métadonnées illisibles ignorées : « <image path> », EXIF laissé de côté »
+// (« EXIF et XMP laissés de côté » where two went…).
 QString DescribeWarning(const WarnedPair& warned);

@@ -287,11 +287,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"image illisible (introuvable) : « %1/absente.png »"}},
         SummaryCase{"WrittenWithAWarning", {"a.png", "xmp-abime.png"},
                     "Toutes les images ont été incrustées, avec 1 avertissement.",
-                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »"}},
+                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png », XMP laissé de côté"}},
         SummaryCase{"FailedAndWarned", {"absente.png", "xmp-abime.png", "xmp-abime.png"},
                     "1 images sur 3 n'ont pas été incrustées.",
-                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »",
-                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »",
+                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png », XMP laissé de côté",
+                     "métadonnées illisibles ignorées : « %1/xmp-abime.png », XMP laissé de côté",
                      "image illisible (introuvable) : « %1/absente.png »"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

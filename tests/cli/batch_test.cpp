@@ -353,7 +353,7 @@ TEST_F(BatchTest, DamagedMetadataIsNamedAndTheImageWritten)
 
     const Outcome kept = Batch({list});
     EXPECT_EQ(kept.exitCode, 0);
-    EXPECT_EQ(kept.err, QStringLiteral("paire 1 : métadonnées illisibles ignorées : « %1 »\n").arg(a));
+    EXPECT_EQ(kept.err, QStringLiteral("paire 1 : métadonnées illisibles ignorées : « %1 », XMP laissé de côté\n").arg(a));
     std::vector<PngChunk> output = ReadPngChunks(a + "_txt.png");
     EXPECT_EQ(PngTexts(output, "Author"), std::vector<std::string>{"Anne Martin"});
     EXPECT_TRUE(PngTexts(output, "XML:com.adobe.xmp").empty());

@@ -333,6 +333,7 @@ struct DamagedCase {
     std::string payload;
     const char* lostTag;  // what exiftool would read of the block, were it whole
     const char* keptTag;  // the sound block's, still there
+    const char* leftOut;  // as the warning names it
 };
 
 void PrintTo(const DamagedCase& damaged, std::ostream* out) { *out << damaged.name; }
@@ -353,21 +354,16 @@ const DamagedCase kDamaged[] = {
     // Make, 64 ASCII bytes at offset 4096 of a 26-byte block.
     {"ExifValuePastItsSegment", 0xE1,
      kExifHeader + kTiffStart + Bytes({0x0F, 0x01, 2, 0, 64, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0}), "IFD0:Make",
-     "XMP-dc:Creator"},
+     "XMP-dc:Creator", "EXIF"},
     // The EXIF directory's pointer leads back to the first directory.
     {"ExifDirectoryLoop", 0xE1,
      kExifHeader + kTiffStart + Bytes({0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}), "ExifIFD:ExifVersion",
-     "XMP-dc:Creator"},
-    // Orientation: 49 values from offset 6, over the directory that holds it. Read,
-    // it looks whole; made 1 in place, it writes over its own entry.
-    {"ExifEditLandsOnItsOwnDirectory", 0xE1,
-     kExifHeader + kTiffStart + Bytes({0x12, 0x01, 3, 0, 49, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0}) + std::string(94, '\0'),
-     "IFD0:Orientation", "XMP-dc:Creator"},
+     "XMP-dc:Creator", "EXIF"},
     {"XmpNotWellFormed", 0xE1,
      "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
          + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png",
-     "XMP-dc:Format", "IFD0:Make"},
+     "XMP-dc:Format", "IFD0:Make", "XMP"},
 };
 
 class DamagedBlock : public CarriedMetadata, public ::testing::WithParamInterface<DamagedCase> {};
@@ -386,7 +382,8 @@ TEST_P(DamagedBlock, IsLeftOutWithAWarningAndTheImageIsCaptioned)
     ASSERT_TRUE(outcome.AllWritten());
     ASSERT_EQ(outcome.warnedPairs.size(), 1u);
     EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
-              QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(Path("a.jpg")));
+              QStringLiteral("métadonnées illisibles ignorées : « %1 », %2 laissé de côté")
+                  .arg(Path("a.jpg"), QLatin1String(GetParam().leftOut)));
     EXPECT_EQ(outcome.warnedPairs.front().pairNumber, 1u);
     EXPECT_EQ(ReadBack(Output(QStringLiteral("a.jpg"))).size(), QSize(32, 24));
     const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
@@ -397,6 +394,235 @@ TEST_P(DamagedBlock, IsLeftOutWithAWarningAndTheImageIsCaptioned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DamagedBlock, ::testing::ValuesIn(kDamaged),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The warning names each block that went, in the order EXIF, XMP, IPTC, text.
+TEST(MetadataWarning, NamesTheBlocksLeftOut)
+{
+    const struct {
+        MetadataBlocks blocks;
+        const char* said;
+    } kRows[] = {
+        {kIptcBlock, ", IPTC laissé de côté"},
+        {kXmpBlock | kExifBlock, ", EXIF et XMP laissés de côté"},
+        {kTextChunkBlock | kIptcBlock | kExifBlock, ", EXIF, IPTC et texte PNG laissés de côté"},
+    };
+    for (const auto& row : kRows) {
+        const WarnedPair warned{3, {"/photos/a.jpg", "Texte\n"}, PairWarning::kMetadataLeftOut, row.blocks};
+        EXPECT_EQ(DescribeWarning(warned),
+                  QStringLiteral("métadonnées illisibles ignorées : « /photos/a.jpg »") + QString::fromUtf8(row.said));
+    }
+}
+
+// Orientation: 49 values from offset 6, over the directory that holds it. Made 1,
+// it is one value held in its entry: nothing is written where its old values
+// were, so the directory stays whole.
+TEST_F(CarriedMetadata, OrientationOverItsOwnDirectoryIsEditedInItsEntry)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
+    ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), 0xE1,
+                                  kExifHeader + kTiffStart + Bytes({0x12, 0x01, 3, 0, 49, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0})
+                                      + std::string(94, '\0')));
+    const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+    const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
+    EXPECT_EQ(PngcheckComplaints(Output(QStringLiteral("a.jpg"))), "");
+    const auto exif = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "eXIf"; });
+    ASSERT_NE(exif, chunks.end());
+    const std::vector<std::uint8_t> block(exif->data.begin(), exif->data.end());
+    const std::optional<TiffEntry> orientation = FindTiffEntry(block, 0, 0x0112);
+    ASSERT_TRUE(orientation);
+    EXPECT_EQ(orientation->type, 3);
+    EXPECT_EQ(orientation->count, 1u);
+    EXPECT_EQ(orientation->value, 1u);
+    EXPECT_EQ(ExifTool(Output(QStringLiteral("a.jpg"))).value("IFD0:Orientation").toInt(), 1);
+}
+
+// A source's text chunk as PNG does not allow it, which copied would make the
+// output malformed too.
+struct TextChunkCase {
+    const char* name;
+    const char* type;
+    std::string data;
+    bool wellFormed;
+};
+
+void PrintTo(const TextChunkCase& row, std::ostream* out) { *out << row.name; }
+
+const std::string kZero(1, '\0');
+
+const TextChunkCase kTextChunks[] = {
+    {"EmptyKeyword", "tEXt", kZero + "sans nom", false},
+    {"NoSeparator", "tEXt", "Commentaire sans fin", false},
+    {"KeywordOf200Bytes", "tEXt", std::string(200, 'K') + kZero + "texte", false},
+    {"KeywordOf79Bytes", "tEXt", std::string(79, 'K') + kZero + "texte", true},
+    {"KeywordWithALeadingSpace", "tEXt", " Author" + kZero + "Anne Martin", false},
+    {"KeywordWithAControlCharacter", "tEXt", "Auth\x01or" + kZero + "Anne Martin", false},
+    {"LatinOneKeywordAndText", "tEXt", "Auteur d\xe9sign\xe9" + kZero + "Ren\xe9", true},
+    {"ZeroInText", "tEXt", "Author" + kZero + "Anne" + kZero + "Martin", false},
+    {"CompressionMethod7", "zTXt", "Author" + kZero + "\x07" + Zlib("Anne Martin"), false},
+    {"BrokenZlib", "zTXt", "Author" + kZero + kZero + Zlib("Anne Martin").substr(0, 6) + "xxxx", false},
+    {"Compressed", "zTXt", "Author" + kZero + kZero + Zlib("Anne Martin"), true},
+    {"InternationalFlag5", "iTXt", "Author" + kZero + "\x05" + kZero + kZero + kZero + "Anne Martin", false},
+    {"InternationalNotUtf8", "iTXt", "Author" + kZero + kZero + kZero + kZero + kZero + "Ren\xe9", false},
+    {"InternationalCompressed", "iTXt",
+     "Author" + kZero + "\x01" + kZero + "fr" + kZero + "Auteur" + kZero + Zlib("Ren\xc3\xa9"), true},
+    {"InternationalCompressedBroken", "iTXt",
+     "Author" + kZero + "\x01" + kZero + "fr" + kZero + "Auteur" + kZero + "pas du zlib", false},
+};
+
+class SourceTextChunk : public CarriedMetadata, public ::testing::WithParamInterface<TextChunkCase> {};
+
+TEST_P(SourceTextChunk, IsCarriedOnlyWellFormed)
+{
+    const TextChunkCase& row = GetParam();
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.png"), "png"));
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), "tEXt", "Title" + kZero + "Plage"));
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), row.type, row.data));
+
+    const RunOutcome outcome = Caption(QStringLiteral("a.png"));
+    ASSERT_TRUE(outcome.AllWritten());
+    const QString output = Output(QStringLiteral("a.png"));
+    EXPECT_EQ(PngcheckComplaints(output), "");
+    EXPECT_EQ(LibpngComplaints(output), "");
+    const std::vector<PngChunk> chunks = ReadPngChunks(output);
+    EXPECT_EQ(std::any_of(chunks.begin(), chunks.end(),
+                          [&](const PngChunk& chunk) { return chunk.type == row.type && chunk.data == row.data; }),
+              row.wellFormed);
+    EXPECT_EQ(PngTexts(chunks, "Title"), std::vector<std::string>{"Plage"});
+    ASSERT_EQ(outcome.warnedPairs.size(), row.wellFormed ? 0u : 1u);
+    if (!row.wellFormed) {
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+                  QStringLiteral("métadonnées illisibles ignorées : « %1 », texte PNG laissé de côté").arg(Path("a.png")));
+    }
+    const QJsonObject source = ExifTool(Path("a.png"));
+    const QJsonObject tags = ExifTool(output);
+    EXPECT_EQ(tags.value("PNG:Title"), source.value("PNG:Title"));
+    if (row.wellFormed) {
+        for (auto tag = source.begin(); tag != source.end(); ++tag) {
+            if (tag.key().startsWith(QLatin1String("PNG:")) && !tag.key().startsWith(QLatin1String("PNG:Image"))
+                && tag.key() != "PNG:Comment") {
+                EXPECT_EQ(tags.value(tag.key()), tag.value()) << tag.key().toStdString();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, SourceTextChunk, ::testing::ValuesIn(kTextChunks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// exiv2 reads no BigTIFF: its XMP, IPTC and profile are read all the same, and
+// where it records EXIF, the warning says that went.
+struct BigTiffCase {
+    const char* name;
+    bool exif;
+};
+
+void PrintTo(const BigTiffCase& row, std::ostream* out) { *out << row.name; }
+
+class BigTiffSource : public CarriedMetadata, public ::testing::WithParamInterface<BigTiffCase> {};
+
+TEST_P(BigTiffSource, KeepsWhatItCanAndSaysWhatItCannot)
+{
+    const std::string profile = IccProfile({});
+    ASSERT_TRUE(WriteBigTiff(Path("a.tif"), profile, GetParam().exif));
+    const RunOutcome outcome = Caption(QStringLiteral("a.tif"));
+    ASSERT_TRUE(outcome.AllWritten());
+    const QString output = Output(QStringLiteral("a.tif"));
+    EXPECT_EQ(PngcheckComplaints(output), "");
+    EXPECT_EQ(PngProfile(output), profile);
+    const QJsonObject source = ExifTool(Path("a.tif"));
+    const QJsonObject tags = ExifTool(output);
+    ASSERT_EQ(source.value("XMP-dc:Creator").toString(), QStringLiteral("Anne Martin"));
+    int compared = 0;
+    for (auto tag = source.begin(); tag != source.end(); ++tag) {
+        if (tag.key().startsWith(QLatin1String("XMP-")) || tag.key().startsWith(QLatin1String("IPTC:"))
+            || tag.key().startsWith(QLatin1String("ICC_Profile:"))) {
+            EXPECT_EQ(tags.value(tag.key()), tag.value()) << tag.key().toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 8);
+    if (GetParam().exif) {
+        ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+                  QStringLiteral("métadonnées illisibles ignorées : « %1 », EXIF laissé de côté").arg(Path("a.tif")));
+    } else {
+        EXPECT_TRUE(outcome.warnedPairs.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BigTiffSource,
+                         ::testing::Values(BigTiffCase{"WithExif", true}, BigTiffCase{"WithoutExif", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Blocks PNG has a place for besides EXIF, XMP and IPTC, each read by exiftool in
+// its group.
+struct OtherBlockCase {
+    const char* name;
+    const char* file;
+    std::function<bool(const QString& path)> make;
+    const char* group;   // exiftool's
+    int tags;            // at least, read the same in the output
+};
+
+void PrintTo(const OtherBlockCase& row, std::ostream* out) { *out << row.name; }
+
+const OtherBlockCase kOtherBlocks[] = {
+    {"PhotoshopResourcesOfAJpeg", "a.jpg",
+     [](const QString& path) {
+         return WriteImage(MakePicture(32, 24, 96), path, "jpg")
+             && ExifToolWrites(path, {"-Photoshop:CopyrightFlag=True", "-Photoshop:URL=https://example.org/plage",
+                                      "-IPTC:Keywords=plage"});
+     },
+     "Photoshop:", 2},
+    {"TimeOfAPng", "a.png",
+     [](const QString& path) {
+         return WriteImage(MakePicture(32, 24, 96), path, "png")
+             && InsertPngChunk(path, "tIME", Bytes({0x07, 0xEA, 8, 15, 9, 0, 0}));
+     },
+     "PNG:ModifyDate", 1},
+};
+
+// A tIME PNG does not allow (pngcheck refuses a year before PNG's own, 1995) is
+// left out, the warning naming it.
+TEST_F(CarriedMetadata, TimeBeforePngIsLeftOut)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.png"), "png"));
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), "tIME", Bytes({0x07, 0xB2, 1, 1, 0, 0, 0})));
+    const RunOutcome outcome = Caption(QStringLiteral("a.png"));
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_EQ(PngcheckComplaints(Output(QStringLiteral("a.png"))), "");
+    EXPECT_FALSE(HasChunk(ReadPngChunks(Output(QStringLiteral("a.png"))), "tIME"));
+    ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+    EXPECT_TRUE(DescribeWarning(outcome.warnedPairs.front()).endsWith(QStringLiteral(", tIME laissé de côté")));
+}
+
+class OtherBlock : public CarriedMetadata, public ::testing::WithParamInterface<OtherBlockCase> {};
+
+TEST_P(OtherBlock, ReadsTheSameInTheOutput)
+{
+    const OtherBlockCase& row = GetParam();
+    ASSERT_TRUE(row.make(Path(QLatin1String(row.file))));
+    const RunOutcome outcome = Caption(QLatin1String(row.file));
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+    const QString output = Output(QLatin1String(row.file));
+    EXPECT_EQ(PngcheckComplaints(output), "");
+    const QJsonObject source = ExifTool(Path(QLatin1String(row.file)));
+    const QJsonObject tags = ExifTool(output);
+    int compared = 0;
+    for (auto tag = source.begin(); tag != source.end(); ++tag) {
+        if (tag.key().startsWith(QLatin1String(row.group)) || tag.key().startsWith(QLatin1String("IPTC:"))) {
+            EXPECT_EQ(tags.value(tag.key()), tag.value()) << tag.key().toStdString();
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, row.tags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, OtherBlock, ::testing::ValuesIn(kOtherBlocks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CarriedMetadata, StrippedOutputKeepsOnlyWhatThePictureNeeds)
