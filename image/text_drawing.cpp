@@ -1,6 +1,7 @@
 #include "image/text_drawing.h"
 
 #include "image/alpha_blur.h"
+#include "image/outline_coverage.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <new>
+#include <optional>
 
 namespace {
 
@@ -40,6 +43,7 @@ struct LookSizes {
     qreal shadowOffset = 0;
     int shadowBlur = 0;  // BlurAlpha's radius
     qreal boxPadding = 0;
+    bool box = false;
     qreal opacity = 1;
     bool any = false;  // some part of the look is on
 
@@ -52,11 +56,15 @@ struct LookSizes {
             shadowOffset = em / 12;
             shadowBlur = static_cast<int>(std::lround(em / 24));
         }
-        if (look.box)
+        box = look.box;
+        if (box)
             boxPadding = em / 6 + outline;
         opacity = std::clamp(look.opacity, 0, 100) / 100.0;
         any = outline > 0 || look.shadow || look.box || opacity < 1;
     }
+
+    // Whether anything is drawn at all: a text of no opacity without a box is not.
+    bool Draws() const { return opacity > 0 || box; }
 
     // How far past the text's ink the look may draw, anti-aliased edges included.
     qreal Reach() const { return std::max({outline, outline + shadowOffset + 3 * shadowBlur, boxPadding}) + 2; }
@@ -202,11 +210,90 @@ QPainterPath GlyphOutlines(const QList<QGlyphRun>& runs, QPointF origin)
     return path;
 }
 
+// Up to this width, Qt's stroker draws an outline in about the time the pixels it
+// covers take, and draws it as it always has. Its time grows with the width times
+// the length of the letters' edges, though, past what the outline covers: a long
+// caption's outline 300 pixels wide took seconds.
+constexpr qreal kLargestStrokedOutline = 10;
+
+// Rows of the outline coloured at a time, to be drawn over the target.
+constexpr int kOutlineStripRows = 64;
+
+// The outline's `coverage`, whose top-left pixel is the device's `at`, in `color`
+// over `painter`'s device, as a stroke of that colour would blend it.
+void PaintCoverage(QPainter& painter, const QImage& coverage, QPoint at, QColor color)
+{
+    const bool deep = painter.device()->depth() > 32;
+    const QRgb colour = color.rgba();
+    const QRgba64 colour64 = color.rgba64();
+    painter.save();
+    painter.resetTransform();
+    QImage strip(coverage.width(), std::min(kOutlineStripRows, coverage.height()),
+                 deep ? QImage::Format_RGBA64_Premultiplied : QImage::Format_ARGB32_Premultiplied);
+    for (int top = 0; top < coverage.height(); top += strip.height()) {
+        const int rows = std::min(strip.height(), coverage.height() - top);
+        for (int y = 0; y < rows; ++y) {
+            const std::uint8_t* shares = coverage.constScanLine(top + y);
+            if (deep) {
+                auto* to = reinterpret_cast<QRgba64*>(strip.scanLine(y));
+                for (int x = 0; x < coverage.width(); ++x) {
+                    QRgba64 pixel = colour64;
+                    pixel.setAlpha(static_cast<quint16>(shares[x] * 257));
+                    to[x] = pixel.premultiplied();
+                }
+            } else {
+                auto* to = reinterpret_cast<QRgb*>(strip.scanLine(y));
+                for (int x = 0; x < coverage.width(); ++x)
+                    to[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), shares[x]));
+            }
+        }
+        painter.drawImage(QPoint(at.x(), at.y() + top), strip, QRect(0, 0, strip.width(), rows));
+    }
+    painter.restore();
+}
+
+// A wide outline: its coverage from each pixel's distance to the letters
+// (OutlineCoverage), in the time the pixels it may cover take. Worked out on the
+// device's pixels that the painter may change and those within the outline's
+// width of them, whose letters outline them too. Nothing once the run is stopped
+// (DecodeStopped): the pair is then given up.
+void PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor color, qreal width)
+{
+    const QTransform toDevice = painter.deviceTransform();
+    const QPaintDevice& device = *painter.device();
+    QRectF visible(0, 0, device.width(), device.height());
+    if (painter.hasClipping())
+        visible &= toDevice.mapRect(painter.clipBoundingRect());
+    const qreal room = width + 2;
+    const QRect area = (toDevice.mapRect(outline.boundingRect()).adjusted(-room, -room, room, room)
+                        & visible.adjusted(-room, -room, room, room))
+                           .toAlignedRect();
+    if (area.isEmpty())
+        return;
+    const QTransform toArea = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
+    QImage letters(area.size(), QImage::Format_Alpha8);
+    if (letters.isNull())
+        throw std::bad_alloc();
+    letters.fill(0);
+    {
+        QPainter filling(&letters);
+        filling.setRenderHint(QPainter::Antialiasing);
+        filling.setTransform(toArea);
+        filling.fillPath(outline, Qt::black);
+    }
+    const std::optional<QImage> coverage = OutlineCoverage(letters, toArea.map(outline), width);
+    letters = QImage();
+    if (coverage)
+        PaintCoverage(painter, *coverage, area.topLeft(), color);
+}
+
 // The text with its outline, in `color` and `outlineColor`, on `painter`.
 void PaintLetters(QPainter& painter, const QList<QGlyphRun>& runs, const QPainterPath& outline,
                   QPointF origin, QColor color, QColor outlineColor, qreal outlineWidth)
 {
-    if (outlineWidth > 0) {
+    if (outlineWidth > kLargestStrokedOutline) {
+        PaintWideOutline(painter, outline, outlineColor, outlineWidth);
+    } else if (outlineWidth > 0) {
         // The pen is centred on the letters' edges: its inner half lies under the
         // letters, drawn after it.
         painter.setRenderHint(QPainter::Antialiasing);
@@ -255,7 +342,8 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
 {
     const LookSizes sizes(target, font, look);
     const QList<QGlyphRun> runs = GlyphRuns(target, text, font);
-    const QPainterPath outline = sizes.outline > 0 || look.shadow ? GlyphOutlines(runs, origin) : QPainterPath();
+    const QPainterPath outline =
+        sizes.opacity > 0 && (sizes.outline > 0 || look.shadow) ? GlyphOutlines(runs, origin) : QPainterPath();
     QPainter painter(&target);
     painter.setClipRect(area);
     if (look.box) {
@@ -264,6 +352,9 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
                                .adjusted(-sizes.boxPadding, -sizes.boxPadding, sizes.boxPadding, sizes.boxPadding);
         painter.fillRect(box, ToQColor(look.boxColor, look.boxAlpha));
     }
+    // A text of no opacity leaves only its box: no layer is made for it.
+    if (sizes.opacity <= 0)
+        return;
     const auto paintLayer = [&](QPainter& layer) {
         if (look.shadow)
             PaintShadow(layer, area, runs, outline, origin, sizes);
@@ -325,7 +416,7 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
 QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin,
                        const TextLook& look)
 {
-    if (text.isEmpty() || !std::isfinite(origin.x()) || !std::isfinite(origin.y()))
+    if (text.isEmpty() || !std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !LookSizes(image, font, look).Draws())
         return {};
     // Cut to the image before rounding to whole pixels: a far-off position would
     // overflow an int.

@@ -2,6 +2,7 @@
 
 #include "glyphane/output_name.h"
 #include "glyphane/utf8_text.h"
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/overlay_font.h"
 #include "image/text_anchor.h"
@@ -120,7 +121,14 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     PairResult result;
     if (metadata.damagedLeftOut)
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
-    DrawPairText(image.pixels, pair.text, tools);
+    {
+        // A wide outline is the longest part of the drawing and looks at the stop
+        // as a decode does: a pair stopped while its text is drawn is given up.
+        const DecodeStopScope stopScope(tools.stop);
+        DrawPairText(image.pixels, pair.text, tools);
+        if (DecodeStopped())
+            return {std::nullopt, {}, {}, true};
+    }
     Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
                             tools.output.compression);
     switch (saving.committed) {
