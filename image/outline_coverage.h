@@ -20,8 +20,11 @@
 // Nothing once DecodeStopped() (decode_stop.h), which it looks at between columns.
 std::optional<QImage> OutlineCoverage(const QImage& shape, const QPainterPath& edges, double width);
 
-// The bytes OutlineCoverage holds besides `shape` for a shape of `pixels` pixels.
+// The bytes OutlineCoverage holds besides `shape` for a shape of `pixels` pixels:
+// the result, each pixel's nearest pixel of the shape, and the grid of cells of 4 × 4
+// pixels that files the shape's edges (the edges themselves, a few per letter, are
+// left out).
 inline std::uint64_t OutlineCoverageBytes(std::uint64_t pixels)
 {
-    return pixels * (1 + sizeof(std::int32_t));  // the result, and each pixel's nearest column in its row
+    return pixels * (1 + sizeof(std::int32_t)) + pixels / 16 * sizeof(std::uint32_t);
 }

@@ -82,6 +82,26 @@ QRectF TextBox(const QImage& image, const QString& text, const QFont& font, QPoi
     return box.adjusted(-margin, -margin, margin, margin);
 }
 
+std::uint64_t Pixels(const QRect& area)
+{
+    return area.isEmpty() ? 0 : static_cast<std::uint64_t>(area.width()) * static_cast<std::uint64_t>(area.height());
+}
+
+// OverlayTextReach on an image whose pixels are `bounds`, at `image`'s resolution.
+QRect ReachWithin(const QImage& image, const QRect& bounds, const QString& text, const QFont& font, QPointF origin,
+                  const TextLook& look)
+{
+    if (text.isEmpty() || !std::isfinite(origin.x()) || !std::isfinite(origin.y())
+        || !LookSizes(image, font, look).Draws())
+        return {};
+    // Cut to the image before rounding to whole pixels: a far-off position would
+    // overflow an int.
+    const QRectF reach = TextBox(image, text, font, origin, look) & QRectF(bounds);
+    if (reach.isEmpty())
+        return {};
+    return reach.toAlignedRect() & bounds;
+}
+
 // `clip`, where given, bounds the pixels the text may change.
 void PaintText(QImage& target, const QString& text, const QFont& font, QPointF origin, QColor color,
                const QRect& clip = {})
@@ -219,6 +239,11 @@ constexpr qreal kLargestStrokedOutline = 10;
 // Rows of the outline coloured at a time, to be drawn over the target.
 constexpr int kOutlineStripRows = 64;
 
+std::uint64_t OutlineStripBytes(int width, std::uint64_t pixelBytes)
+{
+    return static_cast<std::uint64_t>(width) * kOutlineStripRows * pixelBytes;
+}
+
 // The outline's `coverage`, whose top-left pixel is the device's `at`, in `color`
 // over `painter`'s device, as a stroke of that colour would blend it.
 void PaintCoverage(QPainter& painter, const QImage& coverage, QPoint at, QColor color)
@@ -254,8 +279,8 @@ void PaintCoverage(QPainter& painter, const QImage& coverage, QPoint at, QColor 
 
 // A wide outline: its coverage from each pixel's distance to the letters
 // (OutlineCoverage), in the time the pixels it may cover take. Worked out on the
-// device's pixels that the painter may change and those within the outline's
-// width of them, whose letters outline them too. Nothing once the run is stopped
+// pixels the painter may change within the outline's width of the letters, and on
+// the letters' pixels beyond them within that width, which outline them too. Nothing once the run is stopped
 // (DecodeStopped): the pair is then given up.
 void PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor color, qreal width)
 {
@@ -265,8 +290,9 @@ void PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor col
     if (painter.hasClipping())
         visible &= toDevice.mapRect(painter.clipBoundingRect());
     const qreal room = width + 2;
-    const QRect area = (toDevice.mapRect(outline.boundingRect()).adjusted(-room, -room, room, room)
-                        & visible.adjusted(-room, -room, room, room))
+    const QRectF ink = toDevice.mapRect(outline.boundingRect());
+    const QRect area = ((ink.adjusted(-room, -room, room, room) & visible)
+                        | (ink & visible.adjusted(-room, -room, room, room)))
                            .toAlignedRect();
     if (area.isEmpty())
         return;
@@ -416,12 +442,38 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
 QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin,
                        const TextLook& look)
 {
-    if (text.isEmpty() || !std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !LookSizes(image, font, look).Draws())
-        return {};
-    // Cut to the image before rounding to whole pixels: a far-off position would
-    // overflow an int.
-    const QRectF reach = TextBox(image, text, font, origin, look) & QRectF(image.rect());
+    return ReachWithin(image, image.rect(), text, font, origin, look);
+}
+
+std::uint64_t OverlayTextMemory(const QImage& image, QSize imageSize, const QString& text, const QFont& font,
+                                QPointF origin, const TextLook& look)
+{
+    const QRect reach = ReachWithin(image, QRect(QPoint(), imageSize), text, font, origin, look);
     if (reach.isEmpty())
-        return {};
-    return reach.toAlignedRect() & image.rect();
+        return 0;
+    const std::uint64_t pixelBytes = image.depth() > 32 ? 8 : 4;
+    const bool overAlpha = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGBA64;
+    // The copy before and the one drawn on.
+    std::uint64_t bytes = overAlpha ? 2 * Pixels(reach) * pixelBytes : 0;
+    const LookSizes sizes(image, font, look);
+    if (!sizes.any || sizes.opacity <= 0)
+        return bytes;
+    if (sizes.opacity < 1)
+        bytes += Pixels(reach) * pixelBytes;
+    // The shadow's mask and the outline's transform hold the letters' box and the
+    // room they spread over, within the reach, rather than the reach's room for
+    // overhangs.
+    const QRectF letters = TextBoxAt(image, WrittenLines(text), font, origin);
+    const qreal spread = sizes.outline + 3 * sizes.shadowBlur + 2;
+    if (look.shadow) {
+        const QRectF shadow =
+            letters.translated(sizes.shadowOffset, sizes.shadowOffset).adjusted(-spread, -spread, spread, spread);
+        bytes += Pixels(shadow.toAlignedRect() & reach);
+    }
+    if (sizes.outline > kLargestStrokedOutline) {
+        const qreal room = sizes.outline + 2;
+        const QRect outline = letters.adjusted(-room, -room, room, room).toAlignedRect() & reach;
+        bytes += Pixels(outline) + OutlineCoverageBytes(Pixels(outline)) + OutlineStripBytes(outline.width(), pixelBytes);
+    }
+    return bytes;
 }

@@ -10,6 +10,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
+
 // The text's box, which x and y place: as wide as the advance of the text's widest
 // line, as tall as its lines (each the font's ascent plus descent, the font's
 // leading between two), at the font's size in pixels at the image's resolution; a
@@ -35,3 +37,13 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
 // further is cut there. Empty where it draws nothing.
 QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin,
                        const TextLook& look = {});
+
+// The memory DrawOverlayText holds besides the image while it draws this text on an
+// image of `imageSize` pixels of `image`'s format and resolution (`image` itself may
+// be of any size: a pixel stands for the whole, as its header describes it before
+// it is decoded). Each buffer is counted at the reach's size, which bounds it: over
+// an image with alpha, the premultiplied copies of the reach; with the look, the
+// layer of a translucent text, the shadow's mask and a wide outline's distance
+// transform, which are held at once. 0 where nothing is drawn.
+std::uint64_t OverlayTextMemory(const QImage& image, QSize imageSize, const QString& text, const QFont& font,
+                                QPointF origin, const TextLook& look = {});

@@ -108,6 +108,24 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
                             tools.settings.look);
 }
 
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools)
+{
+    // A pixel of the decoded image's format and resolution stands for the whole.
+    const QImage::Format format = header.deep ? (header.alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                              : (header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage pixel(1, 1, format);
+    const QSize dotsPerMeter = header.dotsPerMeter.isEmpty() ? QSize(kDotsPerMeterAt96Dpi, kDotsPerMeterAt96Dpi)
+                                                             : header.dotsPerMeter;
+    pixel.setDotsPerMeterX(dotsPerMeter.width());
+    pixel.setDotsPerMeterY(dotsPerMeter.height());
+    const std::optional<QFont> font = PairFont(tools, pixel, header.size);
+    if (!font)
+        return 0;
+    const QString line = TextFromUtf8(text);
+    return OverlayTextMemory(pixel, header.size, line, *font, TextOrigin(pixel, line, *font, tools.settings, header.size),
+                             tools.settings.look);
+}
+
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
 {
     ImageDecoding decoding = DecodePairImage(pair, tools.stop);

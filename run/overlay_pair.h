@@ -6,6 +6,7 @@
 #include "glyphane/pair_preview.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_stop.h"
+#include "image/image_format.h"
 
 #include <QColor>
 #include <QFont>
@@ -52,6 +53,10 @@ void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTool
 // The pixels of the pair's image that DrawPairText may change; empty where it draws
 // nothing.
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools);
+
+// The memory drawing a pair's text holds besides its image (OverlayTextMemory), on
+// the image its file's header describes, before it is decoded.
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools);
 
 // How many threads a pair's PNG may be compressed on, asked once its text is
 // drawn: its own, and those the run leaves idle by then.
