@@ -1,6 +1,8 @@
 #include "image/outline_coverage.h"
 
 #include "image/decode_stop.h"
+#include "image/page_backed_image.h"
+#include "platform/pages.h"
 
 #include <QPainterPath>
 
@@ -222,7 +224,7 @@ class OutlineTransform {
 public:
     OutlineTransform(const QImage& shape, const QPainterPath& edges, double width)
         : shape_(shape), edges_(edges, shape.size()), width_(width), columns_(shape.width()), rows_(shape.height()),
-          nearest_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_))
+          nearest_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_) * sizeof(std::int32_t))
     {
     }
 
@@ -231,9 +233,7 @@ public:
         FindNearestInRows();
         if (!FindNearestInColumns())
             return std::nullopt;
-        QImage coverage(shape_.size(), QImage::Format_Alpha8);
-        if (coverage.isNull())
-            throw std::bad_alloc();
+        QImage coverage = PageBackedImage(shape_.size(), QImage::Format_Alpha8);
         for (int y = 0; y < rows_; ++y) {
             if (DecodeStopped())
                 return std::nullopt;
@@ -249,14 +249,10 @@ private:
 
     std::uint8_t Share(int x, int y) const { return shape_.constScanLine(y)[x]; }
 
-    std::int32_t& Nearest(int x, int y)
+    std::int32_t& Nearest(int x, int y) const
     {
-        return nearest_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)];
-    }
-
-    std::int32_t Nearest(int x, int y) const
-    {
-        return nearest_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(x)];
+        return reinterpret_cast<std::int32_t*>(nearest_.data())[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_)
+                                                                + static_cast<std::size_t>(x)];
     }
 
     // The first pass: in each row, the column of the shape's nearest pixel, kNone
@@ -419,8 +415,9 @@ private:
     const int columns_;
     const int rows_;
     // Each pixel's nearest pixel of the shape: its column in its row after the
-    // first pass, its index after the second.
-    std::vector<std::int32_t> nearest_;
+    // first pass, its index after the second. Fresh from the system and given back
+    // to it, as the drawing's other large buffers are (text_drawing.cpp).
+    const PageBuffer nearest_;
 };
 
 } // namespace

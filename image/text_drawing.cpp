@@ -2,6 +2,7 @@
 
 #include "image/alpha_blur.h"
 #include "image/outline_coverage.h"
+#include "image/page_backed_image.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -13,9 +14,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
+
+// The drawing's large buffers (the copies over alpha, the layer, the masks) come
+// fresh from the system and go back to it (PageBackedImage): given back to the
+// allocator, they stayed with the arenas of a run's threads, and a run over many
+// large images held well past its memory budget.
 
 namespace {
 
@@ -137,7 +144,7 @@ template <typename Pixels>
 QImage PremultipliedCopy(const QImage& image, QRect box)
 {
     using Pixel = typename Pixels::Pixel;
-    QImage copy(box.size(), Pixels::kDrawn);
+    QImage copy = PageBackedImage(box.size(), Pixels::kDrawn);
     // The font turns points into pixels at the image's resolution.
     copy.setDotsPerMeterX(image.dotsPerMeterX());
     copy.setDotsPerMeterY(image.dotsPerMeterY());
@@ -175,7 +182,10 @@ template <typename Pixels>
 void DrawOverAlpha(QImage& image, QPointF origin, QRect box, const Painting& paint)
 {
     const QImage before = PremultipliedCopy<Pixels>(image, box);
-    QImage after = before.copy();
+    QImage after = PageBackedImage(box.size(), Pixels::kDrawn);
+    after.setDotsPerMeterX(before.dotsPerMeterX());
+    after.setDotsPerMeterY(before.dotsPerMeterY());
+    std::memcpy(after.bits(), before.constBits(), static_cast<std::size_t>(before.sizeInBytes()));
     paint(after, origin - QPointF(box.topLeft()), {});
     WriteBackChanged<Pixels>(before, after, image, box);
 }
@@ -297,10 +307,7 @@ void PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor col
     if (area.isEmpty())
         return;
     const QTransform toArea = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
-    QImage letters(area.size(), QImage::Format_Alpha8);
-    if (letters.isNull())
-        throw std::bad_alloc();
-    letters.fill(0);
+    QImage letters = PageBackedImage(area.size(), QImage::Format_Alpha8);
     {
         QPainter filling(&letters);
         filling.setRenderHint(QPainter::Antialiasing);
@@ -345,8 +352,7 @@ void PaintShadow(QPainter& painter, const QRect& area, const QList<QGlyphRun>& r
         outline.boundingRect().translated(offset).adjusted(-spread, -spread, spread, spread).toAlignedRect() & area;
     if (shadowArea.isEmpty())
         return;
-    QImage mask(shadowArea.size(), QImage::Format_Alpha8);
-    mask.fill(0);
+    QImage mask = PageBackedImage(shadowArea.size(), QImage::Format_Alpha8);
     {
         QPainter silhouette(&mask);
         silhouette.translate(offset - QPointF(shadowArea.topLeft()));
@@ -390,9 +396,8 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
         paintLayer(painter);
         return;
     }
-    QImage layer(area.size(), target.depth() > 32 ? QImage::Format_RGBA64_Premultiplied
-                                                  : QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    QImage layer = PageBackedImage(area.size(), target.depth() > 32 ? QImage::Format_RGBA64_Premultiplied
+                                                                    : QImage::Format_ARGB32_Premultiplied);
     {
         QPainter layerPainter(&layer);
         layerPainter.translate(-QPointF(area.topLeft()));
