@@ -175,19 +175,22 @@ void WriteBackChanged(const QImage& before, const QImage& after, QImage& image, 
 }
 
 // Draws on `target` with the text's box at `origin`, changing no pixel outside `clip`
-// where given.
-using Painting = std::function<void(QImage& target, QPointF origin, const QRect& clip)>;
+// where given. False where the run's stop cut it short.
+using Painting = std::function<bool(QImage& target, QPointF origin, const QRect& clip)>;
 
+// A drawing cut short leaves the image as it was.
 template <typename Pixels>
-void DrawOverAlpha(QImage& image, QPointF origin, QRect box, const Painting& paint)
+bool DrawOverAlpha(QImage& image, QPointF origin, QRect box, const Painting& paint)
 {
     const QImage before = PremultipliedCopy<Pixels>(image, box);
     QImage after = PageBackedImage(box.size(), Pixels::kDrawn);
     after.setDotsPerMeterX(before.dotsPerMeterX());
     after.setDotsPerMeterY(before.dotsPerMeterY());
     std::memcpy(after.bits(), before.constBits(), static_cast<std::size_t>(before.sizeInBytes()));
-    paint(after, origin - QPointF(box.topLeft()), {});
+    if (!paint(after, origin - QPointF(box.topLeft()), {}))
+        return false;
     WriteBackChanged<Pixels>(before, after, image, box);
+    return true;
 }
 
 // The text's glyphs where drawText puts them for one line; further lines follow
@@ -290,9 +293,9 @@ void PaintCoverage(QPainter& painter, const QImage& coverage, QPoint at, QColor 
 // A wide outline: its coverage from each pixel's distance to the letters
 // (OutlineCoverage), in the time the pixels it may cover take. Worked out on the
 // pixels the painter may change within the outline's width of the letters, and on
-// the letters' pixels beyond them within that width, which outline them too. Nothing once the run is stopped
-// (DecodeStopped): the pair is then given up.
-void PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor color, qreal width)
+// the letters' pixels beyond them within that width, which outline them too.
+// Nothing once the run is stopped (DecodeStopped), and false.
+bool PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor color, qreal width)
 {
     const QTransform toDevice = painter.deviceTransform();
     const QPaintDevice& device = *painter.device();
@@ -305,7 +308,7 @@ void PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor col
                         | (ink & visible.adjusted(-room, -room, room, room)))
                            .toAlignedRect();
     if (area.isEmpty())
-        return;
+        return true;
     const QTransform toArea = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
     QImage letters = PageBackedImage(area.size(), QImage::Format_Alpha8);
     {
@@ -316,16 +319,20 @@ void PaintWideOutline(QPainter& painter, const QPainterPath& outline, QColor col
     }
     const std::optional<QImage> coverage = OutlineCoverage(letters, toArea.map(outline), width);
     letters = QImage();
-    if (coverage)
-        PaintCoverage(painter, *coverage, area.topLeft(), color);
+    if (!coverage)
+        return false;
+    PaintCoverage(painter, *coverage, area.topLeft(), color);
+    return true;
 }
 
-// The text with its outline, in `color` and `outlineColor`, on `painter`.
-void PaintLetters(QPainter& painter, const QList<QGlyphRun>& runs, const QPainterPath& outline,
+// The text with its outline, in `color` and `outlineColor`, on `painter`. False
+// where the run's stop cut it short.
+bool PaintLetters(QPainter& painter, const QList<QGlyphRun>& runs, const QPainterPath& outline,
                   QPointF origin, QColor color, QColor outlineColor, qreal outlineWidth)
 {
     if (outlineWidth > kLargestStrokedOutline) {
-        PaintWideOutline(painter, outline, outlineColor, outlineWidth);
+        if (!PaintWideOutline(painter, outline, outlineColor, outlineWidth))
+            return false;
     } else if (outlineWidth > 0) {
         // The pen is centred on the letters' edges: its inner half lies under the
         // letters, drawn after it.
@@ -337,10 +344,12 @@ void PaintLetters(QPainter& painter, const QList<QGlyphRun>& runs, const QPainte
     painter.setPen(color);
     for (const QGlyphRun& run : runs)
         painter.drawGlyphRun(origin, run);
+    return true;
 }
 
 // The shadow the letters cast: their silhouette, moved and blurred, black at 70 %.
-void PaintShadow(QPainter& painter, const QRect& area, const QList<QGlyphRun>& runs,
+// False where the run's stop cut it short.
+bool PaintShadow(QPainter& painter, const QRect& area, const QList<QGlyphRun>& runs,
                  const QPainterPath& outline, QPointF origin, const LookSizes& sizes)
 {
     // The mask holds the silhouette and its blur's spread, not the reach's room for
@@ -351,25 +360,27 @@ void PaintShadow(QPainter& painter, const QRect& area, const QList<QGlyphRun>& r
     const QRect shadowArea =
         outline.boundingRect().translated(offset).adjusted(-spread, -spread, spread, spread).toAlignedRect() & area;
     if (shadowArea.isEmpty())
-        return;
+        return true;
     QImage mask = PageBackedImage(shadowArea.size(), QImage::Format_Alpha8);
     {
         QPainter silhouette(&mask);
         silhouette.translate(offset - QPointF(shadowArea.topLeft()));
-        PaintLetters(silhouette, runs, outline, origin, Qt::black, Qt::black, sizes.outline);
+        if (!PaintLetters(silhouette, runs, outline, origin, Qt::black, Qt::black, sizes.outline))
+            return false;
     }
     BlurAlpha(mask, sizes.shadowBlur);
     painter.save();
     painter.setOpacity(painter.opacity() * 0.7);
     painter.drawImage(shadowArea.topLeft(), mask);
     painter.restore();
+    return true;
 }
 
 // The letters and what the look adds to them, all within `area`: the box first,
 // then the text's layer (shadow, outline, letters), at the text's opacity. Only a
 // translucent text needs the layer apart, lest its outline show through its
-// letters.
-void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF origin, QColor color,
+// letters. False where the run's stop cut it short.
+bool PaintLook(QImage& target, const QString& text, const QFont& font, QPointF origin, QColor color,
                const TextLook& look, const QRect& area)
 {
     const LookSizes sizes(target, font, look);
@@ -386,25 +397,24 @@ void PaintLook(QImage& target, const QString& text, const QFont& font, QPointF o
     }
     // A text of no opacity leaves only its box: no layer is made for it.
     if (sizes.opacity <= 0)
-        return;
+        return true;
     const auto paintLayer = [&](QPainter& layer) {
-        if (look.shadow)
-            PaintShadow(layer, area, runs, outline, origin, sizes);
-        PaintLetters(layer, runs, outline, origin, color, ToQColor(look.outlineColor), sizes.outline);
+        return (!look.shadow || PaintShadow(layer, area, runs, outline, origin, sizes))
+               && PaintLetters(layer, runs, outline, origin, color, ToQColor(look.outlineColor), sizes.outline);
     };
-    if (sizes.opacity >= 1) {
-        paintLayer(painter);
-        return;
-    }
+    if (sizes.opacity >= 1)
+        return paintLayer(painter);
     QImage layer = PageBackedImage(area.size(), target.depth() > 32 ? QImage::Format_RGBA64_Premultiplied
                                                                     : QImage::Format_ARGB32_Premultiplied);
     {
         QPainter layerPainter(&layer);
         layerPainter.translate(-QPointF(area.topLeft()));
-        paintLayer(layerPainter);
+        if (!paintLayer(layerPainter))
+            return false;
     }
     painter.setOpacity(sizes.opacity);
     painter.drawImage(area.topLeft(), layer);
+    return true;
 }
 
 } // namespace
@@ -414,33 +424,31 @@ QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font)
     return TextBoxAt(image, WrittenLines(text), font, QPointF()).size();
 }
 
-void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
+bool DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
                      QColor color, const TextLook& look)
 {
     const QRect box = OverlayTextReach(image, text, font, origin, look);
     if (box.isEmpty())
-        return;
+        return true;
     Painting paint = [&](QImage& target, QPointF at, const QRect& clip) {
         PaintText(target, text, font, at, color, clip);
+        return true;
     };
     if (LookSizes(image, font, look).any) {
         paint = [&](QImage& target, QPointF at, const QRect& clip) {
-            PaintLook(target, text, font, at, color, look, clip.isEmpty() ? target.rect() : clip);
+            return PaintLook(target, text, font, at, color, look, clip.isEmpty() ? target.rect() : clip);
         };
     }
     switch (image.format()) {
     case QImage::Format_ARGB32:
-        DrawOverAlpha<Pixels8>(image, origin, box, paint);
-        return;
+        return DrawOverAlpha<Pixels8>(image, origin, box, paint);
     case QImage::Format_RGBA64:
-        DrawOverAlpha<Pixels16>(image, origin, box, paint);
-        return;
+        return DrawOverAlpha<Pixels16>(image, origin, box, paint);
     default: // Opaque pixels: Qt's own blending is source-over already. The reach
              // bounds the text here as the copy's edges bound it over alpha, so that
              // a glyph reaching past it is cut the same for every kind of image, and
              // a preview that redraws the reach alone shows the output's pixels.
-        paint(image, origin, box);
-        return;
+        return paint(image, origin, box);
     }
 }
 

@@ -28,7 +28,10 @@ QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font);
 // Text that would fall wholly outside the image, or at a position that is not a
 // finite number, draws nothing. `look` adds its outline, shadow, box and opacity
 // (see TextLook); with none of them, the text alone is drawn as it always was.
-void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
+// An outline wider than a few pixels looks at the run's stop (DecodeStopped(),
+// decode_stop.h) as a decode does: false where it was cut short, the text then
+// partly drawn (over alpha, not at all).
+bool DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
                      QColor color, const TextLook& look = {});
 
 // The pixels of `image` that DrawOverlayText may change for this text, font,

@@ -83,19 +83,19 @@ std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QS
     return CreateOverlayFont(static_cast<float>(std::min<double>(emPixels * 72 / dpi, kLargestTextSize * 2)));
 }
 
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
+bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
 {
-    DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
+    return DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
 }
 
-void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
+bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
 {
     const std::optional<QFont> font = PairFont(tools, part, where.wholeSize);
     if (!font)
-        return;
+        return true;
     const QString line = TextFromUtf8(text);
     const QPointF origin = TextOrigin(part, line, *font, tools.settings, where.wholeSize);
-    DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
+    return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
 }
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
@@ -140,11 +140,10 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     if (metadata.damagedLeftOut)
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
     {
-        // A wide outline is the longest part of the drawing and looks at the stop
-        // as a decode does: a pair stopped while its text is drawn is given up.
+        // A wide outline, the longest part of the drawing, looks at the stop as a
+        // decode does: a pair stopped while its text is drawn is given up.
         const DecodeStopScope stopScope(tools.stop);
-        DrawPairText(image.pixels, pair.text, tools);
-        if (DecodeStopped())
+        if (!DrawPairText(image.pixels, pair.text, tools))
             return {std::nullopt, {}, {}, true};
     }
     Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,

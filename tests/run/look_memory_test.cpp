@@ -1,0 +1,125 @@
+// The memory the text's look takes is the memory the run's budget charges for it:
+// the drawing's peak on a 24-megapixel image against OverlayTextMemory, and a
+// whole pair's against its estimate; and a look that draws nothing takes nothing.
+#include "support/image_fixtures.h"
+#include "support/peak_memory.h"
+
+#include "glyphane/output_name.h"
+#include "image/declared_size.h"
+#include "image/overlay_font.h"
+#include "image/text_drawing.h"
+#include "run/overlay_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 6000;   // 24 megapixels
+constexpr int kHeight = 4000;
+// What a measure of resident memory may hold beyond the buffers counted: the
+// glyphs' caches and paths, the allocator's rounding, a huge page mapped past a
+// buffer's end.
+constexpr std::int64_t kSlack = 8 * 1024 * 1024;
+
+const QString kText = QStringLiteral("Glyphane — légende de test");
+
+struct LookRow {
+    const char* name;
+    QImage::Format format;
+    float points;  // at 96 dpi
+    TextLook look;
+};
+
+void PrintTo(const LookRow& row, std::ostream* out) { *out << row.name; }
+
+const LookRow kLooks[] = {
+    {"Translucent", QImage::Format_RGB32, 3000, {.opacity = 50}},
+    {"Shadow", QImage::Format_RGB32, 3000, {.shadow = true}},
+    {"WideOutline", QImage::Format_RGB32, 300, {.outlineWidth = 50}},
+    {"WidestOutline", QImage::Format_RGB32, 100, {.outlineWidth = 1000}},
+    {"EveryLook", QImage::Format_RGB32, 300,
+     {.outlineWidth = 50, .shadow = true, .box = true, .boxAlpha = 128, .opacity = 80}},
+    {"PlainOverAlpha", QImage::Format_ARGB32, 3000, {}},
+    {"EveryLookOverAlpha", QImage::Format_ARGB32, 300,
+     {.outlineWidth = 50, .shadow = true, .box = true, .boxAlpha = 128, .opacity = 80}},
+};
+
+class LookMemory : public ::testing::TestWithParam<LookRow> {};
+
+// Within a quarter of what was charged, either way.
+TEST_P(LookMemory, DrawingHoldsWhatItIsCharged)
+{
+    const LookRow& row = GetParam();
+    QImage image = MakePicture(kWidth, kHeight, 96, row.format);
+    const QFont font = *CreateOverlayFont(row.points);
+    const QPointF origin(40, 40);
+    const auto charged = static_cast<std::int64_t>(OverlayTextMemory(image, image.size(), kText, font, origin, row.look));
+    const std::optional<std::int64_t> growth =
+        PeakResidentGrowth([&] { DrawOverlayText(image, kText, font, origin, Qt::white, row.look); });
+    if (!growth)
+        GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
+    RecordProperty("charged", std::to_string(charged));
+    RecordProperty("peak", std::to_string(*growth));
+    EXPECT_LE(*growth, charged + charged / 4 + kSlack) << "charged " << charged;
+    EXPECT_GE(*growth + kSlack, charged - charged / 4) << "charged " << charged;
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, LookMemory, ::testing::ValuesIn(kLooks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A text of no opacity without a box draws nothing, and takes no memory for its
+// layer, its shadow or its outline.
+TEST(LookMemory, LookThatDrawsNothingTakesNothing)
+{
+    const QImage source = MakePicture(kWidth, kHeight, 96);
+    QImage image = source;
+    const QFont font = *CreateOverlayFont(3000);
+    const TextLook look{.outlineWidth = 50, .shadow = true, .opacity = 0};
+    EXPECT_EQ(OverlayTextMemory(image, image.size(), kText, font, QPointF(40, 40), look), 0u);
+    EXPECT_TRUE(OverlayTextReach(image, kText, font, QPointF(40, 40), look).isEmpty());
+    const std::optional<std::int64_t> growth =
+        PeakResidentGrowth([&] { DrawOverlayText(image, kText, font, QPointF(40, 40), Qt::white, look); });
+    EXPECT_TRUE(image == source);
+    if (!growth)
+        GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
+    EXPECT_LT(*growth, kSlack);
+}
+
+// A whole pair with every part of the look, decoded from a 24-megapixel JPEG and
+// written as PNG, holds no more than the run's budget charges it beforehand, from
+// the file's header and the settings.
+TEST(LookMemory, PairWithEveryLookHoldsItsEstimate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    ASSERT_TRUE(WriteImage(MakePicture(kWidth, kHeight, 96), path, "jpg", 90));
+    const OverlayTools tools = MakeOverlayTools(
+        {.posX = 40, .posY = 40, .textSize = 30, .textColor = 0xFFFFFF, .sizeUnit = SizeUnit::kPercentOfShorterSide,
+         .look = {.outlineWidth = 50, .shadow = true, .box = true, .boxAlpha = 128, .opacity = 80}});
+    const std::string text = kText.toStdString();
+    const auto estimate = static_cast<std::int64_t>(ExpectedMemoryToCaption(
+        path, [&](const ImageHeader& header) { return PairTextMemory(header, text, tools); }));
+    const auto withoutText = static_cast<std::int64_t>(ExpectedMemoryToCaption(path));
+    // The look is the pair's largest part here: an estimate without it falls short.
+    ASSERT_GT(estimate, withoutText + withoutText / 4);
+    std::optional<PairResult> result;
+    const std::optional<std::int64_t> growth =
+        PeakResidentGrowth([&] { result = OverlayPair({path.toStdString(), text}, tools); });
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->failure);
+    EXPECT_TRUE(QFile::exists(MakeOutputName(path.toStdString())));
+    if (!growth)
+        GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
+    RecordProperty("estimate", std::to_string(estimate));
+    RecordProperty("peak", std::to_string(*growth));
+    EXPECT_LE(*growth, estimate + estimate / 4 + kSlack) << "estimated " << estimate;
+}
+
+} // namespace
