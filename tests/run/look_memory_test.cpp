@@ -1,11 +1,15 @@
 // The memory the text's look takes is the memory the run's budget charges for it:
 // the drawing's peak on a 24-megapixel image against OverlayTextMemory, and a
-// whole pair's against its estimate; and a look that draws nothing takes nothing.
+// whole pair's against its estimate; a look that draws nothing takes nothing; and
+// the header the estimate is worked out from gives the decoded image's resolution,
+// which a size in points follows.
 #include "support/image_fixtures.h"
 #include "support/peak_memory.h"
 
 #include "glyphane/output_name.h"
 #include "image/declared_size.h"
+#include "image/image_format.h"
+#include "image/image_loader.h"
 #include "image/overlay_font.h"
 #include "image/text_drawing.h"
 #include "run/overlay_pair.h"
@@ -120,6 +124,75 @@ TEST(LookMemory, PairWithEveryLookHoldsItsEstimate)
     RecordProperty("estimate", std::to_string(estimate));
     RecordProperty("peak", std::to_string(*growth));
     EXPECT_LE(*growth, estimate + estimate / 4 + kSlack) << "estimated " << estimate;
+}
+
+struct ResolutionRow {
+    const char* name;
+    const char* format;
+    int dpi;  // 0: the file records none
+};
+
+void PrintTo(const ResolutionRow& row, std::ostream* out) { *out << row.name; }
+
+class HeaderResolution : public ::testing::TestWithParam<ResolutionRow> {};
+
+TEST_P(HeaderResolution, IsTheDecodedImages)
+{
+    const ResolutionRow& row = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.") + row.format);
+    QImage picture = MakePicture(60, 40, row.dpi > 0 ? row.dpi : 96);
+    ASSERT_TRUE(WriteImage(picture, path, row.format));
+    if (row.dpi == 0) {
+        // Qt's JPEG writer records a density whatever the image's: the file's
+        // density unit is set to none after it.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.mid(6, 5), QByteArray("JFIF\0", 5));
+        bytes[13] = 0;
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray fileStart = file.peek(kFileStartBytes);
+    const ImageFormat* format = FindImageFormat(file, fileStart);
+    ASSERT_TRUE(format);
+    const std::optional<ImageHeader> header = format->readHeader(file, fileStart);
+    ASSERT_TRUE(header);
+    const ImageDecoding decoding = DecodeImageToDraw(path);
+    ASSERT_TRUE(decoding.image);
+    const QImage& decoded = decoding.image->pixels;
+    EXPECT_EQ(decoding.image->resolutionRecorded, row.dpi > 0);
+    if (row.dpi > 0)
+        EXPECT_EQ(header->dotsPerMeter, QSize(decoded.dotsPerMeterX(), decoded.dotsPerMeterY()));
+    else
+        EXPECT_TRUE(header->dotsPerMeter.isEmpty());
+    EXPECT_EQ(decoded.dotsPerMeterY(), row.dpi > 0 ? DotsPerMeter(row.dpi) : kDotsPerMeterAt96Dpi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HeaderResolution,
+                         ::testing::Values(ResolutionRow{"Jpeg300Dpi", "jpg", 300}, ResolutionRow{"JpegWithout", "jpg", 0},
+                                           ResolutionRow{"Png300Dpi", "png", 300}, ResolutionRow{"Tiff300Dpi", "tif", 300},
+                                           ResolutionRow{"Png72Dpi", "png", 72}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A size in points on a 300 dpi photograph is three times larger in pixels than on
+// one that records no resolution: its look is charged as drawn.
+TEST(LookMemory, SizeInPointsIsChargedAtTheFilesResolution)
+{
+    ImageHeader header{.size = QSize(kWidth, kHeight)};
+    const OverlayTools tools = MakeOverlayTools(
+        {.posX = 40, .posY = 40, .textSize = 100, .textColor = 0xFFFFFF, .look = {.opacity = 50}});
+    const std::string text = kText.toStdString();
+    const std::uint64_t at96 = PairTextMemory(header, text, tools);
+    header.dotsPerMeter = QSize(DotsPerMeter(300), DotsPerMeter(300));
+    QImage drawnOn = MakePicture(kWidth, kHeight, 300);
+    const QFont font = *CreateOverlayFont(100);
+    EXPECT_EQ(PairTextMemory(header, text, tools),
+              OverlayTextMemory(drawnOn, drawnOn.size(), kText, font, QPointF(40, 40), tools.settings.look));
+    EXPECT_GT(PairTextMemory(header, text, tools), 5 * at96);
 }
 
 } // namespace
