@@ -22,8 +22,8 @@ std::optional<QImage> OutlineCoverage(const QImage& shape, const QPainterPath& e
 
 // The bytes OutlineCoverage holds besides `shape` for a shape of `pixels` pixels:
 // the result, each pixel's nearest pixel of the shape, and the grid of cells of 4 × 4
-// pixels that files the shape's edges (the edges themselves, a few per letter, are
-// left out).
+// pixels that files the shape's edges (the edges themselves, about a hundred short
+// segments a letter, 32 bytes each, are left out: 4 MB for 900 letters).
 inline std::uint64_t OutlineCoverageBytes(std::uint64_t pixels)
 {
     return pixels * (1 + sizeof(std::int32_t)) + pixels / 16 * sizeof(std::uint32_t);
