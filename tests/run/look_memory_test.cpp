@@ -57,7 +57,9 @@ const LookRow kLooks[] = {
 
 class LookMemory : public ::testing::TestWithParam<LookRow> {};
 
-// Within a quarter of what was charged, either way.
+// At most a quarter more than was charged. The layer's and the masks' pages the
+// drawing never writes are never committed (the more so where the kernel gives no
+// huge pages), so the peak may fall short of the charge, but not by half.
 TEST_P(LookMemory, DrawingHoldsWhatItIsCharged)
 {
     const LookRow& row = GetParam();
@@ -72,7 +74,7 @@ TEST_P(LookMemory, DrawingHoldsWhatItIsCharged)
     RecordProperty("charged", std::to_string(charged));
     RecordProperty("peak", std::to_string(*growth));
     EXPECT_LE(*growth, charged + charged / 4 + kSlack) << "charged " << charged;
-    EXPECT_GE(*growth + kSlack, charged - charged / 4) << "charged " << charged;
+    EXPECT_GE(*growth + kSlack, charged / 2) << "charged " << charged;
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, LookMemory, ::testing::ValuesIn(kLooks),
