@@ -101,11 +101,10 @@ looks=(
 prepare_large() {
     [ -f "$work/look/.ready" ] && return
     rm -rf "$work/look" && mkdir -p "$work/look"
-    local i=0
-    for photo in "$corpus"/*.jpg; do
-        i=$((i + 1))
-        convert "$photo" -resize '6000x4000!' -quality 90 "$work/look/photo24-$i.jpg"
-        [ $i = 8 ] && break
+    # The corpus's photographs in turn, as many times as it takes to make eight.
+    local photos=("$corpus"/*.jpg)
+    for i in 1 2 3 4 5 6 7 8; do
+        convert "${photos[$(( (i - 1) % ${#photos[@]} ))]}" -resize '6000x4000!' -quality 90 "$work/look/photo24-$i.jpg"
     done
     # Pillow, as ImageMagick's resource policy refuses an image this large.
     /usr/bin/python3 -c 'import sys; from PIL import Image
