@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <vector>
@@ -130,14 +131,43 @@ private:
         return segment.start + t * along;
     }
 
-    int Cell(double coordinate) const { return static_cast<int>(std::floor(coordinate / kCell)); }
+    // Kept within an int, whatever the path's coordinates: only cells on the grid count.
+    static int Cell(double coordinate)
+    {
+        return static_cast<int>(std::clamp(std::floor(coordinate / kCell), -1.0, double(1 << 30)));
+    }
 
-    void Add(QPointF start, QPointF end) { segments_.push_back({start, end}); }
+    // Whether any of `points` may lie on the grid: the pieces of a curve lie within
+    // the bounds of its control points. The letters off the grid, of a long
+    // caption at a large size, would otherwise be flattened into millions of
+    // pieces.
+    bool OnGrid(std::initializer_list<QPointF> points) const
+    {
+        double minX = kFar;
+        double maxX = -kFar;
+        double minY = kFar;
+        double maxY = -kFar;
+        for (const QPointF point : points) {
+            minX = std::min(minX, point.x());
+            maxX = std::max(maxX, point.x());
+            minY = std::min(minY, point.y());
+            maxY = std::max(maxY, point.y());
+        }
+        return maxX >= 0 && maxY >= 0 && minX <= double(cellColumns_) * kCell && minY <= double(cellRows_) * kCell;
+    }
+
+    void Add(QPointF start, QPointF end)
+    {
+        if (OnGrid({start, end}))
+            segments_.push_back({start, end});
+    }
 
     // A cubic Bézier curve as as many straight pieces as keep it within kFlatness
     // (Wang's bound on the distance from a curve to its uniform subdivision).
     void AddCurve(QPointF p0, QPointF p1, QPointF p2, QPointF p3)
     {
+        if (!OnGrid({p0, p1, p2, p3}))
+            return;
         const QPointF bend1 = p0 - 2 * p1 + p2;
         const QPointF bend2 = p1 - 2 * p2 + p3;
         const double bend = std::max(std::hypot(bend1.x(), bend1.y()), std::hypot(bend2.x(), bend2.y()));

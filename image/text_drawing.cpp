@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <optional>
 
 // The drawing's large buffers (the copies over alpha, the layer, the masks) come
@@ -475,17 +474,17 @@ std::uint64_t OverlayTextMemory(const QImage& image, QSize imageSize, const QStr
         bytes += Pixels(reach) * pixelBytes;
     // The shadow's mask and the outline's transform hold the letters' box and the
     // room they spread over, within the reach, rather than the reach's room for
-    // overhangs.
+    // overhangs. Cut to the reach before rounding to whole pixels, as the reach is.
     const QRectF letters = TextBoxAt(image, WrittenLines(text), font, origin);
     const qreal spread = sizes.outline + 3 * sizes.shadowBlur + 2;
     if (look.shadow) {
         const QRectF shadow =
             letters.translated(sizes.shadowOffset, sizes.shadowOffset).adjusted(-spread, -spread, spread, spread);
-        bytes += Pixels(shadow.toAlignedRect() & reach);
+        bytes += Pixels((shadow & QRectF(reach)).toAlignedRect() & reach);
     }
     if (sizes.outline > kLargestStrokedOutline) {
         const qreal room = sizes.outline + 2;
-        const QRect outline = letters.adjusted(-room, -room, room, room).toAlignedRect() & reach;
+        const QRect outline = (letters.adjusted(-room, -room, room, room) & QRectF(reach)).toAlignedRect() & reach;
         bytes += Pixels(outline) + OutlineCoverageBytes(Pixels(outline)) + OutlineStripBytes(outline.width(), pixelBytes);
     }
     return bytes;
