@@ -38,6 +38,7 @@ bench: deps
 	tests/app/with_window_manager.sh 1600x1000 1 build-release/bench/preview_redraw
 	bench/shard-choice.sh build-release
 	build-release/bench/text_look_cost
+	build-release/bench/outline_cost
 	bench/stop-during-decode.sh build-release
 	bench/tiny-huge-budget.sh build-release
 	bench/hostile-refusals.sh build-release

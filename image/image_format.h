@@ -24,6 +24,10 @@ struct ImageHeader {
     // JPEG's coefficients, the image Qt decodes before it is converted or turned,
     // a reader's rows, tiles and strips as stored, a file held whole.
     std::uint64_t decoderBytes = 0;
+    // The resolution the file records, in dots per metre, as the decoded image
+    // will have it; empty where the header read does not learn it, and the image
+    // is drawn on at 96 dpi.
+    QSize dotsPerMeter;
 
     // The decoded image's bytes: 4 a pixel, 8 at 16 bits a channel.
     std::uint64_t DecodedBytes() const

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kBytesPerMegabyte = 1024 * 1024;
-constexpr int kDotsPerMeterAt96Dpi = 3780;
 
 // Qt refuses images over 256 MB by default; ours may be up to the bound above.
 void RaiseAllocationLimit()

@@ -193,15 +193,23 @@ bool ReadRgbPixels(JpegReader& reader, QImage& image)
     return true;
 }
 
-// The JFIF density, converted as Qt's JPEG reader converts it.
+// The JFIF density, converted as Qt's JPEG reader converts it; empty where the
+// file records none.
+QSize Resolution(const jpeg_decompress_struct& info)
+{
+    if (info.density_unit == 1)
+        return QSize(int(100. * info.X_density / 2.54), int(100. * info.Y_density / 2.54));
+    if (info.density_unit == 2)
+        return QSize(int(100. * info.X_density), int(100. * info.Y_density));
+    return {};
+}
+
 void SetResolution(const jpeg_decompress_struct& info, QImage& image)
 {
-    if (info.density_unit == 1) {
-        image.setDotsPerMeterX(int(100. * info.X_density / 2.54));
-        image.setDotsPerMeterY(int(100. * info.Y_density / 2.54));
-    } else if (info.density_unit == 2) {
-        image.setDotsPerMeterX(int(100. * info.X_density));
-        image.setDotsPerMeterY(int(100. * info.Y_density));
+    if (info.density_unit == 1 || info.density_unit == 2) {
+        const QSize dots = Resolution(info);
+        image.setDotsPerMeterX(dots.width());
+        image.setDotsPerMeterY(dots.height());
     }
 }
 
@@ -251,6 +259,7 @@ std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
     facts.height = static_cast<int>(info.image_height);
     facts.components = info.num_components;
     facts.cmyk = IsCmyk(info);
+    facts.dotsPerMeter = Resolution(info);
     // As libjpeg sizes its coefficient buffer: each component's blocks, rounded up
     // to whole sampling units, 64 coefficients of 2 bytes each.
     if (info.progressive_mode || info.comps_in_scan < info.num_components) {

@@ -26,6 +26,7 @@ struct JpegFacts {
     // A progressive file, or one whose components come in scans of their own, is
     // decoded through every DCT coefficient of the image, held at once.
     std::uint64_t coefficientBytes = 0;
+    QSize dotsPerMeter;  // the JFIF density; empty where the file records none
 };
 
 // The facts of the JPEG file `jpeg`, whole; nothing when libjpeg cannot read its

@@ -19,6 +19,7 @@ std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray&)
     const auto pixels = static_cast<std::uint64_t>(facts->width) * static_cast<std::uint64_t>(facts->height);
     ImageHeader header;
     header.size = QSize(facts->width, facts->height);
+    header.dotsPerMeter = facts->dotsPerMeter;
     if (turn & QImageIOHandler::TransformationRotate90)
         header.size.transpose();
     // The file stays mapped, its pages read, while it is decoded; a CMYK row is

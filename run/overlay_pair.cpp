@@ -2,6 +2,7 @@
 
 #include "glyphane/output_name.h"
 #include "glyphane/utf8_text.h"
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/overlay_font.h"
 #include "image/text_anchor.h"
@@ -82,19 +83,19 @@ std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QS
     return CreateOverlayFont(static_cast<float>(std::min<double>(emPixels * 72 / dpi, kLargestTextSize * 2)));
 }
 
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
+bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
 {
-    DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
+    return DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
 }
 
-void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
+bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
 {
     const std::optional<QFont> font = PairFont(tools, part, where.wholeSize);
     if (!font)
-        return;
+        return true;
     const QString line = TextFromUtf8(text);
     const QPointF origin = TextOrigin(part, line, *font, tools.settings, where.wholeSize);
-    DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
+    return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
 }
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
@@ -105,6 +106,24 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
     const QString line = TextFromUtf8(text);
     return OverlayTextReach(image, line, *font, TextOrigin(image, line, *font, tools.settings, image.size()),
                             tools.settings.look);
+}
+
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools)
+{
+    // A pixel of the decoded image's format and resolution stands for the whole.
+    const QImage::Format format = header.deep ? (header.alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                              : (header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage pixel(1, 1, format);
+    const QSize dotsPerMeter = header.dotsPerMeter.isEmpty() ? QSize(kDotsPerMeterAt96Dpi, kDotsPerMeterAt96Dpi)
+                                                             : header.dotsPerMeter;
+    pixel.setDotsPerMeterX(dotsPerMeter.width());
+    pixel.setDotsPerMeterY(dotsPerMeter.height());
+    const std::optional<QFont> font = PairFont(tools, pixel, header.size);
+    if (!font)
+        return 0;
+    const QString line = TextFromUtf8(text);
+    return OverlayTextMemory(pixel, header.size, line, *font, TextOrigin(pixel, line, *font, tools.settings, header.size),
+                             tools.settings.look);
 }
 
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
@@ -122,7 +141,13 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
         result.blocksLeftOut = metadata.damagedLeftOut;
     }
-    DrawPairText(image.pixels, pair.text, tools);
+    {
+        // A wide outline, the longest part of the drawing, looks at the stop as a
+        // decode does: a pair stopped while its text is drawn is given up.
+        const DecodeStopScope stopScope(tools.stop);
+        if (!DrawPairText(image.pixels, pair.text, tools))
+            return {std::nullopt, {}, {}, true};
+    }
     Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
                             tools.output.compression);
     switch (saving.committed) {

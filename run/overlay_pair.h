@@ -6,6 +6,7 @@
 #include "glyphane/pair_preview.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_stop.h"
+#include "image/image_format.h"
 
 #include <QColor>
 #include <QFont>
@@ -37,7 +38,8 @@ OverlayTools MakeOverlayTools(const OverlaySettings& settings);
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize);
 
 // Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
+// False where the run's stop cut the drawing short (DrawOverlayText).
+bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
 
 // Where a part of a pair's image lies in the whole: the whole's pixel at the part's
 // top-left, and the whole's size, which the anchor and a relative size count from.
@@ -47,11 +49,15 @@ struct ImagePart {
 };
 
 // DrawPairText on a part of the image: the part gets the pixels it has in the whole.
-void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where);
+bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where);
 
 // The pixels of the pair's image that DrawPairText may change; empty where it draws
 // nothing.
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools);
+
+// The memory drawing a pair's text holds besides its image (OverlayTextMemory), on
+// the image its file's header describes, before it is decoded.
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools);
 
 // How many threads a pair's PNG may be compressed on, asked once its text is
 // drawn: its own, and those the run leaves idle by then.
@@ -82,8 +88,9 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 // stopped it, if any, and why; a missing font or empty text is no failure, nor is a
 // folder that could not be synced once the output has its name, nor damaged
 // metadata left out: those are warnings. A decode under way when `tools.stop` is
-// requested gives up where its decoder lets it, and the pair is stopped; once
-// the image is decoded the pair is finished and written.
+// requested gives up where its decoder lets it, and the pair is stopped, as it is
+// when the stop cuts a wide outline's drawing short; once the image is decoded
+// and its text drawn, the pair is finished and written.
 // Throws std::bad_alloc as RunOverlay does.
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);

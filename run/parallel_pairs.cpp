@@ -26,9 +26,9 @@ public:
     // The next pair in list order, once the pairs it waits for are done and its
     // memory is admitted; none when every pair has been taken or the run is being
     // stopped or abandoned, and the calling worker is then done.
-    std::optional<std::size_t> Take()
+    std::optional<std::size_t> Take(const OverlayTools& tools)
     {
-        std::optional<std::size_t> pair = TakeNext();
+        std::optional<std::size_t> pair = TakeNext(tools);
         if (!pair)
             ++workersDone_;
         return pair;
@@ -104,14 +104,14 @@ private:
 
     bool Stopping() const { return failure_ || stop_.Requested(); }
 
-    std::optional<std::size_t> TakeNext()
+    std::optional<std::size_t> TakeNext(const OverlayTools& tools)
     {
         std::unique_lock lock(mutex_);
         if (next_ == pairs_.size() || Stopping())
             return std::nullopt;
         const std::size_t pair = next_++;
         finished_.wait(lock, [&] { return DependenciesDone(pair); });
-        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair);
+        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair, tools);
         // A stop requested while this pair waited: it has not started.
         if (Stopping()) {
             done_[pair] = true;
@@ -124,12 +124,16 @@ private:
         return pair;
     }
 
-    // Learns the pair's expected memory (a header read, done without the lock), then
-    // waits for the pair's turn and for that memory to fit. Returns the memory.
-    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair)
+    // Learns the pair's expected memory (a header read, done without the lock), its
+    // text's drawing included, worked out with the worker's own `tools` (its font),
+    // then waits for the pair's turn and for that memory to fit. Returns the memory.
+    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair, const OverlayTools& tools)
     {
         lock.unlock();
-        const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pairs_[pair].imagePath));
+        const ImageTextPair& taken = pairs_[pair];
+        const std::uint64_t memory = ExpectedMemoryToCaption(
+            TextFromUtf8(taken.imagePath),
+            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools); });
         lock.lock();
         const std::uint64_t turn = turnsGiven_++;
         finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });
@@ -190,7 +194,7 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
     // without locking when the font is first drawn with.
     if (tools.font)
         tools.font = CreateOverlayFont(tools.settings.textSize);
-    while (const std::optional<std::size_t> pair = scheduler.Take()) {
+    while (const std::optional<std::size_t> pair = scheduler.Take(tools)) {
         try {
             scheduler.Finish(*pair, work(pairs[*pair], tools, [&scheduler] { return scheduler.SaveThreads(); }));
         } catch (...) {
