@@ -4,7 +4,9 @@
 // what it can and carrying on; a block it complained of is not to be trusted
 // whole. Alive on a thread, an Exiv2Errors learns whether exiv2 reported an error
 // on that thread meanwhile. Its first construction also readies exiv2 for use on
-// several threads at once (the XMP toolkit's lock) and keeps exiv2's messages off
+// several threads at once (the XMP toolkit's lock: XMP is edited without exiv2,
+// xmp_for_output.cpp, but exiv2 decodes the packet a TIFF structure holds in its
+// tag 700 on its own while it reads the directories) and keeps exiv2's messages off
 // standard error: the front ends tell the user about each pair themselves.
 class Exiv2Errors {
 public:

@@ -272,18 +272,19 @@ TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
 }
 
 // Capture One writes a property twice, which the XMP toolkit refuses and exiftool
-// reads: such a packet is kept as it is, unless it holds what the output changes.
+// reads: such a packet is kept as it is where nothing in it changes, and with the
+// output's size where it records one.
 struct RepeatedPropertyCase {
     const char* name;
     const char* property;  // beside the repeated one
-    bool kept;
+    bool bytesKept;
 };
 
 void PrintTo(const RepeatedPropertyCase& repeated, std::ostream* out) { *out << repeated.name; }
 
 class RepeatedXmpProperty : public CarriedMetadata, public ::testing::WithParamInterface<RepeatedPropertyCase> {};
 
-TEST_P(RepeatedXmpProperty, PacketIsKeptWhereNothingInItChanges)
+TEST_P(RepeatedXmpProperty, PacketIsKeptWithWhatTheOutputChanges)
 {
     ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
     const std::string packet =
@@ -298,10 +299,15 @@ TEST_P(RepeatedXmpProperty, PacketIsKeptWhereNothingInItChanges)
 
     const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
     ASSERT_TRUE(outcome.AllWritten());
-    const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
-    EXPECT_EQ(PngTexts(chunks, "XML:com.adobe.xmp"),
-              GetParam().kept ? std::vector<std::string>{packet} : std::vector<std::string>{});
-    EXPECT_EQ(outcome.warnedPairs.empty(), GetParam().kept);
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+    const std::vector<std::string> written = PngTexts(ReadPngChunks(Output(QStringLiteral("a.jpg"))), "XML:com.adobe.xmp");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.front() == packet, GetParam().bytesKept);
+    const QJsonObject output = ExifTool(Output(QStringLiteral("a.jpg")));
+    EXPECT_EQ(output.value("XMP-photoshop:DateCreated").toString(), QStringLiteral("2015:07:21 16:17:44"));
+    EXPECT_EQ(output.contains("XMP-exif:ExifImageWidth"), !GetParam().bytesKept);
+    if (!GetParam().bytesKept)
+        EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -50,3 +51,7 @@ std::vector<std::string> PngTexts(const std::vector<PngChunk>& chunks, const std
 
 // What exiftool reads of the file: -G1 group names, numbers as numbers.
 QJsonObject ExifTool(const QString& path);
+
+// The same of each file, in order, from one exiftool run: a few seconds for
+// thousands of small files.
+std::vector<QJsonObject> ExifToolEach(const QStringList& paths);
