@@ -15,13 +15,11 @@
 
 namespace {
 
-// An XMP packet as a JPEG's APP1 holds it, whose rdf:Description declares
-// `declarations` and holds `properties`, with the pixel width and the creator any
-// camera's packet has.
-std::string XmpSegment(const std::string& declarations, const std::string& properties)
+// An XMP packet whose rdf:Description declares `declarations` and holds
+// `properties`, with the pixel width and the creator any camera's packet has.
+std::string XmpPacket(const std::string& declarations, const std::string& properties)
 {
-    return "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
-        + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
           "<rdf:Description rdf:about='' "
         + declarations + ">" + properties
         + "<tiff:ImageWidth>640</tiff:ImageWidth><dc:creator><rdf:Seq><rdf:li>Anne Martin</rdf:li></rdf:Seq>"
@@ -46,11 +44,11 @@ class ParallelMetadata : public ::testing::Test {
 protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
-    // A 64 × 48 JPEG at `name` with the XMP segment given.
-    void WriteJpeg(const QString& name, const std::string& segment)
+    // A 64 × 48 image at `name`, of `format`, holding the XMP packet.
+    void WriteTagged(const QString& name, const char* format, const std::string& packet)
     {
-        ASSERT_TRUE(WriteImage(MakePicture(64, 48, 96), Path(name), "jpg"));
-        ASSERT_TRUE(InsertJpegSegment(Path(name), 0xE1, segment));
+        ASSERT_TRUE(WriteImage(MakePicture(64, 48, 96), Path(name), format));
+        ASSERT_TRUE(SetXmpPacket(Path(name), packet));
     }
 
     // Captions the images, named in list order, at `jobs` at a time: the exit code.
@@ -81,13 +79,17 @@ protected:
 };
 
 // Two kinds of file bind one prefix to two namespaces; side by side, each output
-// keeps its own, with its width made the output's.
-TEST_F(ParallelMetadata, OnePrefixBoundToTwoNamespacesStaysEachFilesOwn)
+// keeps its own, with its width made the output's. exiv2 reads a TIFF's XMP itself
+// as it reads its directories, a JPEG's is left to this program alone.
+class ConflictingPrefixes : public ParallelMetadata, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConflictingPrefixes, StayEachFilesOwn)
 {
     constexpr int kFiles = 2000;
     for (const Kind& kind : kKinds) {
         const std::string vendor = "xmlns:vendor='" + std::string(kind.uri) + "' " + kStandardSpaces;
-        WriteJpeg(QString::fromLatin1(kind.tag), XmpSegment(vendor, "<vendor:Origin>" + std::string(kind.tag) + "</vendor:Origin>"));
+        WriteTagged(QString::fromLatin1(kind.tag), GetParam(),
+                    XmpPacket(vendor, "<vendor:Origin>" + std::string(kind.tag) + "</vendor:Origin>"));
     }
     std::vector<QByteArray> kinds;
     for (const Kind& kind : kKinds) {
@@ -97,7 +99,7 @@ TEST_F(ParallelMetadata, OnePrefixBoundToTwoNamespacesStaysEachFilesOwn)
     }
     QStringList images;
     for (int file = 0; file < kFiles; ++file) {
-        images << QStringLiteral("%1.jpg").arg(file, 4, 10, QLatin1Char('0'));
+        images << QStringLiteral("%1.%2").arg(file, 4, 10, QLatin1Char('0')).arg(QLatin1String(GetParam()));
         QFile copy(Path(images.back()));
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
         ASSERT_EQ(copy.write(kinds[file % 2]), kinds[file % 2].size());
@@ -121,6 +123,9 @@ TEST_F(ParallelMetadata, OnePrefixBoundToTwoNamespacesStaysEachFilesOwn)
     EXPECT_EQ(wrong, 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Formats, ConflictingPrefixes, ::testing::Values("jpg", "tif"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // A file that binds dc:, tiff: and exif: to namespaces of its own comes first; the
 // files after it still write Dublin Core, TIFF and EXIF, one at a time or side by
 // side, and it keeps its own.
@@ -131,14 +136,14 @@ TEST_P(HostileNamespacesFirst, LeaveTheLaterFilesInTheStandardOnes)
     constexpr int kGoodFiles = 20;
     const std::string evil =
         "xmlns:dc='urn:evil:dc/' xmlns:tiff='urn:evil:tiff/' xmlns:exif='urn:evil:exif/'";
-    WriteJpeg(QStringLiteral("evil.jpg"),
-              XmpSegment(evil, "<dc:title>Rien</dc:title><exif:PixelXDimension>640</exif:PixelXDimension>"));
+    WriteTagged(QStringLiteral("evil.jpg"), "jpg",
+                XmpPacket(evil, "<dc:title>Rien</dc:title><exif:PixelXDimension>640</exif:PixelXDimension>"));
     const std::string good = kStandardSpaces + " xmlns:exif='http://ns.adobe.com/exif/1.0/'";
     const std::string title = "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Plage</rdf:li></rdf:Alt></dc:title>";
     QStringList images{QStringLiteral("evil.jpg")};
     for (int file = 0; file < kGoodFiles; ++file) {
         images << QStringLiteral("good%1.jpg").arg(file);
-        WriteJpeg(images.back(), XmpSegment(good, title + "<exif:PixelXDimension>640</exif:PixelXDimension>"));
+        WriteTagged(images.back(), "jpg", XmpPacket(good, title + "<exif:PixelXDimension>640</exif:PixelXDimension>"));
     }
 
     ASSERT_EQ(Batch(images, GetParam()), 0) << errors_;

@@ -116,6 +116,20 @@ bool AddPhotoTags(const QString& path, const PhotoTags& tags)
     }
 }
 
+bool SetXmpPacket(const QString& path, const std::string& packet)
+{
+    try {
+        const auto image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        image->setXmpPacket(packet);
+        image->writeXmpFromPacket(true);
+        image->writeMetadata();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 std::vector<std::uint8_t> ExifBlock(const PhotoTags& tags)
 {
     Exiv2::ExifData exif;

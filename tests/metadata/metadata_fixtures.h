@@ -26,6 +26,10 @@ struct PhotoTags {
 // Adds the tags to the image file at `path` with exiv2 (JPEG, PNG, TIFF, WebP).
 bool AddPhotoTags(const QString& path, const PhotoTags& tags);
 
+// Gives the image file at `path` the XMP packet's bytes as they are, with exiv2: a
+// TIFF's tag 700, a JPEG's APP1.
+bool SetXmpPacket(const QString& path, const std::string& packet);
+
 // The EXIF structure (a TIFF header first) of the tags, as an eXIf chunk holds it.
 std::vector<std::uint8_t> ExifBlock(const PhotoTags& tags);
 
