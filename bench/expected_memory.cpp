@@ -1,9 +1,10 @@
 // Prints, for each image, the memory the run's budget expects captioning it to
-// hold at its peak (ExpectedMemoryToCaption) and the reader that decodes it.
+// hold at its peak (ExpectedMemoryOfPair: its pixels and its metadata) and the
+// reader that decodes it.
 //
 //   expected_memory IMAGE...
-#include "image/declared_size.h"
 #include "image/image_format.h"
+#include "run/pair_memory.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
         QFile file(path);
         const ImageFormat* format = file.open(QIODevice::ReadOnly) ? FindImageFormat(file, file.peek(kFileStartBytes))
                                                                    : nullptr;
-        std::printf("%llu %s\n", static_cast<unsigned long long>(ExpectedMemoryToCaption(path)),
+        std::printf("%llu %s\n", static_cast<unsigned long long>(ExpectedMemoryOfPair(path)),
                     format ? format->name : "-");
     }
     return 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <sanitizer/allocator_interface.h>
 #include <sys/mman.h>
@@ -69,7 +70,10 @@ std::int64_t PeakGrowth(const Work& work)
 }
 
 QGuiApplication* application = nullptr;
-QTemporaryDir* folder = nullptr;
+// Where each input and its output are written: removed when the fuzzer exits, as
+// libFuzzer's runs end (a crash ends it with _Exit, and run-fuzzers.sh gives it a
+// TMPDIR of its own, removed after it).
+std::optional<QTemporaryDir> folder;
 OverlayTools* tools = nullptr;  // made once, as a run makes them once for all its pairs
 
 // The size the file declares, learnt as the run's memory budget learns it: from
@@ -114,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     application = new QGuiApplication(*argc, *argv);
-    folder = new QTemporaryDir;
+    folder.emplace();
     tools = new OverlayTools(MakeOverlayTools({3, 2, 9, 0x00FFFF}));
     // Fontconfig fills its caches once, on first use: here, rather than inside the
     // leak check of the first input.

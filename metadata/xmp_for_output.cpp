@@ -104,6 +104,24 @@ private:
     qint64 depth_ = 0;
 };
 
+// Where the writer puts the packet: straight into the string the output keeps,
+// rather than into a QByteArray copied into one.
+class StringDevice : public QIODevice {
+public:
+    explicit StringDevice(std::string& bytes) : bytes_(bytes) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        bytes_.append(data, static_cast<std::size_t>(size));
+        return size;
+    }
+
+private:
+    std::string& bytes_;
+};
+
 bool WellFormed(const std::string& packet)
 {
     PacketReader reader(packet);
@@ -203,12 +221,29 @@ private:
 
     void Characters(const QXmlStreamReader& xml)
     {
-        if (property_)
+        if (property_) {
             text_ += xml.text();
-        else if (xml.isCDATA())
+        } else if (xml.isCDATA()) {
             out_.writeCDATA(xml.text().toString());
-        else
-            out_.writeCharacters(xml.text().toString());
+        } else {
+            // In slices: the writer makes an escaped copy of what it is given, which
+            // for a text of megabytes would be two more copies of it at once.
+            constexpr qsizetype kSlice = 64 * 1024;
+            const QStringView text = xml.text();
+            for (qsizetype at = 0; at < text.size();) {
+                const QStringView slice = Slice(text, at, kSlice);
+                out_.writeCharacters(slice.toString());
+                at += slice.size();
+            }
+        }
+    }
+
+    // A slice that splits no surrogate pair.
+    static QStringView Slice(QStringView text, qsizetype at, qsizetype size)
+    {
+        if (at + size < text.size() && text[at + size - 1].isHighSurrogate())
+            ++size;
+        return text.mid(at, size);
     }
 
     // A property element ends with its text only: its value is the output's.
@@ -262,12 +297,14 @@ void CopyDescriptions(const std::string& extended, PacketCopy& copy)
 
 // The packet rewritten, `joined` saying whether the extended XMP went into it;
 // nothing where it is not well-formed.
-std::optional<QByteArray> Rewritten(const std::string& packet, const std::string& extended,
-                                    const OutputValues& values, bool& changed, bool& joined)
+std::optional<std::string> Rewritten(const std::string& packet, const std::string& extended,
+                                     const OutputValues& values, bool& changed, bool& joined)
 {
-    QByteArray written;
-    QBuffer device(&written);
-    device.open(QIODevice::WriteOnly);
+    // About the size of what it copies: reserved, it is never held twice as it grows.
+    constexpr std::size_t kRoomToChange = 4096;
+    std::string written;
+    written.reserve(packet.size() + extended.size() + kRoomToChange);
+    StringDevice device(written);
     QXmlStreamWriter out(&device);
     PacketCopy copy(out, values);
     copy.dropExtendedNote = !extended.empty();
@@ -294,11 +331,11 @@ std::optional<std::string> XmpForOutput(const std::string& packet, const std::st
     damaged |= !extendedReadable;
     bool changed = false;
     bool joined = false;
-    const std::optional<QByteArray> written =
+    std::optional<std::string> written =
         Rewritten(packet, extendedReadable ? extended : std::string(), {size, upright}, changed, joined);
     if (!written)
         return std::nullopt;
     if (!extended.empty() && extendedReadable && !joined)
         damaged = true;
-    return changed ? written->toStdString() : packet;
+    return changed ? std::move(*written) : packet;
 }

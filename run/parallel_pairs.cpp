@@ -1,7 +1,7 @@
 #include "run/parallel_pairs.h"
 
 #include "glyphane/utf8_text.h"
-#include "image/declared_size.h"
+#include "run/pair_memory.h"
 #include "image/overlay_font.h"
 #include "run/pair_dependencies.h"
 
@@ -129,7 +129,7 @@ private:
     std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair)
     {
         lock.unlock();
-        const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pairs_[pair].imagePath));
+        const std::uint64_t memory = ExpectedMemoryOfPair(TextFromUtf8(pairs_[pair].imagePath));
         lock.lock();
         const std::uint64_t turn = turnsGiven_++;
         finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });

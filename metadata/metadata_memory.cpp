@@ -1,0 +1,98 @@
+#include "metadata/metadata_memory.h"
+
+#include "metadata/file_bytes.h"
+#include "metadata/photo_metadata.h"
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// What reading a block, making it true for the output and writing it hold at their
+// peak, in tenths of the block's bytes: glyphane-batch -j 1's peak (/usr/bin/time)
+// above its peak on a 1×1 image, for a 64×48 PNG whose XMP inflates to 14 MB, was
+// 2.4 times the packet for one nested too deep (the inflated text, and the copy the
+// metadata keeps, refused as the nesting is found), 2.7 for a million small
+// properties (the rewritten packet beside them) and 3.9 for one text of 14 MB (the
+// XML reader holds a text whole, in UTF-16) (bench/README.md, "Metadata").
+constexpr std::uint64_t kHeldTenths = 28;
+
+// deflate's longest output for a byte of input: 258 bytes from a code of under two
+// bits.
+constexpr std::uint64_t kLargestInflation = 1032;
+
+// A PNG's chunks that hold metadata: as stored, and inflated where they may be
+// compressed (zTXt, and iTXt whose flag a walk of the chunk's text would find).
+std::uint64_t PngMetadataBytes(FileBytes file)
+{
+    std::uint64_t bytes = 0;
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::size_t length = BigEndian32(file, at);
+        if (length > file.size() - at - 12)
+            break;
+        const FileBytes type = file.subspan(at + 4, 4);
+        if (StartsWith(type, "IEND"sv))
+            break;
+        if (StartsWith(type, "zTXt"sv) || StartsWith(type, "iTXt"sv))
+            bytes += length + std::min<std::uint64_t>(length * kLargestInflation, kLargestMetadataBlock);
+        else if (StartsWith(type, "tEXt"sv) || StartsWith(type, "eXIf"sv))
+            bytes += length;
+        at += 12 + length;
+    }
+    return bytes;
+}
+
+// A JPEG's segments that hold metadata (APP1: EXIF, XMP and extended XMP; APP13:
+// IPTC; COM), up to its image data.
+std::uint64_t JpegMetadataBytes(FileBytes file)
+{
+    std::uint64_t bytes = 0;
+    std::size_t at = 2;
+    while (at + 4 <= file.size() && file[at] == 0xFF) {
+        const std::uint8_t marker = file[at + 1];
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const std::size_t length = BigEndian16(file, at + 2);
+        if (length < 2 || at + 2 + length > file.size())
+            break;
+        if (marker == 0xE1 || marker == 0xED || marker == 0xFE)
+            bytes += length;
+        at += 2 + length;
+    }
+    return bytes;
+}
+
+// A WebP's EXIF and XMP chunks.
+std::uint64_t WebpMetadataBytes(FileBytes file)
+{
+    std::uint64_t bytes = 0;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::size_t length = LittleEndian32(file, at + 4);
+        if (length > file.size() - at - 8)
+            break;
+        if (StartsWith(From(file, at), "EXIF"sv) || StartsWith(From(file, at), "XMP "sv))
+            bytes += length;
+        at += 8 + length + (length & 1);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Not learnt for a TIFF, whose blocks are tags among its directories, which only
+// exiv2 walks, nor for a GIF, whose blocks are extensions among its images' data:
+// in either, no larger than the file.
+std::uint64_t ExpectedMetadataMemory(std::span<const std::uint8_t> file)
+{
+    std::uint64_t bytes = 0;
+    if (StartsWith(file, "\xFF\xD8"sv))
+        bytes = JpegMetadataBytes(file);
+    else if (StartsWith(file, "\x89PNG\r\n\x1A\n"sv))
+        bytes = PngMetadataBytes(file);
+    else if (StartsWith(file, "RIFF"sv) && StartsWith(From(file, 8), "WEBP"sv))
+        bytes = WebpMetadataBytes(file);
+    return bytes * kHeldTenths / 10;
+}
