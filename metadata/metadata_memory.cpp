@@ -8,13 +8,15 @@ using namespace std::string_view_literals;
 namespace {
 
 // What reading a block, making it true for the output and writing it hold at their
-// peak, in tenths of the block's bytes: glyphane-batch -j 1's peak (/usr/bin/time)
-// above its peak on a 1×1 image, for a 64×48 PNG whose XMP inflates to 14 MB, was
-// 2.4 times the packet for one nested too deep (the inflated text, and the copy the
-// metadata keeps, refused as the nesting is found), 2.7 for a million small
-// properties (the rewritten packet beside them) and 3.9 for one text of 14 MB (the
-// XML reader holds a text whole, in UTF-16) (bench/README.md, "Metadata").
-constexpr std::uint64_t kHeldTenths = 28;
+// peak, in tenths of the block's bytes. For a 64×48 PNG whose XMP inflates to 14 MB,
+// glyphane-batch -j 1's peak (/usr/bin/time) above its peak on a 1×1 image was 2.4
+// times the packet for one nested too deep (the inflated text, and the copy the
+// metadata keeps: the nesting is found and the packet refused at once), 2.7 for a
+// million small properties (the rewritten packet beside them), and 3.9 for one text
+// of 14 MB: the XML reader holds a text whole, in UTF-16, and the image fuzzer's
+// count of the bytes asked for, 5.3, holds the room that text grew into besides.
+// The largest is charged, within the fuzzer's margin (bench/README.md, "Metadata").
+constexpr std::uint64_t kHeldTenths = 40;
 
 // deflate's longest output for a byte of input: 258 bytes from a code of under two
 // bits.

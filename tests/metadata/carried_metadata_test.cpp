@@ -373,6 +373,21 @@ const DamagedCase kDamaged[] = {
          + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png",
      "XMP-dc:Format", "IFD0:Make"},
+    // Well-formed, but nested a thousand elements deep: no writer nests so, and each
+    // level open costs the XML reader memory however few bytes it takes.
+    {"XmpNestedTooDeep", 0xE1,
+     "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
+         + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png</dc:format>"
+           "<dc:source>"
+         + [] {
+               std::string nested;
+               for (int level = 0; level < 1000; ++level)
+                   nested = "<rdf:li>" + nested + "</rdf:li>";
+               return nested;
+           }()
+         + "</dc:source></rdf:Description></rdf:RDF></x:xmpmeta>",
+     "XMP-dc:Format", "IFD0:Make"},
 };
 
 class DamagedBlock : public CarriedMetadata, public ::testing::WithParamInterface<DamagedCase> {};
