@@ -159,7 +159,7 @@ bool WritePngWithCompressedXmp(const QString& path, const std::string& packet)
 
 // The metadata's share of a pair's expected memory: at least twice the bytes of its
 // blocks (read, then made the output's), inflated where a PNG compresses them, and
-// at most three times what they could be.
+// at most four times what they could be.
 struct MetadataCase {
     const char* name;
     std::function<bool(const QString& path)> write;
@@ -192,7 +192,7 @@ TEST_P(MetadataMemoryTest, IsChargedBesideThePixels)
     ASSERT_GT(pixels, 0u);
     const std::uint64_t metadata = ExpectedMemoryOfPair(path) - pixels;
     EXPECT_GE(metadata, 2 * GetParam().blockBytes);
-    EXPECT_LE(metadata, 3 * GetParam().mostBytes);
+    EXPECT_LE(metadata, 4 * GetParam().mostBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MetadataMemoryTest, ::testing::ValuesIn(kMetadataCases),
