@@ -10,8 +10,9 @@
 // through exiv2. exiv2 0.27 decodes a packet by registering every namespace it
 // declares in two tables the whole process shares (XmpProperties' and the XMP
 // toolkit's), which every later encoding walks: a file binding dc: to
-// "urn:evil:dc/" rebinds dc: for every file after it, and two threads binding one
-// prefix to two namespaces at once crash in the toolkit's map. Holding every use
+// "urn:evil:dc/" rebinds dc: for every file after it, and an encoding walking
+// exiv2's table while another thread's decoding adds a prefix to it crashes (two
+// files binding one prefix to two namespaces, side by side). Holding every use
 // under one lock and restoring the tables after each file does not work either:
 // XmpProperties::unregisterNs puts exiv2's own table back, but the toolkit cannot
 // forget a namespace, and refuses the next packet that binds the prefix otherwise
@@ -86,11 +87,13 @@ public:
         return !xml.atEnd();
     }
 
-    // Passes over the element that starts at the current token, to its end.
+    // Passes over the element that starts at the current token, to its end, its
+    // nesting bounded as any other's.
     void Skip()
     {
-        xml.skipCurrentElement();
-        --depth_;
+        const qint64 depth = depth_;
+        while (depth_ >= depth && Next()) {
+        }
     }
 
     // The elements open, the current one among them.

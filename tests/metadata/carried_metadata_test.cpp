@@ -233,8 +233,18 @@ TEST_F(CarriedMetadata, UprightPhotographKeepsItsExifByteForByte)
     EXPECT_TRUE(source.readAll().contains(QByteArray::fromStdString("Exif" + std::string(2, '\0') + exif->data)));
 }
 
-// A JPEG's XMP too large for one segment goes on in extended XMP segments.
-TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
+// A JPEG's XMP too large for one segment goes on in extended XMP segments; the main
+// packet names them in xmpNote:HasExtendedXMP, an attribute or an element.
+struct ExtendedNoteCase {
+    const char* name;
+    bool asElement;
+};
+
+void PrintTo(const ExtendedNoteCase& note, std::ostream* out) { *out << note.name; }
+
+class ExtendedXmp : public CarriedMetadata, public ::testing::WithParamInterface<ExtendedNoteCase> {};
+
+TEST_P(ExtendedXmp, IsJoinedToTheMainPacket)
 {
     ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
     const std::string extended =
@@ -248,8 +258,11 @@ TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
     const std::string main =
         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
-        "xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmpNote:HasExtendedXMP='" + guid.toStdString() + "'>"
-        "<dc:format>image/jpeg</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>";
+        "xmlns:xmpNote='http://ns.adobe.com/xmp/note/'"
+        + (GetParam().asElement ? ">" : " xmpNote:HasExtendedXMP='" + guid.toStdString() + "'>")
+        + "<dc:format>image/jpeg</dc:format>"
+        + (GetParam().asElement ? "<xmpNote:HasExtendedXMP>" + guid.toStdString() + "</xmpNote:HasExtendedXMP>" : "")
+        + "</rdf:Description></rdf:RDF></x:xmpmeta>";
     // Two pieces, the second first, as a writer may order them.
     const auto piece = [&](std::size_t offset, std::size_t size) {
         std::string head = "http://ns.adobe.com/xmp/extension/" + std::string(1, '\0') + guid.toStdString();
@@ -270,6 +283,11 @@ TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
     EXPECT_EQ(output.value("XMP-dc:Format"), source.value("XMP-dc:Format"));
     EXPECT_FALSE(output.contains("XMP-xmpNote:HasExtendedXMP"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Notes, ExtendedXmp,
+                         ::testing::Values(ExtendedNoteCase{"NotedInAnAttribute", false},
+                                           ExtendedNoteCase{"NotedInAnElement", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Capture One writes a property twice, which the XMP toolkit refuses and exiftool
 // reads: such a packet is kept as it is where nothing in it changes, and with the
