@@ -9,13 +9,15 @@ namespace {
 
 // What reading a block, making it true for the output and writing it hold at their
 // peak, in tenths of the block's bytes. For a 64×48 PNG whose XMP inflates to 14 MB,
-// glyphane-batch -j 1's peak (/usr/bin/time) above its peak on a 1×1 image was 2.4
-// times the packet for one nested too deep (the inflated text, and the copy the
-// metadata keeps: the nesting is found and the packet refused at once), 2.7 for a
-// million small properties (the rewritten packet beside them), and 3.9 for one text
-// of 14 MB: the XML reader holds a text whole, in UTF-16, and the image fuzzer's
-// count of the bytes asked for, 5.3, holds the room that text grew into besides.
-// The largest is charged, within the fuzzer's margin (bench/README.md, "Metadata").
+// glyphane-batch -j 1's peak (/usr/bin/time, release build) above its peak on a 1×1
+// image was 2.6 times the packet for one nested too deep (the inflated text and the
+// copy the metadata keeps: the nesting is found and the packet refused at once), 2.9
+// for a million small properties (the rewritten packet beside them), and 4.2 for one
+// text of 14 MB: the XML reader holds a text whole, in UTF-16. Four times the most
+// the chunk may inflate to (here 5 % above the packet) is the costliest shape's, and
+// covers the image fuzzer's count of the bytes asked for (5.6 times this packet, the
+// room its text grew into included) within its margin (bench/README.md, "The
+// metadata's share of the estimate").
 constexpr std::uint64_t kHeldTenths = 40;
 
 // deflate's longest output for a byte of input: 258 bytes from a code of under two
@@ -44,23 +46,28 @@ std::uint64_t PngMetadataBytes(FileBytes file)
 }
 
 // A JPEG's segments that hold metadata (APP1: EXIF, XMP and extended XMP; APP13:
-// IPTC; COM), up to its image data.
+// IPTC; COM), up to its image data, walked as ReadJpegBlocks walks them.
 std::uint64_t JpegMetadataBytes(FileBytes file)
 {
+    constexpr std::uint8_t kApp1 = 0xE1, kApp13 = 0xED, kComment = 0xFE, kStartOfScan = 0xDA, kEndOfImage = 0xD9;
+    // The start of the image, TEM and the restart markers have no length.
+    const auto standsAlone = [](std::uint8_t marker) {
+        return marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    };
     std::uint64_t bytes = 0;
     std::size_t at = 2;
     while (at + 4 <= file.size() && file[at] == 0xFF) {
         const std::uint8_t marker = file[at + 1];
-        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+        if (marker == 0xFF || standsAlone(marker)) {
             at += marker == 0xFF ? 1 : 2;
             continue;
         }
-        if (marker == 0xDA || marker == 0xD9)
+        if (marker == kStartOfScan || marker == kEndOfImage)
             break;
         const std::size_t length = BigEndian16(file, at + 2);
         if (length < 2 || at + 2 + length > file.size())
             break;
-        if (marker == 0xE1 || marker == 0xED || marker == 0xFE)
+        if (marker == kApp1 || marker == kApp13 || marker == kComment)
             bytes += length;
         at += 2 + length;
     }
