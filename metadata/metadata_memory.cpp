@@ -89,11 +89,56 @@ std::uint64_t WebpMetadataBytes(FileBytes file)
     return bytes;
 }
 
+// exiv2 decodes a TIFF's XMP packet with its XMP toolkit as it reads the file's
+// directories, whether or not it is used (the packet's bytes are taken as they are
+// and edited without exiv2), into a tree that costs far more than the packet: for
+// 14 MB packets in a 64×48 TIFF, glyphane-batch -j 1's peak above its peak on a 1×1
+// image was 10 times the packet for one text, 25 for elements nested two million
+// deep, 39 for a million small properties and 43 for a bag of 600,000 keywords
+// (bench/README.md, "The metadata's share of the estimate").
+constexpr std::uint64_t kToolkitTimes = 45;
+
+// The bytes of the value of each of the first directory's entries with `tag`, read
+// in the file's byte order; at most the file's size.
+std::uint64_t TiffValueBytes(FileBytes file, std::uint16_t tag)
+{
+    constexpr std::size_t kEntryBytes = 12;
+    // The bytes of one value of each TIFF type, 1 (BYTE) to 12 (DOUBLE).
+    constexpr std::uint64_t kTypeBytes[] = {1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    const bool little = StartsWith(file, "II"sv);
+    const auto read16 = [&](std::size_t at) { return little ? qFromLittleEndian<std::uint16_t>(file.data() + at)
+                                                            : BigEndian16(file, at); };
+    const auto read32 = [&](std::size_t at) { return little ? LittleEndian32(file, at) : BigEndian32(file, at); };
+    if (file.size() < 8)
+        return 0;
+    const std::size_t directory = read32(4);
+    if (directory > file.size() - 2 || directory < 8)
+        return 0;
+    const std::size_t entries = read16(directory);
+    std::uint64_t bytes = 0;
+    for (std::size_t entry = 0; entry < entries; ++entry) {
+        const std::size_t at = directory + 2 + entry * kEntryBytes;
+        if (at + kEntryBytes > file.size())
+            break;
+        const std::uint16_t type = read16(at + 2);
+        if (read16(at) == tag && type >= 1 && type <= 12)
+            bytes += read32(at + 4) * kTypeBytes[type - 1];
+    }
+    return std::min<std::uint64_t>(bytes, file.size());
+}
+
+// A TIFF's XMP (tag 700) at what exiv2's toolkit holds of it, and its IPTC (tag
+// 33723).
+std::uint64_t TiffMetadataMemory(FileBytes file)
+{
+    return TiffValueBytes(file, 700) * kToolkitTimes + TiffValueBytes(file, 33723) * kHeldTenths / 10;
+}
+
 } // namespace
 
-// Not learnt for a TIFF, whose blocks are tags among its directories, which only
-// exiv2 walks, nor for a GIF, whose blocks are extensions among its images' data:
-// in either, no larger than the file.
+// Not learnt for a TIFF's EXIF directories, which only exiv2 walks, nor for a GIF,
+// whose blocks are extensions among its images' data: in either, no larger than
+// the file.
 std::uint64_t ExpectedMetadataMemory(std::span<const std::uint8_t> file)
 {
     std::uint64_t bytes = 0;
@@ -103,5 +148,7 @@ std::uint64_t ExpectedMetadataMemory(std::span<const std::uint8_t> file)
         bytes = PngMetadataBytes(file);
     else if (StartsWith(file, "RIFF"sv) && StartsWith(From(file, 8), "WEBP"sv))
         bytes = WebpMetadataBytes(file);
+    else if (StartsWith(file, "II*\0"sv) || StartsWith(file, "MM\0*"sv))
+        return TiffMetadataMemory(file);
     return bytes * kHeldTenths / 10;
 }

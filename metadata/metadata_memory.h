@@ -8,6 +8,6 @@
 // learnt from the file's structure without reading a block: the bytes of the blocks
 // it keeps, a PNG text chunk's as inflated at most (deflate gives at most 1032 bytes
 // a byte, and never more than kLargestMetadataBlock), times what their reading,
-// editing and writing hold beside them. JPEG, PNG and WebP files; a TIFF's and a
-// GIF's metadata is not learnt (0): see the code.
+// editing and writing hold beside them: a JPEG's, PNG's and WebP's, and a TIFF's
+// XMP and IPTC; a GIF's metadata and a TIFF's EXIF are not learnt: see the code.
 std::uint64_t ExpectedMetadataMemory(std::span<const std::uint8_t> file);

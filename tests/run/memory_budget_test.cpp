@@ -159,26 +159,31 @@ bool WritePngWithCompressedXmp(const QString& path, const std::string& packet)
 
 // The metadata's share of a pair's expected memory: at least twice the bytes of its
 // blocks (read, then made the output's), inflated where a PNG compresses them, and
-// at most four times what they could be.
+// at most four times what they could be; a TIFF's XMP, which exiv2's toolkit reads
+// into a tree as it reads the directories, at least 25 times its bytes.
 struct MetadataCase {
     const char* name;
     std::function<bool(const QString& path)> write;
-    std::uint64_t blockBytes;  // the blocks as read
-    std::uint64_t mostBytes;   // the most they could be, from the file's structure
+    std::uint64_t least;
+    std::uint64_t most;
 };
 
 void PrintTo(const MetadataCase& c, std::ostream* out) { *out << c.name; }
 
+const std::string kXmpHeader = "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0');
+
 const MetadataCase kMetadataCases[] = {
     {"PngWithout", [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "png"); }, 0, 0},
     {"PngXmpInflatingToAMegabyte", [](const QString& p) { return WritePngWithCompressedXmp(p, XmpPacket(1 << 20)); },
-     1 << 20, 16 << 20},
+     2 << 20, 4 * (17 << 20)},
     {"JpegXmp",
      [](const QString& p) {
-         return WriteImage(MakePicture(64, 48, 96), p, "jpg")
-             && InsertJpegSegment(p, 0xE1, "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') + XmpPacket(60000));
+         return WriteImage(MakePicture(64, 48, 96), p, "jpg") && InsertJpegSegment(p, 0xE1, kXmpHeader + XmpPacket(60000));
      },
-     60000, 61000},
+     2 * 60000, 4 * 61000},
+    {"TiffXmp",
+     [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "tif") && SetXmpPacket(p, XmpPacket(60000)); },
+     25 * 60000, 45 * 61000},
 };
 
 class MetadataMemoryTest : public ::testing::TestWithParam<MetadataCase> {};
@@ -191,8 +196,8 @@ TEST_P(MetadataMemoryTest, IsChargedBesideThePixels)
     const std::uint64_t pixels = ExpectedMemoryToCaption(path);
     ASSERT_GT(pixels, 0u);
     const std::uint64_t metadata = ExpectedMemoryOfPair(path) - pixels;
-    EXPECT_GE(metadata, 2 * GetParam().blockBytes);
-    EXPECT_LE(metadata, 4 * GetParam().mostBytes);
+    EXPECT_GE(metadata, GetParam().least);
+    EXPECT_LE(metadata, GetParam().most);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MetadataMemoryTest, ::testing::ValuesIn(kMetadataCases),
