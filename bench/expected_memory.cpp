@@ -1,17 +1,17 @@
 // Prints, for each image, the memory the run's budget expects captioning it to
-// hold at its peak (ExpectedMemoryToCaption) and the reader that decodes it. With a
-// list file and glyphane-batch's options instead, prints it for each pair of the
-// list, its text drawn with those options' look (PairTextMemory), as a run charges
-// it.
+// hold at its peak (ExpectedMemoryOfPair: its pixels, its metadata) and the reader
+// that decodes it. With a list file and glyphane-batch's options instead, prints it
+// for each pair of the list, its text drawn with those options' look
+// (PairTextMemory), as a run charges it.
 //
 //   expected_memory IMAGE...
 //   expected_memory --list [GLYPHANE-BATCH OPTIONS] LIST_FILE
 #include "cli/batch_options.h"
 #include "glyphane/list_file.h"
 #include "glyphane/utf8_text.h"
-#include "image/declared_size.h"
 #include "image/image_format.h"
 #include "run/overlay_pair.h"
+#include "run/pair_memory.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -43,7 +43,7 @@ int PrintPairs(const QStringList& arguments)
     const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(options->overlay));
     for (const ImageTextPair& pair : list->pairs) {
         const QString path = TextFromUtf8(pair.imagePath);
-        const std::uint64_t memory = ExpectedMemoryToCaption(
+        const std::uint64_t memory = ExpectedMemoryOfPair(
             path, [&](const ImageHeader& header) { return PairTextMemory(header, pair.text, tools); });
         std::printf("%llu %s\n", static_cast<unsigned long long>(memory), ReaderName(path));
     }
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     }
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
-        std::printf("%llu %s\n", static_cast<unsigned long long>(ExpectedMemoryToCaption(path)), ReaderName(path));
+        std::printf("%llu %s\n", static_cast<unsigned long long>(ExpectedMemoryOfPair(path)), ReaderName(path));
     }
     return 0;
 }

@@ -148,6 +148,40 @@ for photo in "$work/look/photo24-1.jpg" "$work/look/photo100.jpg"; do
 done
 printf '\nthe farthest estimate with the look: %.0f %% from its peak\n' "$(echo "$worst * 100" | bc -l)"
 
+# The metadata's share: 64×48 PNGs of about 14 KB whose iTXt XMP packet inflates to
+# 14 MB, in three shapes: elements nested two million deep (refused as damaged once
+# the nesting is found), a million small properties, and one text of 14 MB.
+xmp_png() {
+    /usr/bin/python3 - "$1" "$2" <<'PYTHON'
+import struct, subprocess, sys, zlib
+out, shape = sys.argv[1], sys.argv[2]
+subprocess.run(["convert", "-size", "64x48", "xc:#336699", "png24:" + out], check=True)
+png = open(out, "rb").read()
+head = (b"<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        b"<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+        b"xmlns:tiff='http://ns.adobe.com/tiff/1.0/'><tiff:ImageWidth>640</tiff:ImageWidth><dc:a>")
+tail = b"</dc:a></rdf:Description></rdf:RDF></x:xmpmeta>"
+body = {"nested": b"<a>" * 2_000_000 + b"</a>" * 2_000_000,
+        "properties": b"<dc:b>1</dc:b>" * 1_000_000,
+        "text": b"x" * 14_000_000}[shape]
+data = b"XML:com.adobe.xmp\0\1\0\0\0" + zlib.compress(head + body + tail, 9)
+chunk = struct.pack(">I", len(data)) + b"iTXt" + data + struct.pack(">I", zlib.crc32(b"iTXt" + data))
+open(out, "wb").write(png[:33] + chunk + png[33:])
+PYTHON
+}
+echo
+echo "| XMP of 14 MB | file KB | estimate MB | peak MB above the fixed share | estimate ÷ peak |"
+echo "|---|---|---|---|---|"
+for shape in nested properties text; do
+    image=$work/xmp-$shape.png
+    xmp_png "$image" "$shape"
+    read -r expected reader < <("$build/bench/expected_memory" "$image" 2> /dev/null)
+    added=$(( ($(peak_kb "$image") - fixed) * 1024 ))
+    printf '| %s | %d | %.1f | %.1f | %.2f |\n' "$shape" $(( $(stat -c %s "$image") / 1024 )) \
+        "$(echo "$expected / 1000000" | bc -l)" "$(echo "$added / 1000000" | bc -l)" "$(echo "$expected / $added" | bc -l)"
+    rm -f "$image"
+done
+
 # The TIFF kinds Qt's plugin read right before every TIFF file went to libtiff:
 # the loader's decoding against the plugin's, which must not be faster.
 echo

@@ -1,7 +1,7 @@
 #include "run/parallel_pairs.h"
 
 #include "glyphane/utf8_text.h"
-#include "image/declared_size.h"
+#include "run/pair_memory.h"
 #include "image/overlay_font.h"
 #include "run/pair_dependencies.h"
 
@@ -131,7 +131,7 @@ private:
     {
         lock.unlock();
         const ImageTextPair& taken = pairs_[pair];
-        const std::uint64_t memory = ExpectedMemoryToCaption(
+        const std::uint64_t memory = ExpectedMemoryOfPair(
             TextFromUtf8(taken.imagePath),
             [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools); });
         lock.lock();

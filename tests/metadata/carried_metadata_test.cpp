@@ -234,8 +234,18 @@ TEST_F(CarriedMetadata, UprightPhotographKeepsItsExifByteForByte)
     EXPECT_TRUE(source.readAll().contains(QByteArray::fromStdString("Exif" + std::string(2, '\0') + exif->data)));
 }
 
-// A JPEG's XMP too large for one segment goes on in extended XMP segments.
-TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
+// A JPEG's XMP too large for one segment goes on in extended XMP segments; the main
+// packet names them in xmpNote:HasExtendedXMP, an attribute or an element.
+struct ExtendedNoteCase {
+    const char* name;
+    bool asElement;
+};
+
+void PrintTo(const ExtendedNoteCase& note, std::ostream* out) { *out << note.name; }
+
+class ExtendedXmp : public CarriedMetadata, public ::testing::WithParamInterface<ExtendedNoteCase> {};
+
+TEST_P(ExtendedXmp, IsJoinedToTheMainPacket)
 {
     ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
     const std::string extended =
@@ -249,8 +259,11 @@ TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
     const std::string main =
         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
-        "xmlns:xmpNote='http://ns.adobe.com/xmp/note/' xmpNote:HasExtendedXMP='" + guid.toStdString() + "'>"
-        "<dc:format>image/jpeg</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>";
+        "xmlns:xmpNote='http://ns.adobe.com/xmp/note/'"
+        + (GetParam().asElement ? ">" : " xmpNote:HasExtendedXMP='" + guid.toStdString() + "'>")
+        + "<dc:format>image/jpeg</dc:format>"
+        + (GetParam().asElement ? "<xmpNote:HasExtendedXMP>" + guid.toStdString() + "</xmpNote:HasExtendedXMP>" : "")
+        + "</rdf:Description></rdf:RDF></x:xmpmeta>";
     // Two pieces, the second first, as a writer may order them.
     const auto piece = [&](std::size_t offset, std::size_t size) {
         std::string head = "http://ns.adobe.com/xmp/extension/" + std::string(1, '\0') + guid.toStdString();
@@ -272,19 +285,25 @@ TEST_F(CarriedMetadata, ExtendedXmpIsJoinedToTheMainPacket)
     EXPECT_FALSE(output.contains("XMP-xmpNote:HasExtendedXMP"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Notes, ExtendedXmp,
+                         ::testing::Values(ExtendedNoteCase{"NotedInAnAttribute", false},
+                                           ExtendedNoteCase{"NotedInAnElement", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Capture One writes a property twice, which the XMP toolkit refuses and exiftool
-// reads: such a packet is kept as it is, unless it holds what the output changes.
+// reads: such a packet is kept as it is where nothing in it changes, and with the
+// output's size where it records one.
 struct RepeatedPropertyCase {
     const char* name;
     const char* property;  // beside the repeated one
-    bool kept;
+    bool bytesKept;
 };
 
 void PrintTo(const RepeatedPropertyCase& repeated, std::ostream* out) { *out << repeated.name; }
 
 class RepeatedXmpProperty : public CarriedMetadata, public ::testing::WithParamInterface<RepeatedPropertyCase> {};
 
-TEST_P(RepeatedXmpProperty, PacketIsKeptWhereNothingInItChanges)
+TEST_P(RepeatedXmpProperty, PacketIsKeptWithWhatTheOutputChanges)
 {
     ASSERT_TRUE(WriteImage(MakePicture(32, 24, 96), Path("a.jpg"), "jpg"));
     const std::string packet =
@@ -299,10 +318,15 @@ TEST_P(RepeatedXmpProperty, PacketIsKeptWhereNothingInItChanges)
 
     const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
     ASSERT_TRUE(outcome.AllWritten());
-    const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
-    EXPECT_EQ(PngTexts(chunks, "XML:com.adobe.xmp"),
-              GetParam().kept ? std::vector<std::string>{packet} : std::vector<std::string>{});
-    EXPECT_EQ(outcome.warnedPairs.empty(), GetParam().kept);
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+    const std::vector<std::string> written = PngTexts(ReadPngChunks(Output(QStringLiteral("a.jpg"))), "XML:com.adobe.xmp");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.front() == packet, GetParam().bytesKept);
+    const QJsonObject output = ExifTool(Output(QStringLiteral("a.jpg")));
+    EXPECT_EQ(output.value("XMP-photoshop:DateCreated").toString(), QStringLiteral("2015:07:21 16:17:44"));
+    EXPECT_EQ(output.contains("XMP-exif:ExifImageWidth"), !GetParam().bytesKept);
+    if (!GetParam().bytesKept)
+        EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -363,6 +387,21 @@ const DamagedCase kDamaged[] = {
      "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
          + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
            "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png",
+     "XMP-dc:Format", "IFD0:Make", "XMP"},
+    // Well-formed, but nested a thousand elements deep: no writer nests so, and each
+    // level open costs the XML reader memory however few bytes it takes.
+    {"XmpNestedTooDeep", 0xE1,
+     "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0')
+         + "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/png</dc:format>"
+           "<dc:source>"
+         + [] {
+               std::string nested;
+               for (int level = 0; level < 1000; ++level)
+                   nested = "<rdf:li>" + nested + "</rdf:li>";
+               return nested;
+           }()
+         + "</dc:source></rdf:Description></rdf:RDF></x:xmpmeta>",
      "XMP-dc:Format", "IFD0:Make", "XMP"},
 };
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <exiv2/exiv2.hpp>
@@ -125,6 +126,20 @@ bool AddPhotoTags(const QString& path, const PhotoTags& tags)
             SetIptc(image->iptcData());
         if (!tags.comment.empty())
             image->setComment(tags.comment);
+        image->writeMetadata();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SetXmpPacket(const QString& path, const std::string& packet)
+{
+    try {
+        const auto image = Exiv2::ImageFactory::open(path.toStdString());
+        image->readMetadata();
+        image->setXmpPacket(packet);
+        image->writeXmpFromPacket(true);
         image->writeMetadata();
         return true;
     } catch (const std::exception&) {
@@ -509,10 +524,24 @@ bool ExifToolWrites(const QString& path, const QStringList& tags)
 
 QJsonObject ExifTool(const QString& path)
 {
+    const std::vector<QJsonObject> tags = ExifToolEach({path});
+    return tags.empty() ? QJsonObject() : tags.front();
+}
+
+std::vector<QJsonObject> ExifToolEach(const QStringList& paths)
+{
+    // The names go through a file: thousands of them would overflow a command line.
+    QTemporaryFile names;
+    if (!names.open() || names.write(paths.join(QLatin1Char('\n')).toUtf8() + '\n') < 0 || !names.flush())
+        return {};
     QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"),
-                   {QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n"), path});
+    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n"),
+                                                QStringLiteral("-charset"), QStringLiteral("filename=utf8"),
+                                                QStringLiteral("-@"), names.fileName()});
     if (!exiftool.waitForFinished(60'000))
         return {};
-    return QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array().at(0).toObject();
+    std::vector<QJsonObject> tags;
+    for (const QJsonValue& file : QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array())
+        tags.push_back(file.toObject());
+    return tags;
 }

@@ -29,6 +29,10 @@ struct PhotoTags {
 // Adds the tags to the image file at `path` with exiv2 (JPEG, PNG, TIFF, WebP).
 bool AddPhotoTags(const QString& path, const PhotoTags& tags);
 
+// Gives the image file at `path` the XMP packet's bytes as they are, with exiv2: a
+// TIFF's tag 700, a JPEG's APP1.
+bool SetXmpPacket(const QString& path, const std::string& packet);
+
 // The EXIF structure (a TIFF header first) of the tags, as an eXIf chunk holds it.
 std::vector<std::uint8_t> ExifBlock(const PhotoTags& tags);
 
@@ -113,3 +117,7 @@ bool ExifToolWrites(const QString& path, const QStringList& tags);
 
 // What exiftool reads of the file: -G1 group names, numbers as numbers.
 QJsonObject ExifTool(const QString& path);
+
+// The same of each file, in order, from one exiftool run: a few seconds for
+// thousands of small files.
+std::vector<QJsonObject> ExifToolEach(const QStringList& paths);

@@ -1,9 +1,11 @@
+#include "metadata_fixtures.h"
 #include "support/printers.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
 
 #include "glyphane/utf8_text.h"
 #include "image/declared_size.h"
+#include "run/pair_memory.h"
 #include "run/parallel_pairs.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,77 @@ TEST_P(ExpectedMemoryTest, ComesFromTheDeclaredSize)
 INSTANTIATE_TEST_SUITE_P(Files, ExpectedMemoryTest, ::testing::ValuesIn(kDeclaredCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An XMP packet of `bytes` bytes or a few more, its elements nested as deep as
+// writers nest them.
+std::string XmpPacket(std::size_t bytes)
+{
+    const std::string head = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                             "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:subject><rdf:Bag>";
+    const std::string tail = "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>";
+    std::string packet = head;
+    while (packet.size() < bytes)
+        packet += "<rdf:li>plage</rdf:li>";
+    return packet + tail;
+}
+
+// A PNG of 64 × 48 pixels whose iTXt chunk holds the packet compressed: a few
+// kilobytes for a megabyte.
+bool WritePngWithCompressedXmp(const QString& path, const std::string& packet)
+{
+    // qCompress puts the length before the zlib stream.
+    const QByteArray zlib = qCompress(QByteArray::fromStdString(packet), 9).mid(4);
+    return WriteImage(MakePicture(64, 48, 96), path, "png")
+        && InsertPngChunk(path, "iTXt", std::string("XML:com.adobe.xmp") + '\0' + '\1' + '\0' + '\0' + '\0'
+                                            + zlib.toStdString());
+}
+
+// The metadata's share of a pair's expected memory: at least twice the bytes of its
+// blocks (read, then made the output's), inflated where a PNG compresses them, and
+// at most four times what they could be; a TIFF's XMP, which exiv2's toolkit reads
+// into a tree as it reads the directories, at least 25 times its bytes.
+struct MetadataCase {
+    const char* name;
+    std::function<bool(const QString& path)> write;
+    std::uint64_t least;
+    std::uint64_t most;
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kXmpHeader = "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0');
+
+const MetadataCase kMetadataCases[] = {
+    {"PngWithout", [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "png"); }, 0, 0},
+    {"PngXmpInflatingToAMegabyte", [](const QString& p) { return WritePngWithCompressedXmp(p, XmpPacket(1 << 20)); },
+     2 << 20, 4 * (17 << 20)},
+    {"JpegXmp",
+     [](const QString& p) {
+         return WriteImage(MakePicture(64, 48, 96), p, "jpg") && InsertJpegSegment(p, 0xE1, kXmpHeader + XmpPacket(60000));
+     },
+     2 * 60000, 4 * 61000},
+    {"TiffXmp",
+     [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "tif") && SetXmpPacket(p, XmpPacket(60000)); },
+     25 * 60000, 45 * 61000},
+};
+
+class MetadataMemoryTest : public ::testing::TestWithParam<MetadataCase> {};
+
+TEST_P(MetadataMemoryTest, IsChargedBesideThePixels)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("image");
+    ASSERT_TRUE(GetParam().write(path));
+    const std::uint64_t pixels = ExpectedMemoryToCaption(path);
+    ASSERT_GT(pixels, 0u);
+    const std::uint64_t metadata = ExpectedMemoryOfPair(path) - pixels;
+    EXPECT_GE(metadata, GetParam().least);
+    EXPECT_LE(metadata, GetParam().most);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MetadataMemoryTest, ::testing::ValuesIn(kMetadataCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Watches the pairs under way from the work each worker does: at each pair's
 // start, how many are under way and the memory they are expected to hold.
 class UnderWayWatch {
@@ -140,7 +213,7 @@ public:
     PairWork Work()
     {
         return [this](const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads) {
-            const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pair.imagePath));
+            const std::uint64_t memory = ExpectedMemoryOfPair(TextFromUtf8(pair.imagePath));
             Start(memory);
             const PairResult result = OverlayPair(pair, tools, threads);
             End(memory);
@@ -226,5 +299,30 @@ TEST_P(MemoryBudgetTest, AdmitsPairsWithinItOrAlone)
 
 INSTANTIATE_TEST_SUITE_P(Budgets, MemoryBudgetTest, ::testing::ValuesIn(kBudgetCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Small images whose XMP inflates to megabytes: a budget that holds many of them by
+// their pixels holds one at a time by their metadata.
+TEST(MetadataBudgetTest, AdmitsPairsByTheirMetadataToo)
+{
+    QTemporaryDir dir;
+    PairList pairs;
+    for (int i = 0; i < 6; ++i) {
+        const QString image = dir.filePath(QStringLiteral("x%1.png").arg(i));
+        ASSERT_TRUE(WritePngWithCompressedXmp(image, XmpPacket(4 << 20)));
+        pairs.push_back({image.toStdString(), "Texte\n"});
+    }
+    const std::uint64_t budget = 3 * (4 << 20);
+    ASSERT_LT(6 * ExpectedMemoryToCaption(dir.filePath("x0.png")), budget);
+    UnderWayWatch watch(budget);
+    RecordingReporter reporter;
+    const RunStop stop;
+    RunOutcome outcome;
+    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings({"1", "1", "8", 0})), 4, budget, reporter,
+                           stop, outcome, watch.Work());
+    EXPECT_FALSE(watch.overBudget);
+    EXPECT_EQ(watch.mostAtOnce, 1u);
+    EXPECT_EQ(outcome.pairsDone, pairs.size());
+    EXPECT_TRUE(outcome.failedPairs.empty());
+}
 
 } // namespace
