@@ -7,6 +7,7 @@
 #include "image/text_anchor.h"
 #include "image/text_drawing.h"
 #include "platform/replacing_file.h"
+#include "run/caption_sight.h"
 #include "png/png_writer.h"
 #include "run/pair_metadata.h"
 
@@ -43,16 +44,6 @@ ImageDecoding DecodePairImage(const ImageTextPair& pair, const RunStop* stop)
     return DecodeImageToDraw(TextFromUtf8(pair.imagePath), stop);
 }
 
-// The top-left of the text's box on the whole image, from x, y and the anchor.
-QPointF TextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
-                   QSize wholeSize)
-{
-    const QPointF offset(settings.posX, settings.posY);
-    if (settings.anchor == TextAnchor::kTopLeft)
-        return offset;
-    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
-}
-
 } // namespace
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
@@ -68,6 +59,15 @@ PairImage LoadPairImage(const ImageTextPair& pair)
     if (!decoding.image)
         return {std::nullopt, std::move(decoding.refusal)};
     return {std::move(decoding.image->pixels), {}};
+}
+
+QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
+                       QSize wholeSize)
+{
+    const QPointF offset(settings.posX, settings.posY);
+    if (settings.anchor == TextAnchor::kTopLeft)
+        return offset;
+    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
 }
 
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize)
@@ -93,7 +93,7 @@ void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTool
     if (!font)
         return;
     const QString line = TextFromUtf8(text);
-    const QPointF origin = TextOrigin(part, line, *font, tools.settings, where.wholeSize);
+    const QPointF origin = PairTextOrigin(part, line, *font, tools.settings, where.wholeSize);
     DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
 }
 
@@ -103,7 +103,7 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
     if (!font)
         return {};
     const QString line = TextFromUtf8(text);
-    return OverlayTextReach(image, line, *font, TextOrigin(image, line, *font, tools.settings, image.size()),
+    return OverlayTextReach(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()),
                             tools.settings.look);
 }
 
@@ -120,6 +120,8 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     PairResult result;
     if (metadata.damagedLeftOut)
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
+    for (const PairWarning warning : CaptionWarnings(image.pixels, image.pixels.size(), pair.text, tools))
+        result.warnings.push_back(warning);
     DrawPairText(image.pixels, pair.text, tools);
     Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
                             tools.output.compression);

@@ -31,6 +31,16 @@ enum class PairWarning {
     // A block of the image's metadata (EXIF, XMP, IPTC) was damaged and is not in
     // the output; the rest is.
     kMetadataLeftOut,
+    // The pair's text asks for something to be seen, and the output shows none of
+    // it, or only part: drawn too small or too large for anything to show, wholly
+    // off the image, or cut by one of its edges (one warning for each edge).
+    kTextTooSmall,
+    kTextTooLarge,
+    kTextOutside,
+    kTextCutLeft,
+    kTextCutTop,
+    kTextCutRight,
+    kTextCutBottom,
 };
 
 struct WarnedPair {
@@ -64,5 +74,12 @@ QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
-// « métadonnées illisibles ignorées : « <image path> » ».
+// « métadonnées illisibles ignorées : « <image path> » », or for a text that
+// cannot all be seen « texte hors de l'image : « <image path> » » and the like
+// (CaptionWarningText).
 QString DescribeWarning(const WarnedPair& warned);
+
+// What a warning of the text says, without the image: « texte hors de l'image »,
+// « texte coupé par le bord droit », « texte trop petit pour être dessiné »...
+// Empty for the other warnings.
+QString CaptionWarningText(PairWarning warning);

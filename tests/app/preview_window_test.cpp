@@ -140,7 +140,7 @@ TEST_P(PreviewPixelsTest, AreThoseOfTheOutputScaled)
     // Pictures after the first are drawn again on the same canvas.
     Control<QLineEdit>("IDC_POSX")->setText("30");
     Control<QLineEdit>("IDC_POSY")->setText("12,5");
-    Control<QLineEdit>("IDC_TEXTSIZE")->setText("14");
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("10");
     Control<ColorButton>("IDC_TEXTCOLOR")->SetColor(QColor(255, 0, 0));
     const QStringList unwritten = Files();
 

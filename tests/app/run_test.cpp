@@ -110,7 +110,7 @@ TEST_F(WindowRunTest, ClickOnRunWritesEveryImageWithItsText)
     WriteImage(images[2], "bmp");
     QByteArray list;
     for (const QString& image : images)
-        list += Path(image).toUtf8() + " Été " + image.toUtf8() + "\n";
+        list += Path(image).toUtf8() + " Été\n";
     WriteFile("liste.txt", list);
     const QStringList inputs = Files();
     QList<QByteArray> digests;
@@ -236,7 +236,7 @@ class SummaryTest : public WindowRunTest, public ::testing::WithParamInterface<S
 TEST_P(SummaryTest, RunEndsWithOneBoxNamingTheFailedPairs)
 {
     WriteImage("a.png", "png");
-    QImage damagedXmp(8, 8, QImage::Format_RGB32);
+    QImage damagedXmp(64, 48, QImage::Format_RGB32);
     damagedXmp.fill(Qt::gray);
     damagedXmp.setText(QStringLiteral("XML:com.adobe.xmp"), QStringLiteral("<x:xmpmeta><rdf:RDF"));
     ASSERT_TRUE(damagedXmp.save(Path("xmp-abime.png"), "png"));
