@@ -62,6 +62,8 @@ struct PreviewWindow::Picture {
     QImage shown;
     QImage clean;
     CaptionedImage captioned;
+    // What the run would warn of the text on this image, in its words.
+    std::vector<PairWarning> warnings;
 };
 
 PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch, PictureDrawer draw)
@@ -388,6 +390,7 @@ void PreviewWindow::StartPicture()
                                   text = pairs_[pairIndex_].text, settings = settings_, draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
         picture.shown = draw(image, picture.clean, text, settings.overlay);
+        picture.warnings = PairCaptionWarnings(image, text, settings.overlay);
         return picture;
     }).then(this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
         OnPictureMade(list, pair, changes, std::move(picture));
@@ -407,8 +410,7 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, unsigned chan
         exactWatch_(picture.captioned.fields, shown);
     if (!shown)
         return;
-    if (pictured_ != pair)
-        line_->SetLine(PairLine(ImagePathShown()));
+    line_->SetLine(PairLine(ImagePathShown() + WarningsShown(picture.warnings)));
     pictured_ = pair;
     sketched_.reset();
     const QSize imageSize = picture.captioned.image.size();
@@ -434,6 +436,15 @@ void PreviewWindow::UpdateButtons()
 QString PreviewWindow::ImagePathShown() const
 {
     return TextFromUtf8(pairs_[pairIndex_].imagePath);
+}
+
+// After the path, so that the line's middle, elided first, is the path's.
+QString PreviewWindow::WarningsShown(const std::vector<PairWarning>& warnings)
+{
+    QStringList words;
+    for (const PairWarning warning : warnings)
+        words << CaptionWarningText(warning);
+    return words.isEmpty() ? QString() : QStringLiteral(" — ") + words.join(QStringLiteral(", "));
 }
 
 QString PreviewWindow::PairLine(const QString& about) const

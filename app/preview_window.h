@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ElidedLabel;
 class PreviewPicture;
@@ -128,6 +129,8 @@ private:
     QString ImagePathShown() const;
     // "n / count : " and `about`, for the pair shown.
     QString PairLine(const QString& about) const;
+    // « — texte coupé par le bord droit » and the like, or nothing.
+    static QString WarningsShown(const std::vector<PairWarning>& warnings);
 
     ImageLoader loadImage_;
     SketchLoader loadSketch_;

@@ -153,6 +153,30 @@ TEST_P(PreviewPixelsTest, AreThoseOfTheOutputScaled)
     EXPECT_EQ(unwritten, expectedFiles);
 }
 
+// The preview never shows a caption lost off the picture as if it were there: its
+// line gives the run's warning, follows the fields, and is plain again once the
+// text is back in view.
+TEST_F(PreviewTest, LineSaysWhatOfTheTextCannotBeSeen)
+{
+    const QString image = Path("photo.png");
+    ASSERT_TRUE(WriteImage(MakePicture(240, 120, 96), image, "png"));
+    WriteListOf(Line("photo.png"));
+    PreviewWindow& preview = OpenFromMenu();
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1").arg(image)));
+    Control<QLineEdit>("IDC_POSX")->setText("2000");
+    EXPECT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1 — texte hors de l'image").arg(image)));
+    Control<QLineEdit>("IDC_POSX")->setText("-10");
+    Control<QLineEdit>("IDC_POSY")->setText("115");
+    EXPECT_TRUE(LineBecomes(
+        preview, QStringLiteral("1 / 1 : %1 — texte coupé par le bord gauche, texte coupé par le bord du bas").arg(image)));
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("0");
+    EXPECT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1 — texte trop petit pour être dessiné").arg(image)));
+    Control<QLineEdit>("IDC_POSX")->setText("10");
+    Control<QLineEdit>("IDC_POSY")->setText("10");
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("8");
+    EXPECT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1").arg(image)));
+}
+
 // Larger than the picture in both directions: each picture pixel is made of several
 // image pixels, and the text crosses the edges of their areas.
 bool WriteLargeJpeg(const QString& path)
