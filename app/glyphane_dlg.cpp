@@ -151,8 +151,9 @@ void CGlyphaneDlg::CreateControls()
     m_progress = Place(new RunProgressBar(this), units, {71, 175, 243, 14}, "IDC_PROGRESS");
     m_posX = PlaceNumberField(new NumberField(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
     m_posY = PlaceNumberField(new NumberField(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
+    m_sizeFilter = new DigitKeyFilter(this);
     m_textSize =
-        PlaceNumberField(new NumberField(digitFilter, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
+        PlaceNumberField(new NumberField(m_sizeFilter, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
     m_textColor = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
     m_textColor->setAutoDefault(false);
     auto* colorLabel = Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
@@ -182,6 +183,15 @@ void CGlyphaneDlg::CreatePreview()
         connect(field, &QLineEdit::textChanged, this, &CGlyphaneDlg::UpdatePreview);
     connect(m_textColor, &ColorButton::ColorChanged, this, &CGlyphaneDlg::UpdatePreview);
     connect(m_preview, &PreviewWindow::TextPlaced, this, &CGlyphaneDlg::OnTextPlaced);
+    connect(m_preview, &PreviewWindow::TextLookChanged, this, &CGlyphaneDlg::OnTextLookChanged);
+}
+
+// A size in percent of the shorter side is a few units, 3.5 as often as 3: the
+// size field then takes a typed decimal point.
+void CGlyphaneDlg::OnTextLookChanged()
+{
+    const PreviewSettings fields = Fields();
+    m_sizeFilter->SetPointAllowed(fields.overlay.sizeUnit == SizeUnit::kPercentOfShorterSide);
 }
 
 PreviewSettings CGlyphaneDlg::Fields() const
@@ -396,20 +406,15 @@ void CGlyphaneDlg::StopTheRunAndEnd()
 // The window says nothing of single pairs while a run goes on; once it is over, a
 // run that left some images without their text must not look like one that wrote
 // them all, and one that wrote some short of what they should carry (their
-// metadata, a synced name) says so too. The details name each pair, as
-// glyphane-batch does: the warnings, then the failures.
+// metadata, a synced name, its caption in view) says so too. The details name each
+// pair with its number, in list order, as glyphane-batch does.
 void CGlyphaneDlg::ShowRunSummary(const RunOutcome& outcome)
 {
     if (outcome.failedPairs.empty() && outcome.warnedPairs.empty())
         return;
-    QStringList details;
-    for (const WarnedPair& warned : outcome.warnedPairs)
-        details.append(DescribeWarning(warned));
-    for (const FailedPair& failed : outcome.failedPairs)
-        details.append(DescribeFailure(failed));
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), SummaryText(outcome),
                     QMessageBox::Ok, this);
-    box.setDetailedText(details.join(QLatin1Char('\n')));
+    box.setDetailedText(PairsOfNote(outcome).join(QLatin1Char('\n')));
     box.exec();
 }
 

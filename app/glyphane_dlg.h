@@ -11,6 +11,7 @@
 #include <optional>
 
 class CEditWithDAD;
+class DigitKeyFilter;
 class ColorButton;
 class QLabel;
 class QLineEdit;
@@ -68,6 +69,7 @@ private:
     PreviewSettings Fields() const;
     void UpdatePreview();
     void OnTextPlaced(QPoint offset);
+    void OnTextLookChanged();
     void OnInitDialog();
     void OnAboutBox();
     void OnBnClickedRun();
@@ -84,6 +86,7 @@ private:
     QLineEdit* m_posX = nullptr;
     QLineEdit* m_posY = nullptr;
     QLineEdit* m_textSize = nullptr;
+    DigitKeyFilter* m_sizeFilter = nullptr;  // the size field's: a point in percent
     ColorButton* m_textColor = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_run = nullptr;

@@ -112,7 +112,10 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(picture_, &PreviewPicture::PixelPointed, this,
             [this](QPoint pixel) { emit TextPlaced(look_->OffsetPlacingAt(pixel, picture_->ImageSize())); });
-    connect(look_, &TextLookPanel::Changed, this, [this] { SetSettings(settings_); });
+    connect(look_, &TextLookPanel::Changed, this, [this] {
+        SetSettings(settings_);
+        emit TextLookChanged();
+    });
     connect(picture_, &PreviewPicture::Resized, this, &PreviewWindow::RequestPicture);
 }
 

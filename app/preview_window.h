@@ -92,6 +92,8 @@ public:
 
 signals:
     void TextPlaced(QPoint offset);
+    // A setting of the text's look panel changed (ApplyTextLook gives it).
+    void TextLookChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

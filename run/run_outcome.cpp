@@ -76,3 +76,23 @@ QString DescribeWarning(const WarnedPair& warned)
         return QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(TextFromUtf8(warned.pair.imagePath));
     return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(warned.pair.imagePath));
 }
+
+QStringList PairsOfNote(const RunOutcome& outcome)
+{
+    // Both lists are in list order already: merged, pair by pair.
+    QStringList lines;
+    auto failed = outcome.failedPairs.begin();
+    auto warned = outcome.warnedPairs.begin();
+    while (failed != outcome.failedPairs.end() || warned != outcome.warnedPairs.end()) {
+        const bool failureFirst = warned == outcome.warnedPairs.end()
+                                  || (failed != outcome.failedPairs.end() && failed->pairNumber <= warned->pairNumber);
+        if (failureFirst) {
+            lines << QStringLiteral("paire %1 : %2").arg(failed->pairNumber).arg(DescribeFailure(*failed));
+            ++failed;
+        } else {
+            lines << QStringLiteral("paire %1 : %2").arg(warned->pairNumber).arg(DescribeWarning(*warned));
+            ++warned;
+        }
+    }
+    return lines;
+}

@@ -4,6 +4,7 @@
 #include "glyphane/image_text_pair.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <vector>
@@ -78,6 +79,10 @@ QString DescribeFailure(const FailedPair& failed);
 // cannot all be seen « texte hors de l'image : « <image path> » » and the like
 // (CaptionWarningText).
 QString DescribeWarning(const WarnedPair& warned);
+
+// Every failed and warned pair as the user reads it, « paire N : » and its
+// description, in list order; a pair's failure before its warnings.
+QStringList PairsOfNote(const RunOutcome& outcome);
 
 // What a warning of the text says, without the image: « texte hors de l'image »,
 // « texte coupé par le bord droit », « texte trop petit pour être dessiné »...

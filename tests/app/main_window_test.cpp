@@ -1,12 +1,14 @@
 #include "app/about_dlg.h"
 #include "app/color_button.h"
 #include "app/color_palette.h"
+#include "app/text_look_panel.h"
 #include "modal_watch.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -79,6 +81,33 @@ TEST_F(WindowTest, NumberFieldsRefuseTypedNonDigitsButTakePastesAsTheyAre)
         QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_EQ(field->text(), "12,") << id;
     }
+}
+
+// A size in percent of the shorter side is typed with its decimals (3.5 %), where
+// a size in points, like x and y, takes digits only.
+TEST_F(WindowTest, SizeFieldTakesATypedPointOnlyInPercent)
+{
+    auto* size = Control<QLineEdit>("IDC_TEXTSIZE");
+    auto* unit = Window().findChild<TextLookPanel*>()->findChild<QComboBox*>();
+    ASSERT_NE(unit, nullptr);
+    const auto typed = [&](const char* keys) {
+        size->setFocus();
+        size->clear();
+        QTest::keyClicks(size, keys);
+        return size->text();
+    };
+    EXPECT_EQ(typed("3.5"), "35");
+    unit->setCurrentIndex(1);
+    EXPECT_EQ(typed("3.5"), "3.5");
+    EXPECT_EQ(typed("3,5a"), "35");
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "10");
+    auto* x = Control<QLineEdit>("IDC_POSX");
+    x->setFocus();
+    x->clear();
+    QTest::keyClicks(x, "1.5");
+    EXPECT_EQ(x->text(), "15");
+    unit->setCurrentIndex(0);
+    EXPECT_EQ(typed("3.5"), "35");
 }
 
 TEST_F(WindowTest, EveryTextShowsWhole)

@@ -231,7 +231,8 @@ void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
 class SummaryTest : public WindowRunTest, public ::testing::WithParamInterface<SummaryCase> {};
 
 // A run in which some pairs failed ends with one box, which names each failed pair
-// as glyphane-batch does, in list order, after the pairs written with a warning;
+// and each pair written with a warning as glyphane-batch does: by number, in list
+// order, failures and warnings together;
 // a run that wrote everything with nothing to warn of ends silent.
 TEST_P(SummaryTest, RunEndsWithOneBoxNamingTheFailedPairs)
 {
@@ -280,19 +281,19 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"NoneFailed", {"a.png", "a.png"}, "", {}},
         SummaryCase{"SomeFailed", {"absente.png", "a.png", "folder.png", "pas-une-image.png"},
                     "3 images sur 4 n'ont pas été incrustées.",
-                    {"image illisible (introuvable) : « %1/absente.png »",
-                     "fichier non écrit (est un dossier) : « %1/folder.png_txt.png »",
-                     "image illisible (format non reconnu) : « %1/pas-une-image.png »"}},
+                    {"paire 1 : image illisible (introuvable) : « %1/absente.png »",
+                     "paire 3 : fichier non écrit (est un dossier) : « %1/folder.png_txt.png »",
+                     "paire 4 : image illisible (format non reconnu) : « %1/pas-une-image.png »"}},
         SummaryCase{"AllFailed", {"absente.png"}, "1 images sur 1 n'ont pas été incrustées.",
-                    {"image illisible (introuvable) : « %1/absente.png »"}},
+                    {"paire 1 : image illisible (introuvable) : « %1/absente.png »"}},
         SummaryCase{"WrittenWithAWarning", {"a.png", "xmp-abime.png"},
                     "Toutes les images ont été incrustées, avec 1 avertissement.",
-                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »"}},
-        SummaryCase{"FailedAndWarned", {"absente.png", "xmp-abime.png", "xmp-abime.png"},
+                    {"paire 2 : métadonnées illisibles ignorées : « %1/xmp-abime.png »"}},
+        SummaryCase{"FailedAndWarned", {"xmp-abime.png", "absente.png", "xmp-abime.png"},
                     "1 images sur 3 n'ont pas été incrustées.",
-                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »",
-                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »",
-                     "image illisible (introuvable) : « %1/absente.png »"}}),
+                    {"paire 1 : métadonnées illisibles ignorées : « %1/xmp-abime.png »",
+                     "paire 2 : image illisible (introuvable) : « %1/absente.png »",
+                     "paire 3 : métadonnées illisibles ignorées : « %1/xmp-abime.png »"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How the user answers the question asked when the window is closed during a run.

@@ -547,11 +547,11 @@ TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
 // Once, before the count, on standard error: standard output keeps one pair a line.
 TEST_F(BatchTest, DryRunShowsTheTextsSettingsOnceAsTheOptionsTakeThem)
 {
-    const Outcome outcome = Batch({"--dry-run", "-x", "12,5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
+    const Outcome outcome = Batch({"--dry-run", "-x", "12.5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
                                    "--outline", "1.5,#FF0000", "--shadow", "--box", "#0000FF80", "--opacity", "60",
                                    List("/p/a.jpg Un\n/p/b.jpg Deux\n")});
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12,5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
+    EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12.5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
                                           "\"anchor\": \"bottom-right\", \"outline\": \"1.5,#FF0000\", \"shadow\": true, "
                                           "\"box\": \"#0000FF80\", \"opacity\": 60}\n"
                                           "2 paires image/texte trouvées\n"));
@@ -567,17 +567,23 @@ TEST_F(BatchTest, ReadsTheSizeWithAPointUnderAFrenchLocale)
     ::freelocale(french);
     const QString image = Picture("a.png");
     const QString list = List(image.toStdString() + " Texte\n");
-    const auto captioned = [&](const QString& size, const QString& locale) {
+    const auto batch = [&](const QString& size, const QString& locale) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", locale);
         process.setProcessEnvironment(environment);
-        EXPECT_EQ(Batch(process, {"-s", size, list}).exitCode, 0);
+        return Batch(process, {"-s", size, list}).exitCode;
+    };
+    const auto captioned = [&](const QString& size, const QString& locale) {
+        EXPECT_EQ(batch(size, locale), 0);
         return ReadBack(image + "_txt.png");
     };
     const QImage at12 = captioned("12", "C");
-    ASSERT_NE(captioned("12.5", "C"), at12) << "half a point must show for this test to tell anything";
-    EXPECT_EQ(captioned("12,5", "fr_FR.UTF-8"), at12);
+    const QImage at12AndAHalf = captioned("12.5", "C");
+    ASSERT_NE(at12AndAHalf, at12) << "half a point must show for this test to tell anything";
+    EXPECT_EQ(captioned("12.5", "fr_FR.UTF-8"), at12AndAHalf);
+    // The French decimal comma is no number of glyphane-batch's, whatever the locale.
+    EXPECT_EQ(batch("12,5", "fr_FR.UTF-8"), 2);
 }
 
 // The shares of a list, each from its own process as a scheduler would start

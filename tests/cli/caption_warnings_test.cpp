@@ -52,6 +52,26 @@ TEST_P(BatchSightTest, NamesThePairAndExitsWithZero)
 INSTANTIATE_TEST_SUITE_P(Captions, BatchSightTest, ::testing::ValuesIn(kSightCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Failures and warnings are one list, in the list's order.
+TEST(BatchPairsOfNote, AreNamedInListOrder)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("photo.png");
+    ASSERT_TRUE(WriteImage(MakePicture(kSightPictureWidth, kSightPictureHeight, 96), image, "png"));
+    const QString missing = dir.filePath("absente.png");
+    const QString list = dir.filePath("liste.txt");
+    ASSERT_TRUE(WriteList(list, image.toStdString() + " Une légende bien trop longue pour cette image\n"
+                                    + missing.toStdString() + " Texte\n" + image.toStdString() + " Texte\n"));
+    const Batched batched = RunBatch({"-j", "2", "-x", "-20", list});
+    EXPECT_EQ(batched.exitCode, 1);
+    EXPECT_EQ(batched.err.toStdString(), QStringLiteral("paire 1 : texte coupé par le bord gauche : « %1 »\n"
+                                          "paire 1 : texte coupé par le bord droit : « %1 »\n"
+                                          "paire 2 : image illisible (introuvable) : « %2 »\n"
+                                          "paire 3 : texte coupé par le bord gauche : « %1 »\n")
+                                             .arg(image, missing)
+                                             .toStdString());
+}
+
 struct RefusedNumber {
     const char* name;
     const char* option;
