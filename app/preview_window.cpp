@@ -3,6 +3,7 @@
 #include "app/elided_label.h"
 #include "app/frame_extents.h"
 #include "app/preview_picture.h"
+#include "app/preview_keys.h"
 #include "app/preview_placement.h"
 #include "app/text_look_panel.h"
 #include "app/zoom_controls.h"
@@ -18,6 +19,7 @@
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -79,7 +81,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     line_->setObjectName(QStringLiteral("PreviewLine"));
     previous_ = new QPushButton(QStringLiteral("Précédent"), this);
     next_ = new QPushButton(QStringLiteral("Suivant"), this);
-    // The window keeps the keyboard, so that Left and Right always step.
+    // The window keeps the keyboard: the buttons' own keys are PreviewKeys'.
     for (QPushButton* button : {previous_, next_})
         button->setFocusPolicy(Qt::NoFocus);
     setFocusPolicy(Qt::StrongFocus);
@@ -108,6 +110,8 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     connect(&standIn_, &QTimer::timeout, this, &PreviewWindow::ShowStandIn);
     connect(&typingPause_, &QTimer::timeout, this, &PreviewWindow::RequestPicture);
 
+    new PreviewKeys(*this, {[this](int pairs) { Step(pairs); }, [this] { GoTo(0); },
+                            [this] { GoTo(pairs_.empty() ? 0 : pairs_.size() - 1); }});
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(picture_, &PreviewPicture::PixelPointed, this,
@@ -205,16 +209,6 @@ void PreviewWindow::hideEvent(QHideEvent* event)
     ClearPicture();
 }
 
-void PreviewWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Left)
-        Step(-1);
-    else if (event->key() == Qt::Key_Right)
-        Step(1);
-    else
-        QWidget::keyPressEvent(event);
-}
-
 // Until the new list is read, the line and the picture still show the same pair of
 // the old one.
 void PreviewWindow::OpenList()
@@ -249,13 +243,19 @@ void PreviewWindow::OnListOpened(std::optional<PairList> pairs)
     ShowPair();
 }
 
+// A step past either end stops there, so that Page Down near the end goes to the last.
 void PreviewWindow::Step(int pairs)
 {
     const auto index = static_cast<std::ptrdiff_t>(pairIndex_) + pairs;
-    if (index < 0 || index >= static_cast<std::ptrdiff_t>(pairs_.size()))
+    GoTo(static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(index, 0, std::max<std::ptrdiff_t>(0, std::ssize(pairs_) - 1))));
+}
+
+void PreviewWindow::GoTo(std::size_t pair)
+{
+    if (pair >= pairs_.size() || pair == pairIndex_)
         return;
     seekingReadable_ = false;
-    pairIndex_ = static_cast<std::size_t>(index);
+    pairIndex_ = pair;
     UpdateButtons();
     ShowPair();
 }

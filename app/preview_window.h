@@ -25,7 +25,8 @@ class TextLookPanel;
 // image scaled to fit the window with the text drawn as the run would draw it
 // (DrawPreview), and under it a line naming the pair or saying what went wrong. It
 // opens on the first pair whose image can be read; "Précédent" and "Suivant", or the
-// Left and Right keys, step through the list.
+// Left and Right keys whatever control has the focus, step through the list, Home
+// and End go to its ends, Page Up and Page Down ten pairs at a time (PreviewKeys).
 //
 // It writes nothing. Images are decoded off the UI thread, one at a time, the last
 // asked for first; the pictures of those seen are kept (KeptImages), so that going
@@ -98,7 +99,6 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Picture;
@@ -107,6 +107,7 @@ private:
     void OpenList();
     void OnListOpened(std::optional<PairList> pairs);
     void Step(int pairs);
+    void GoTo(std::size_t pair);
     void ShowPair();
     // Shows what stands in for the pair's exact picture until it is made.
     void ShowSketch(QImage sketch);

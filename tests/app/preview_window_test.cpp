@@ -153,6 +153,85 @@ TEST_P(PreviewPixelsTest, AreThoseOfTheOutputScaled)
     EXPECT_EQ(unwritten, expectedFiles);
 }
 
+// A list long enough to page through, of one small image.
+class PreviewKeysTest : public PreviewTest {
+protected:
+    static constexpr int kPairs = 25;
+
+    PreviewWindow& OpenOnList()
+    {
+        EXPECT_TRUE(WriteImage(MakePicture(240, 120, 96), Path("a.png"), "png"));
+        std::string lines;
+        for (int i = 0; i < kPairs; ++i)
+            lines += Line("a.png");
+        WriteListOf(lines);
+        PreviewWindow& preview = OpenFromMenu();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&preview));
+        EXPECT_TRUE(OnPair(preview, 1));
+        return preview;
+    }
+
+    static bool OnPair(const PreviewWindow& preview, int pair)
+    {
+        const QString shown = QStringLiteral("%1 / %2 : ").arg(pair).arg(kPairs);
+        return QTest::qWaitFor([&] { return LineOf(preview)->text().startsWith(shown); }, kSettleMs);
+    }
+
+    static OverlayFields Look(const PreviewWindow& preview)
+    {
+        OverlayFields fields;
+        preview.ApplyTextLook(fields);
+        return fields;
+    }
+};
+
+// Whatever control of the preview has the focus, reached with Tab as a user
+// reaches it, Left and Right step through the list and change no setting: an
+// anchor button with the focus no longer moves the anchor.
+TEST_F(PreviewKeysTest, LeftAndRightStepWhicheverControlHasTheFocus)
+{
+    PreviewWindow& preview = OpenOnList();
+    const OverlayFields look = Look(preview);
+    QList<QWidget*> reached;
+    for (QWidget* focused = QApplication::focusWidget(); focused != nullptr && !reached.contains(focused);
+         focused = QApplication::focusWidget()) {
+        reached << focused;
+        QTest::keyClick(focused, Qt::Key_Right);
+        EXPECT_TRUE(OnPair(preview, 2)) << focused->metaObject()->className() << " "
+                                        << focused->accessibleName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_TRUE(OnPair(preview, 1)) << focused->metaObject()->className() << " "
+                                        << focused->accessibleName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        EXPECT_EQ(Look(preview), look) << focused->metaObject()->className();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    // The window itself, the nine anchor buttons and the panel's other controls.
+    const auto anchors = std::count_if(reached.begin(), reached.end(), [](const QWidget* widget) {
+        return widget->accessibleName().startsWith(QStringLiteral("Ancrage"));
+    });
+    EXPECT_EQ(anchors, 9);
+    EXPECT_GE(reached.size(), 9 + 8);
+}
+
+// Home and End go to the ends of the list, Page Up and Page Down ten pairs at a
+// time, and stop at the ends.
+TEST_F(PreviewKeysTest, HomeEndAndPagesMoveThroughTheList)
+{
+    PreviewWindow& preview = OpenOnList();
+    struct Press {
+        Qt::Key key;
+        int pair;
+    };
+    const Press presses[] = {{Qt::Key_PageDown, 11}, {Qt::Key_PageDown, 21}, {Qt::Key_PageDown, 25},
+                             {Qt::Key_PageUp, 15},   {Qt::Key_Home, 1},      {Qt::Key_PageUp, 1},
+                             {Qt::Key_End, 25},      {Qt::Key_Right, 25},    {Qt::Key_Left, 24}};
+    for (const Press& press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        EXPECT_TRUE(OnPair(preview, press.pair)) << QKeySequence(press.key).toString().toStdString();
+    }
+}
+
 // The preview never shows a caption lost off the picture as if it were there: its
 // line gives the run's warning, follows the fields, and is plain again once the
 // text is back in view.
