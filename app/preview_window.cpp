@@ -101,6 +101,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     layout->addLayout(lineRow);
     layout->addLayout(buttons);
     resize(kInitialSize);
+    wanted_ = kInitialSize;
     UpdateButtons();
     // Changes made in one go, as a click sets both x and y, are shown once.
     standIn_.setSingleShot(true);
@@ -153,12 +154,12 @@ void PreviewWindow::SetRunUnderWay(bool underWay)
     look_->setEnabled(!underWay);
 }
 
+// Each opening is placed anew: the main window may have moved since the last, and
+// the preview must not come back over its fields.
 void PreviewWindow::Present(ParentPlace parent)
 {
-    if (!placed_) {
-        placed_ = true;
+    if (!isVisible())
         PlaceBesideParent(parent);
-    }
     show();
     raise();
     activateWindow();
@@ -180,12 +181,13 @@ void PreviewWindow::PlaceBesideParent(ParentPlace parent)
     const QRect fields(main->mapToGlobal(main->childrenRect().topLeft()), main->childrenRect().size());
     const int frameWidth = frame.left() + frame.right();
     const SideBySide placed =
-        PlaceSideBySide({main->frameGeometry(), fields, parent == ParentPlace::kByProgram}, size().grownBy(frame),
+        PlaceSideBySide({main->frameGeometry(), fields, parent == ParentPlace::kByProgram}, wanted_.grownBy(frame),
                         kNarrowestBesideParent + frameWidth, minimumSizeHint().width() + frameWidth,
                         main->screen()->availableGeometry());
     if (placed.main != main->frameGeometry())
         main->setGeometry(placed.main.marginsRemoved(mainMargins));
     setGeometry(placed.preview.marginsRemoved(frame));
+    placedSize_ = size();
 }
 
 // The window, not the first control of its panel, has the keys when it opens, so
@@ -201,6 +203,10 @@ void PreviewWindow::showEvent(QShowEvent* event)
 void PreviewWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // A size the user gave is asked for again at the next opening; one narrowed to
+    // make room is not kept for an opening that has more.
+    if (size() != placedSize_)
+        wanted_ = size();
     standIn_.stop();
     typingPause_.stop();
     ++list_;

@@ -77,9 +77,9 @@ public:
     // preview may change to make room beside it, or where the user moved it.
     enum class ParentPlace { kByProgram, kByUser };
 
-    // Shows the window, placed beside its parent on the parent's screen the first
-    // time (PlaceSideBySide) and where the user left it after; raises it where it is
-    // already shown.
+    // Shows the window, placed beside its parent on the parent's screen at each
+    // opening (PlaceSideBySide), wherever the parent has moved since; raises it where
+    // it is already shown.
     void Present(ParentPlace parent);
 
     // While a run is under way the text is not placed by a click, and the picture
@@ -160,7 +160,10 @@ private:
     OneTaskAtATime decodes_;
     OneTaskAtATime sketches_;
     OneTaskAtATime pictures_;
-    bool placed_ = false;
+    // The size the preview opens at where there is room: its first, or the user's.
+    QSize wanted_;
+    // The size its last placement gave it.
+    QSize placedSize_;
 
     PreviewPicture* picture_ = nullptr;
     TextLookPanel* look_ = nullptr;
