@@ -538,7 +538,15 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     }
     ASSERT_TRUE(WriteList(Path("liste.txt"), lines));
     HeldDecodes decodes;
+    // The image stepped back to last is decoded at once the first time, and held the
+    // second, so that it is seen being decoded again: a small image's decode could
+    // otherwise end within the key press.
+    const int lastStepped = kImages - 1 - kKept;
+    decodes.held = {Path(QStringLiteral("%1.jpg").arg(lastStepped))};
+    decodes.released.release();
     PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    // Before the preview waits for its decodes, whatever the test came to.
+    const auto releaseAll = qScopeGuard([&] { decodes.released.release(kImages); });
     const PreviewSettings settings{Path("liste.txt"), {"20", "30", "24", MakeColorRef(255, 0, 0)}};
     preview.SetSettings(settings);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
@@ -570,7 +578,8 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     EXPECT_EQ(decodes.Decoded().size(), kImages);
     QTest::keyClick(&preview, Qt::Key_Left);
     EXPECT_TRUE(picture->Shown().isNull());
-    EXPECT_TRUE(PictureBecomes(preview, exactPictureOf(kImages - 1 - kKept)));
+    decodes.released.release();
+    EXPECT_TRUE(PictureBecomes(preview, exactPictureOf(lastStepped)));
     EXPECT_EQ(decodes.Decoded().size(), kImages + 1);
 }
 
