@@ -7,6 +7,7 @@
 #include "app/digit_key_filter.h"
 #include "app/discard_qt_settings.h"
 #include "app/edit_with_dad.h"
+#include "app/elided_label.h"
 #include "app/frame_extents.h"
 #include "app/input_blocker.h"
 #include "app/list_file_chooser.h"
@@ -15,6 +16,7 @@
 #include "app/preview_window.h"
 #include "app/scoped_cursor.h"
 #include "app/scoped_window_cursor.h"
+#include "app/text_look_summary.h"
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
 #include "app/ui_thread_reporter.h"
@@ -160,6 +162,10 @@ void CGlyphaneDlg::CreateControls()
     m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, {273, 48, 41, 13},
                      "IDC_BROWSE");
     m_status = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
+    // Between the colour's row and the run's step: hidden while the preview's panel
+    // is as it starts, so that the window is the template's.
+    m_textLook = Place(new ElidedLabel(this), units, {7, 133, 307, 8}, "IDC_TEXTLOOK");
+    m_textLook->hide();
 
     // Screen readers name a control after the label whose buddy it is. The labels
     // have no mnemonic, so nothing else changes; x and y share one label.
@@ -181,6 +187,8 @@ void CGlyphaneDlg::CreatePreview()
     m_preview = new PreviewWindow(this);
     for (QLineEdit* field : {static_cast<QLineEdit*>(m_listFile), m_posX, m_posY, m_textSize})
         connect(field, &QLineEdit::textChanged, this, &CGlyphaneDlg::UpdatePreview);
+    // A size in percent is shown with the panel's settings.
+    connect(m_textSize, &QLineEdit::textChanged, this, &CGlyphaneDlg::ShowTextLook);
     connect(m_textColor, &ColorButton::ColorChanged, this, &CGlyphaneDlg::UpdatePreview);
     connect(m_preview, &PreviewWindow::TextPlaced, this, &CGlyphaneDlg::OnTextPlaced);
     connect(m_preview, &PreviewWindow::TextLookChanged, this, &CGlyphaneDlg::OnTextLookChanged);
@@ -192,6 +200,15 @@ void CGlyphaneDlg::OnTextLookChanged()
 {
     const PreviewSettings fields = Fields();
     m_sizeFilter->SetPointAllowed(fields.overlay.sizeUnit == SizeUnit::kPercentOfShorterSide);
+    ShowTextLook();
+}
+
+// What rules the run is in sight where it starts, preview open or not.
+void CGlyphaneDlg::ShowTextLook()
+{
+    const QString summary = TextLookSummary(Fields().overlay);
+    m_textLook->SetLine(summary);
+    m_textLook->setVisible(!summary.isEmpty());
 }
 
 PreviewSettings CGlyphaneDlg::Fields() const

@@ -12,6 +12,7 @@
 
 class CEditWithDAD;
 class DigitKeyFilter;
+class ElidedLabel;
 class ColorButton;
 class QLabel;
 class QLineEdit;
@@ -70,6 +71,7 @@ private:
     void UpdatePreview();
     void OnTextPlaced(QPoint offset);
     void OnTextLookChanged();
+    void ShowTextLook();
     void OnInitDialog();
     void OnAboutBox();
     void OnBnClickedRun();
@@ -89,6 +91,7 @@ private:
     DigitKeyFilter* m_sizeFilter = nullptr;  // the size field's: a point in percent
     ColorButton* m_textColor = nullptr;
     QLabel* m_status = nullptr;
+    ElidedLabel* m_textLook = nullptr;  // the panel's settings that are not at start
     QPushButton* m_run = nullptr;
     QPushButton* m_browse = nullptr;
     PreviewWindow* m_preview = nullptr;  // hidden until asked for

@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -108,6 +110,43 @@ TEST_F(WindowTest, SizeFieldTakesATypedPointOnlyInPercent)
     EXPECT_EQ(x->text(), "15");
     unit->setCurrentIndex(0);
     EXPECT_EQ(typed("3.5"), "35");
+}
+
+// The preview's settings rule the run with the preview closed: the main window shows
+// those that are not at their start value in one line under its fields, and nothing
+// while they all are.
+TEST_F(WindowTest, ShowsThePanelsSettingsThatRuleTheRun)
+{
+    auto* line = Control<QLabel>("IDC_TEXTLOOK");
+    auto* panel = Window().findChild<TextLookPanel*>();
+    EXPECT_FALSE(line->isVisible());
+    const auto button = [&](const QString& name) {
+        for (QAbstractButton* candidate : panel->findChildren<QAbstractButton*>()) {
+            if (candidate->accessibleName() == name || candidate->text() == name)
+                return candidate;
+        }
+        ADD_FAILURE() << name.toStdString();
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    QTest::mouseClick(button("Ancrage en bas à droite"), Qt::LeftButton);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), "Ancrage : bas à droite");
+    panel->findChild<QComboBox*>()->setCurrentIndex(1);
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("3");
+    panel->findChild<QDoubleSpinBox*>()->setValue(2);
+    EXPECT_EQ(line->text(), "Ancrage : bas à droite · 3 % du petit côté · contour 2 px");
+    QTest::mouseClick(button("Om&bre"), Qt::LeftButton);
+    QTest::mouseClick(button("&Fond"), Qt::LeftButton);
+    EXPECT_EQ(line->text(), "Ancrage : bas à droite · 3 % du petit côté · contour 2 px · ombre · fond");
+    EXPECT_LE(line->y() + line->height(), Control<QLabel>("IDC_STATUS")->y());
+
+    QTest::mouseClick(button("Ancrage en haut à gauche"), Qt::LeftButton);
+    panel->findChild<QComboBox*>()->setCurrentIndex(0);
+    panel->findChild<QDoubleSpinBox*>()->setValue(0);
+    QTest::mouseClick(button("Om&bre"), Qt::LeftButton);
+    EXPECT_EQ(line->text(), "fond");
+    QTest::mouseClick(button("&Fond"), Qt::LeftButton);
+    EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(WindowTest, EveryTextShowsWhole)
