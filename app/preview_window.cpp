@@ -433,7 +433,8 @@ void PreviewWindow::ShowRefusedImage(const FailureReason& refusal)
     pictured_.reset();
     ClearPicture();
     line_->SetLine(
-        PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable, refusal})));
+        PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable, refusal})),
+        ElidedLabel::Fit::kWrapped);
 }
 
 void PreviewWindow::UpdateButtons()

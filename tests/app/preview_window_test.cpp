@@ -875,6 +875,32 @@ INSTANTIATE_TEST_SUITE_P(Refusals, PreviewRefusalTest,
                                            RefusedImage{"TooLargeJpeg", WriteTooLargeJpeg}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Why an image is refused is read whole: the line wraps over as many lines as the
+// preview's width needs, the long path with it, and the preview keeps its width.
+TEST_F(PreviewTest, LineOfARefusedImageWrapsAndShowsTheReasonWhole)
+{
+    const QString folder = Path(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString image = folder + "/endommagee.jpg";
+    ASSERT_TRUE(WriteDamagedJpeg(image));
+    WriteListOf(image.toStdString() + " Texte\n");
+    PreviewWindow& preview = OpenFromMenu();
+    preview.resize(420, preview.height());
+    const int width = preview.width();
+    const QString verdict = QStringLiteral("1 / 1 : image illisible (endommagée ou tronquée) : « %1 »").arg(image);
+    ASSERT_TRUE(LineBecomes(preview, verdict));
+    QLabel* line = LineOf(preview);
+    const int lines = line->heightForWidth(line->width()) / line->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->height() >= line->heightForWidth(line->width()); }, kSettleMs))
+        << line->height() << " for " << line->heightForWidth(line->width());
+    EXPECT_EQ(preview.width(), width);
+    // Every character painted: the text wrapped over the label's width fits its height.
+    const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, line->contentsRect().width(), 1 << 20),
+                                                          Qt::TextWrapAnywhere, verdict);
+    EXPECT_LE(needed.height(), line->contentsRect().height());
+}
+
 // Pairs 2 and 4 cannot be read: the preview opens on pair 3, the first it can show.
 TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)
 {
