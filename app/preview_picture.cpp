@@ -28,6 +28,12 @@ constexpr int kLoupeInset = 8;
 // pan makes nothing again.
 constexpr int kPanMarginDivisor = 4;
 constexpr int kWheelStep = 120;
+// As Eye of GNOME pans (eog-scroll-view.c): a notch of the wheel moves half its page
+// increment, which is half the view, and a scroll bar's arrow 32 screen pixels.
+// Qt's own scroll bars would move three of their single steps a notch, which at
+// one device pixel a step crosses a photograph in hundreds of notches.
+constexpr int kNotchesPerView = 4;
+constexpr int kArrowStep = 32;
 
 QBrush CheckerBrush()
 {
@@ -238,6 +244,8 @@ void PreviewPicture::LayOutScrollBars()
     vertical_->setRange(0, std::max(0, picture.height() - deviceView.height()));
     horizontal_->setPageStep(deviceView.width());
     vertical_->setPageStep(deviceView.height());
+    for (QScrollBar* bar : {horizontal_, vertical_})
+        bar->setSingleStep(qRound(kArrowStep * ratio));
 }
 
 void PreviewPicture::ForgetPixels()
@@ -421,10 +429,14 @@ void PreviewPicture::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
-    const bool across = (event->modifiers() & Qt::ShiftModifier) || event->angleDelta().x() != 0;
-    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
-                      event->buttons(), event->modifiers() & ~Qt::ShiftModifier, event->phase(), event->inverted());
-    QApplication::sendEvent(across ? horizontal_ : vertical_, &plain);
+    const QPoint angle = event->angleDelta();
+    const bool across = (event->modifiers() & Qt::ShiftModifier) || angle.x() != 0;
+    QScrollBar* bar = across ? horizontal_ : vertical_;
+    // A finer wheel (a touchpad's) moves its share of a notch.
+    const int turned = across && angle.x() != 0 ? angle.x() : angle.y();
+    const qint64 moved = qint64{turned} * bar->pageStep() / (kWheelStep * kNotchesPerView);
+    bar->setValue(static_cast<int>(bar->value() - moved));
+    event->accept();
 }
 
 void PreviewPicture::PointAt(QPointF position)

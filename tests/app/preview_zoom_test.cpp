@@ -341,10 +341,26 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
     EXPECT_FALSE(Bar(Qt::Vertical)->isVisible());
 
     Keys(Qt::CTRL | Qt::Key_1);
+    // From the image's top left, where a notch has room at every scale.
+    Bar(Qt::Horizontal)->setValue(0);
+    Bar(Qt::Vertical)->setValue(0);
     const QPoint before = Scrolled();
+    ASSERT_GT(Bar(Qt::Vertical)->maximum(), Bar(Qt::Vertical)->pageStep() / 4 + qRound(32 * Ratio()));
+    ASSERT_GT(Bar(Qt::Horizontal)->maximum(), Bar(Qt::Horizontal)->pageStep() / 4);
+    // A notch pans a quarter of the view, as image viewers do, down or, with Shift,
+    // across; a scroll bar's arrow 32 screen pixels.
     wheel(-1, Qt::NoModifier);
-    EXPECT_GT(Scrolled().y(), before.y());
+    EXPECT_EQ(Scrolled().y(), before.y() + Bar(Qt::Vertical)->pageStep() / 4);
+    EXPECT_EQ(Bar(Qt::Vertical)->pageStep(), qRound(DeviceView().height()));
     EXPECT_EQ(Scrolled().x(), before.x());
+    wheel(-1, Qt::ShiftModifier);
+    EXPECT_EQ(Scrolled().x(), before.x() + Bar(Qt::Horizontal)->pageStep() / 4);
+    wheel(1, Qt::ShiftModifier);
+    EXPECT_EQ(Scrolled().x(), before.x());
+    const QPoint notched = Scrolled();
+    Bar(Qt::Vertical)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(Scrolled().y(), notched.y() + qRound(32 * Ratio()));
+    Bar(Qt::Vertical)->triggerAction(QAbstractSlider::SliderSingleStepSub);
     const QPoint wheeled = Scrolled();
     QTest::mousePress(&picture, Qt::MiddleButton, {}, QPoint(300, 200));
     QTest::mouseMove(&picture, QPoint(250, 170));
