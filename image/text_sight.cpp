@@ -44,6 +44,14 @@ QRectF InkOfLines(const QFontMetricsF& metrics, const QString& text, QPointF ori
 
 }  // namespace
 
+QRectF TextInk(const QImage& image, const QString& text, const QFont& font, QPointF origin)
+{
+    const QFontMetricsF metrics(font, &image);
+    if (!MetricsHold(metrics, EmPixels(image, font)) || !std::isfinite(origin.x()) || !std::isfinite(origin.y()))
+        return {};
+    return InkOfLines(metrics, text, origin);
+}
+
 TextSight SightOfText(const QImage& image, QSize imageSize, const QString& text, const QFont& font, QPointF origin)
 {
     if (text.trimmed().isEmpty())

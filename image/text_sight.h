@@ -23,6 +23,11 @@ struct TextSight {
     friend bool operator==(const TextSight&, const TextSight&) = default;
 };
 
+// The letters' ink of `text` drawn as DrawOverlayText draws it with the top-left
+// corner of its box at `origin`, in image pixels, as the font's metrics give each
+// glyph's ink; empty for a text of only white space, or one the font cannot draw.
+QRectF TextInk(const QImage& image, const QString& text, const QFont& font, QPointF origin);
+
 // The sight of `text` drawn as DrawOverlayText draws it with the top-left corner of
 // its box at `origin`, on an image of `imageSize` pixels whose resolution is
 // `image`'s (a part of it will do). A text of only white space has no ink and is

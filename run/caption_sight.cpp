@@ -35,6 +35,15 @@ std::vector<PairWarning> WarningsOfSight(const TextSight& sight)
 
 }  // namespace
 
+QRectF PairTextInk(const QImage& image, const std::string& text, const OverlayTools& tools)
+{
+    const std::optional<QFont> font = PairFont(tools, image, image.size());
+    if (!font)
+        return {};
+    const QString line = TextFromUtf8(text);
+    return TextInk(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()));
+}
+
 std::vector<PairWarning> CaptionWarnings(const QImage& image, QSize wholeSize, const std::string& text,
                                          const OverlayTools& tools)
 {

@@ -14,5 +14,9 @@
 // where it shows whole, or where it is empty or white space only. A size the run
 // has no font for (0 or less, or past kLargestTextSize) draws nothing: too small
 // or too large.
+// The letters' ink of the pair's text as DrawPairText draws it with `tools` on
+// `image` (TextInk), in its pixels; empty where it draws none.
+QRectF PairTextInk(const QImage& image, const std::string& text, const OverlayTools& tools);
+
 std::vector<PairWarning> CaptionWarnings(const QImage& image, QSize wholeSize, const std::string& text,
                                          const OverlayTools& tools);

@@ -30,6 +30,11 @@ std::vector<PairWarning> PairCaptionWarnings(const QImage& image, const std::str
     return CaptionWarnings(image, image.size(), text, MakeOverlayTools(ParseOverlaySettings(fields)));
 }
 
+QRectF CaptionInk(const QImage& image, const std::string& text, const OverlayFields& fields)
+{
+    return PairTextInk(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
+}
+
 qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields)
 {
     const std::optional<QFont> font = PairFont(MakeOverlayTools(ParseOverlaySettings(fields)), image, image.size());

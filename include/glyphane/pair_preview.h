@@ -46,6 +46,11 @@ QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFi
 std::vector<PairWarning> PairCaptionWarnings(const QImage& image, const std::string& text,
                                              const OverlayFields& fields);
 
+// The letters' ink of the text as CaptionPairImage draws it on `image`, in its
+// pixels, whole, even where the image's edges cut it; empty where it draws none.
+// What a loupe centres on: the reach around it holds room for overhangs.
+QRectF CaptionInk(const QImage& image, const std::string& text, const OverlayFields& fields);
+
 // The height in pixels of a line of text as CaptionPairImage draws it on `image` (the
 // font's points become pixels at the image's resolution); 0 where it draws nothing.
 qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields);

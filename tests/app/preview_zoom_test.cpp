@@ -1,6 +1,7 @@
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
+#include "app/text_look_panel.h"
 #include "app/zoom_ladder.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -290,6 +292,48 @@ INSTANTIATE_TEST_SUITE_P(TextSizes, PreviewLoupeTest,
                                            LoupeCase{"SmallAtActualSize", "8", {Qt::CTRL | Qt::Key_1}, false},
                                            LoupeCase{"LargeFitted", "60", {}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On a tall portrait, a 3 % copyright line at the bottom right has a loupe that
+// shows the whole line, as the run writes it: centred on its ink, not on the room
+// its reach keeps around it, which is taller than the loupe.
+TEST_F(PreviewZoomTest, LoupeShowsEveryInkPixelOfTheLineOnAPortrait)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(1622, 2880, 96), Path("portrait.jpg"), "jpg"));
+    ASSERT_TRUE(WriteList(Path("portrait.txt"), Path("portrait.jpg").toStdString() + " © A. Martin\n"));
+    const OverlayFields fields{.posXText = "30",
+                               .posYText = "30",
+                               .textSizeText = "3",
+                               .textColor = MakeColorRef(255, 255, 255),
+                               .anchor = TextAnchor::kBottomRight,
+                               .sizeUnit = SizeUnit::kPercentOfShorterSide};
+    // Low enough for the line to be under 8 device pixels tall at either scale.
+    preview_.resize(640, 400);
+    // The anchor and the unit are the panel's, as the user sets them.
+    auto* panel = preview_.findChild<TextLookPanel*>();
+    for (QToolButton* button : panel->findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Ancrage en bas à droite")
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    panel->findChild<QComboBox*>()->setCurrentIndex(1);
+    OverlayFields drawn = fields;
+    preview_.ApplyTextLook(drawn);
+    ASSERT_EQ(drawn, fields);
+    preview_.SetSettings({Path("portrait.txt"), fields});
+    preview_.Present(PreviewWindow::ParentPlace::kByUser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
+    const std::optional<PreviewPicture::Loupe> loupe = Picture().ShownLoupe();
+    ASSERT_TRUE(loupe.has_value()) << ::testing::PrintToString(Picture().size());
+
+    RecordingReporter reporter;
+    ASSERT_TRUE(RunOverlay(Path("portrait.txt"), fields, reporter).AllWritten());
+    const QImage output = ReadBack(Path("portrait.jpg_txt.png")).convertToFormat(QImage::Format_RGB32);
+    const QRect ink = ChangedPixels(ReadBack(Path("portrait.jpg")), output);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(loupe->imageRect.contains(ink))
+        << ::testing::PrintToString(loupe->imageRect) << " shows not all of " << ::testing::PrintToString(ink);
+    EXPECT_EQ(Grab(loupe->onScreen), output.copy(loupe->imageRect));
+}
 
 // Ctrl+1 centres 100 % on the text, Ctrl+0 fits again; Ctrl and the wheel step
 // through the ladder keeping the pixel under the pointer where it is; the wheel and
