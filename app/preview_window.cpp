@@ -252,8 +252,9 @@ void PreviewWindow::OnListOpened(std::optional<PairList> pairs)
 // A step past either end stops there, so that Page Down near the end goes to the last.
 void PreviewWindow::Step(int pairs)
 {
-    const auto index = static_cast<std::ptrdiff_t>(pairIndex_) + pairs;
-    GoTo(static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(index, 0, std::max<std::ptrdiff_t>(0, std::ssize(pairs_) - 1))));
+    const std::ptrdiff_t last = std::max<std::ptrdiff_t>(0, std::ssize(pairs_) - 1);
+    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(pairIndex_) + pairs;
+    GoTo(static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(index, 0, last)));
 }
 
 void PreviewWindow::GoTo(std::size_t pair)
