@@ -335,6 +335,34 @@ TEST_F(PreviewZoomTest, LoupeShowsEveryInkPixelOfTheLineOnAPortrait)
     EXPECT_EQ(Grab(loupe->onScreen), output.copy(loupe->imageRect));
 }
 
+// Letters taller than the loupe, on a photograph so tall that they are under 8
+// device pixels fitted: the loupe shows the line's lower part, down to its baseline,
+// and its start, rather than the top of the room around it.
+TEST_F(PreviewZoomTest, LoupeKeepsTheBaselineOfLettersTallerThanItself)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(600, 16000, 96), Path("haute.jpg"), "jpg"));
+    ASSERT_TRUE(WriteList(Path("haute.txt"), Path("haute.jpg").toStdString() + " Texte\n"));
+    const OverlayFields fields{"20", "7000", "180", MakeColorRef(255, 255, 255)};
+    preview_.resize(640, 400);
+    preview_.SetSettings({Path("haute.txt"), fields});
+    preview_.Present(PreviewWindow::ParentPlace::kByUser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
+    const std::optional<PreviewPicture::Loupe> loupe = Picture().ShownLoupe();
+    ASSERT_TRUE(loupe.has_value()) << ::testing::PrintToString(Picture().size());
+
+    RecordingReporter reporter;
+    ASSERT_TRUE(RunOverlay(Path("haute.txt"), fields, reporter).AllWritten());
+    const QImage output = ReadBack(Path("haute.jpg_txt.png")).convertToFormat(QImage::Format_RGB32);
+    const QRect ink = ChangedPixels(ReadBack(Path("haute.jpg")), output);
+    ASSERT_GT(ink.height(), loupe->imageRect.height()) << "letters taller than the loupe";
+    // « Texte » has no descender: its ink ends on the baseline.
+    EXPECT_GE(loupe->imageRect.bottom(), ink.bottom());
+    EXPECT_LT(loupe->imageRect.bottom() - ink.bottom(), loupe->imageRect.height() / 4);
+    EXPECT_LE(loupe->imageRect.left(), ink.left());
+    EXPECT_EQ(Grab(loupe->onScreen), output.copy(loupe->imageRect));
+}
+
 // Ctrl+1 centres 100 % on the text, Ctrl+0 fits again; Ctrl and the wheel step
 // through the ladder keeping the pixel under the pointer where it is; the wheel and
 // a drag with the middle button pan.
