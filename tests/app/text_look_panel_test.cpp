@@ -178,11 +178,14 @@ TEST_F(PanelTest, TheWindowHasTheKeysAndTabReachesThePanel)
     EXPECT_TRUE(preview.findChild<TextLookPanel*>()->isAncestorOf(focused)) << focused->metaObject()->className();
 }
 
-// What a screen reader says of a control: the label it is labelled by, else its name
-// (Qt names a combo box after its current item, whatever its label).
+// What a screen reader names a control by: the name it was given, else the label
+// that labels it (on Linux Qt names a combo box after its current item, and gives
+// its label as a relation), else the name Qt makes of it.
 QString SpokenName(QAccessibleInterface& control)
 {
-    const auto labels = control.relations(QAccessible::Labelled);
+    if (!control.object()->property("accessibleName").toString().isEmpty())
+        return control.text(QAccessible::Name);
+    const auto labels = control.relations(QAccessible::Label);
     if (!labels.isEmpty() && labels.first().first != nullptr)
         return labels.first().first->text(QAccessible::Name);
     return control.text(QAccessible::Name);
@@ -210,7 +213,7 @@ TEST_F(PanelTest, TabFollowsTheRowsAndEveryControlIsNamed)
     const QStringList expected = {"Ancrage en haut à gauche", "Ancrage en haut", "Ancrage en haut à droite",
                                   "Ancrage à gauche", "Ancrage au centre", "Ancrage à droite",
                                   "Ancrage en bas à gauche", "Ancrage en bas", "Ancrage en bas à droite",
-                                  "points", "Contour :", "Couleur du contour", "Opacité :", "Ombre",
+                                  "Taille en :", "Contour :", "Couleur du contour", "Opacité :", "Ombre",
                                   "Fond", "Opacité du fond", "Couleur du fond"};
     EXPECT_EQ(names, expected);
 }
