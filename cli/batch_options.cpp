@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -137,11 +138,53 @@ bool SetColor(BatchOptions& options, const QString& value, QString& error)
     return true;
 }
 
-// "-s 3%": an em of 3 % of each image's shorter side; else points.
-bool SetSize(BatchOptions& options, const QString& value, QString&)
+// A decimal number with a point, signed or not, that a float holds: what the
+// window's fields read from the digits typed, and nothing else, so that « 3,5 »,
+// « 3pct » or « 1e400 » are not taken for some other number without a word.
+bool IsDecimalNumber(const QString& text)
+{
+    static const QRegularExpression kDecimal(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!kDecimal.match(text).hasMatch())
+        return false;
+    const double number = text.toDouble();
+    return std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max();
+}
+
+const QString kDecimalExpected = QStringLiteral("attendu un nombre décimal, avec un point pour les décimales");
+
+bool SetPosition(QString& field, const char* axis, const QString& value, QString& error)
+{
+    if (!IsDecimalNumber(value)) {
+        error = QStringLiteral("position %1 invalide « %2 » : %3 (par exemple 10, -3 ou 12.5)")
+                    .arg(QLatin1String(axis), value, kDecimalExpected);
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool SetPosX(BatchOptions& options, const QString& value, QString& error)
+{
+    return SetPosition(options.overlay.posXText, "x", value, error);
+}
+
+bool SetPosY(BatchOptions& options, const QString& value, QString& error)
+{
+    return SetPosition(options.overlay.posYText, "y", value, error);
+}
+
+// "-s 3%": an em of 3 % of each image's shorter side; else points. A size of 0 or
+// less is a number all the same: the run warns of each pair it draws nothing on.
+bool SetSize(BatchOptions& options, const QString& value, QString& error)
 {
     const bool percent = value.endsWith(QLatin1Char('%'));
-    options.overlay.textSizeText = percent ? value.chopped(1) : value;
+    const QString number = percent ? value.chopped(1) : value;
+    if (!IsDecimalNumber(number)) {
+        error = QStringLiteral("taille invalide « %1 » : %2, suivi ou non de % (par exemple 8, 10.5 ou 3%)")
+                    .arg(value, kDecimalExpected);
+        return false;
+    }
+    options.overlay.textSizeText = number;
     options.overlay.sizeUnit = percent ? SizeUnit::kPercentOfShorterSide : SizeUnit::kPoints;
     return true;
 }
@@ -273,9 +316,9 @@ QJsonValue ShownBox(const BatchOptions& o)
 }
 
 const Option kOptions[] = {
-    {{'x', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posXText = v; return true; },
+    {{'x', nullptr, true}, SetPosX,
      [](const BatchOptions& o) { return QJsonValue(o.overlay.posXText); }},
-    {{'y', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posYText = v; return true; },
+    {{'y', nullptr, true}, SetPosY,
      [](const BatchOptions& o) { return QJsonValue(o.overlay.posYText); }},
     {{'s', nullptr, true}, SetSize,
      [](const BatchOptions& o) {

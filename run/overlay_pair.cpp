@@ -8,6 +8,7 @@
 #include "image/text_anchor.h"
 #include "image/text_drawing.h"
 #include "platform/replacing_file.h"
+#include "run/caption_sight.h"
 #include "png/png_writer.h"
 #include "run/pair_metadata.h"
 
@@ -44,16 +45,6 @@ ImageDecoding DecodePairImage(const ImageTextPair& pair, const RunStop* stop)
     return DecodeImageToDraw(TextFromUtf8(pair.imagePath), stop);
 }
 
-// The top-left of the text's box on the whole image, from x, y and the anchor.
-QPointF TextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
-                   QSize wholeSize)
-{
-    const QPointF offset(settings.posX, settings.posY);
-    if (settings.anchor == TextAnchor::kTopLeft)
-        return offset;
-    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
-}
-
 } // namespace
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
@@ -69,6 +60,15 @@ PairImage LoadPairImage(const ImageTextPair& pair)
     if (!decoding.image)
         return {std::nullopt, std::move(decoding.refusal)};
     return {std::move(decoding.image->pixels), {}};
+}
+
+QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
+                       QSize wholeSize)
+{
+    const QPointF offset(settings.posX, settings.posY);
+    if (settings.anchor == TextAnchor::kTopLeft)
+        return offset;
+    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
 }
 
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize)
@@ -94,7 +94,7 @@ bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTool
     if (!font)
         return true;
     const QString line = TextFromUtf8(text);
-    const QPointF origin = TextOrigin(part, line, *font, tools.settings, where.wholeSize);
+    const QPointF origin = PairTextOrigin(part, line, *font, tools.settings, where.wholeSize);
     return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
 }
 
@@ -104,7 +104,7 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
     if (!font)
         return {};
     const QString line = TextFromUtf8(text);
-    return OverlayTextReach(image, line, *font, TextOrigin(image, line, *font, tools.settings, image.size()),
+    return OverlayTextReach(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()),
                             tools.settings.look);
 }
 
@@ -122,7 +122,7 @@ std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text,
     if (!font)
         return 0;
     const QString line = TextFromUtf8(text);
-    return OverlayTextMemory(pixel, header.size, line, *font, TextOrigin(pixel, line, *font, tools.settings, header.size),
+    return OverlayTextMemory(pixel, header.size, line, *font, PairTextOrigin(pixel, line, *font, tools.settings, header.size),
                              tools.settings.look);
 }
 
@@ -141,6 +141,8 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
         result.blocksLeftOut = metadata.damagedLeftOut;
     }
+    for (const PairWarning warning : CaptionWarnings(image.pixels, image.pixels.size(), pair.text, tools))
+        result.warnings.push_back(warning);
     {
         // A wide outline, the longest part of the drawing, looks at the stop as a
         // decode does: a pair stopped while its text is drawn is given up.

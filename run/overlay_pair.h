@@ -37,6 +37,11 @@ OverlayTools MakeOverlayTools(const OverlaySettings& settings);
 // the image's shorter side. None where that size cannot be drawn.
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize);
 
+// The top-left corner of the text's box on a whole image of `wholeSize`, from x, y
+// and the anchor; `image` (or a part of it) gives the font its resolution.
+QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
+                       QSize wholeSize);
+
 // Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
 // False where the run's stop cut the drawing short (DrawOverlayText).
 bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
@@ -87,10 +92,11 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 // replacing that file only once the new one is complete. Returns the failure that
 // stopped it, if any, and why; a missing font or empty text is no failure, nor is a
 // folder that could not be synced once the output has its name, nor damaged
-// metadata left out: those are warnings. A decode under way when `tools.stop` is
-// requested gives up where its decoder lets it, and the pair is stopped, as it is
-// when the stop cuts a wide outline's drawing short; once the image is decoded
-// and its text drawn, the pair is finished and written.
+// metadata left out, nor a text that cannot all be seen (CaptionWarnings): those
+// are warnings. A decode under way when `tools.stop` is requested gives up where
+// its decoder lets it, and the pair is stopped, as it is when the stop cuts a wide
+// outline's drawing short; once the image is decoded and its text drawn, the pair
+// is finished and written.
 // Throws std::bad_alloc as RunOverlay does.
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);

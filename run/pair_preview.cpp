@@ -3,6 +3,7 @@
 #include "glyphane/utf8_text.h"
 #include "image/sketch.h"
 #include "image/text_anchor.h"
+#include "run/caption_sight.h"
 #include "run/overlay_pair.h"
 
 #include <QFontMetricsF>
@@ -21,6 +22,17 @@ QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFiel
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)
 {
     return PairTextReach(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
+}
+
+std::vector<PairWarning> PairCaptionWarnings(const QImage& image, const std::string& text,
+                                             const OverlayFields& fields)
+{
+    return CaptionWarnings(image, image.size(), text, MakeOverlayTools(ParseOverlaySettings(fields)));
+}
+
+QRectF CaptionInk(const QImage& image, const std::string& text, const OverlayFields& fields)
+{
+    return PairTextInk(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
 }
 
 qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields)

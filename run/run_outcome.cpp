@@ -70,10 +70,58 @@ QString BlocksLeftOut(MetadataBlocks blocks)
 
 } // namespace
 
+
+QString CaptionWarningText(PairWarning warning)
+{
+    switch (warning) {
+    case PairWarning::kTextTooSmall:
+        return QStringLiteral("texte trop petit pour être dessiné");
+    case PairWarning::kTextTooLarge:
+        return QStringLiteral("texte trop grand pour être dessiné");
+    case PairWarning::kTextOutside:
+        return QStringLiteral("texte hors de l'image");
+    case PairWarning::kTextCutLeft:
+        return QStringLiteral("texte coupé par le bord gauche");
+    case PairWarning::kTextCutTop:
+        return QStringLiteral("texte coupé par le bord du haut");
+    case PairWarning::kTextCutRight:
+        return QStringLiteral("texte coupé par le bord droit");
+    case PairWarning::kTextCutBottom:
+        return QStringLiteral("texte coupé par le bord du bas");
+    case PairWarning::kFolderNotSynced:
+    case PairWarning::kMetadataLeftOut:
+        break;
+    }
+    return {};
+}
+
 QString DescribeWarning(const WarnedPair& warned)
 {
+    const QString caption = CaptionWarningText(warned.warning);
+    if (!caption.isEmpty())
+        return QStringLiteral("%1 : « %2 »").arg(caption, TextFromUtf8(warned.pair.imagePath));
     if (warned.warning == PairWarning::kMetadataLeftOut)
         return QStringLiteral("métadonnées illisibles ignorées : « %1 »%2")
             .arg(TextFromUtf8(warned.pair.imagePath), BlocksLeftOut(warned.blocksLeftOut));
     return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(warned.pair.imagePath));
+}
+
+QStringList PairsOfNote(const RunOutcome& outcome)
+{
+    // Both lists are in list order already: merged, pair by pair.
+    QStringList lines;
+    auto failed = outcome.failedPairs.begin();
+    auto warned = outcome.warnedPairs.begin();
+    while (failed != outcome.failedPairs.end() || warned != outcome.warnedPairs.end()) {
+        const bool failureFirst = warned == outcome.warnedPairs.end()
+                                  || (failed != outcome.failedPairs.end() && failed->pairNumber <= warned->pairNumber);
+        if (failureFirst) {
+            lines << QStringLiteral("paire %1 : %2").arg(failed->pairNumber).arg(DescribeFailure(*failed));
+            ++failed;
+        } else {
+            lines << QStringLiteral("paire %1 : %2").arg(warned->pairNumber).arg(DescribeWarning(*warned));
+            ++warned;
+        }
+    }
+    return lines;
 }

@@ -5,6 +5,7 @@
 #include "glyphane/metadata_block.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <vector>
@@ -32,6 +33,16 @@ enum class PairWarning {
     // A block of the image's metadata (EXIF, XMP, IPTC) was damaged and is not in
     // the output; the rest is.
     kMetadataLeftOut,
+    // The pair's text asks for something to be seen, and the output shows none of
+    // it, or only part: drawn too small or too large for anything to show, wholly
+    // off the image, or cut by one of its edges (one warning for each edge).
+    kTextTooSmall,
+    kTextTooLarge,
+    kTextOutside,
+    kTextCutLeft,
+    kTextCutTop,
+    kTextCutRight,
+    kTextCutBottom,
 };
 
 struct WarnedPair {
@@ -67,5 +78,16 @@ QString DescribeFailure(const FailedPair& failed);
 // A warned pair as the user reads it:
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
 // « métadonnées illisibles ignorées : « <image path> », EXIF laissé de côté »
-// (« EXIF et XMP laissés de côté » where two went…).
+// (« EXIF et XMP laissés de côté » where two went…), or for a text that cannot all
+// be seen « texte hors de l'image : « <image path> » » and the like
+// (CaptionWarningText).
 QString DescribeWarning(const WarnedPair& warned);
+
+// Every failed and warned pair as the user reads it, « paire N : » and its
+// description, in list order; a pair's failure before its warnings.
+QStringList PairsOfNote(const RunOutcome& outcome);
+
+// What a warning of the text says, without the image: « texte hors de l'image »,
+// « texte coupé par le bord droit », « texte trop petit pour être dessiné »...
+// Empty for the other warnings.
+QString CaptionWarningText(PairWarning warning);

@@ -47,7 +47,8 @@ void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << option
 
 const OptionsCase kOptionsCases[] = {
     {"Defaults", {"l.txt"}, "10", "10", "8", 0xAAAAAA, false},
-    {"AllValues", {"-x", "12,5", "-y", "-3", "-s", "abc", "-c", "#FF8000", "l.txt"}, "12,5", "-3", "abc", 0x0080FF, false},
+    {"AllValues", {"-x", "12.5", "-y", "-3", "-s", "14", "-c", "#FF8000", "l.txt"}, "12.5", "-3", "14", 0x0080FF, false},
+    {"SignedAndPointedNumbers", {"-x", "+.5", "-y", "7.", "-s", "-5", "l.txt"}, "+.5", "7.", "-5", 0xAAAAAA, false},
     {"LowerCaseColour", {"-c", "#00ff10", "l.txt"}, "10", "10", "8", 0x10FF00, false},
     {"DryRunAfterTheList", {"l.txt", "--dry-run"}, "10", "10", "8", 0xAAAAAA, true},
     {"DashDashEndsOptions", {"--", "-l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "-l.txt"},
@@ -59,12 +60,12 @@ const OptionsCase kOptionsCases[] = {
     {"MaxMemoryInLowerCaseG", {"l.txt", "--max-memory", "2g"}, "10", "10", "8", 0xAAAAAA, false, 0, 2ull << 30},
     {"MaxMemoryLargest", {"--max-memory", "17179869183G", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0,
      17179869183ull << 30},
-    {"ValuesAttachedToShortOptions", {"-x12,5", "-y-3", "-sabc", "-c#FF8000", "-j2", "l.txt"}, "12,5", "-3", "abc",
+    {"ValuesAttachedToShortOptions", {"-x12.5", "-y-3", "-s0", "-c#FF8000", "-j2", "l.txt"}, "12.5", "-3", "0",
      0x0080FF, false, 2},
     {"LongOptionsWithEquals", {"--jobs=3", "--max-memory=2G", "--shard=2/5", "l.txt"}, "10", "10", "8", 0xAAAAAA,
      false, 3, 2ull << 30, {2, 5}},
     {"LongOptionAbbreviated", {"--dry", "--shar", "1/1", "l.txt"}, "10", "10", "8", 0xAAAAAA, true},
-    {"ValueThatLooksLikeAnOption", {"-x", "--", "l.txt"}, "--", "10", "8", 0xAAAAAA, false},
+    {"ValueThatLooksLikeAnOption", {"-x", "-5", "l.txt"}, "-5", "10", "8", 0xAAAAAA, false},
     {"Shard", {"l.txt", "--shard", "4/4"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {4, 4}},
     {"DashListAfterDashDash", {"-j", "2", "--", "-l.txt", }, "10", "10", "8", 0xAAAAAA, false, 2, std::nullopt, {},
      "-l.txt"},
@@ -202,7 +203,40 @@ QString ShardError(const char* value)
     return QStringLiteral("part invalide « %1 » : attendue sous la forme K/N, K de 1 à N").arg(value);
 }
 
+QString PositionError(const char* axis, const char* value)
+{
+    return QStringLiteral("position %1 invalide « %2 » : attendu un nombre décimal, avec un point pour les "
+                          "décimales (par exemple 10, -3 ou 12.5)").arg(axis, value);
+}
+
+QString SizeError(const char* value)
+{
+    return QStringLiteral("taille invalide « %1 » : attendu un nombre décimal, avec un point pour les décimales, "
+                          "suivi ou non de % (par exemple 8, 10.5 ou 3%)").arg(value);
+}
+
 const WrongUsageCase kWrongUsageCases[] = {
+    {"PositionInLetters", {"-x", "abc", "l.txt"}, PositionError("x", "abc")},
+    {"PositionWithAComma", {"-y", "12,5", "l.txt"}, PositionError("y", "12,5")},
+    {"PositionEmpty", {"-x", "", "l.txt"}, PositionError("x", "")},
+    {"PositionWithAnExponent", {"-y", "1e3", "l.txt"}, PositionError("y", "1e3")},
+    {"PositionPastAFloat", {"-x", "1e400", "l.txt"}, PositionError("x", "1e400")},
+    {"PositionOfManyDigitsPastAFloat", {"-x", QString(40, QLatin1Char('9')), "l.txt"},
+     PositionError("x", "9999999999999999999999999999999999999999")},
+    {"PositionWithASpace", {"-x", " 10", "l.txt"}, PositionError("x", " 10")},
+    {"PositionInfinite", {"-y", "inf", "l.txt"}, PositionError("y", "inf")},
+    {"PositionWithAUnit", {"-x", "10px", "l.txt"}, PositionError("x", "10px")},
+    {"PositionDashDash", {"-x", "--", "l.txt"}, PositionError("x", "--")},
+    {"SizeInLetters", {"-s", "abc", "l.txt"}, SizeError("abc")},
+    {"SizeInPct", {"-s", "3pct", "l.txt"}, SizeError("3pct")},
+    {"SizeWithACommaInPercent", {"-s", "3,5%", "l.txt"}, SizeError("3,5%")},
+    {"SizeWithAComma", {"-s", "3,5", "l.txt"}, SizeError("3,5")},
+    {"SizePastAFloat", {"-s", "1e400", "l.txt"}, SizeError("1e400")},
+    {"SizeEmpty", {"-s", "", "l.txt"}, SizeError("")},
+    {"SizePercentAlone", {"-s", "%", "l.txt"}, SizeError("%")},
+    {"SizePercentTwice", {"-s", "3%%", "l.txt"}, SizeError("3%%")},
+    {"SizeNotANumber", {"-s", "nan", "l.txt"}, SizeError("nan")},
+    {"SizeAttachedInLetters", {"-sgrand", "l.txt"}, SizeError("grand")},
     {"NoList", {}, "il manque le fichier liste"},
     {"TwoLists", {"a.txt", "b.txt"}, "un seul fichier liste est attendu"},
     {"UnknownOption", {"-q", "l.txt"}, "option inconnue « -q »"},
@@ -514,11 +548,11 @@ TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
 // Once, before the count, on standard error: standard output keeps one pair a line.
 TEST_F(BatchTest, DryRunShowsTheTextsSettingsOnceAsTheOptionsTakeThem)
 {
-    const Outcome outcome = Batch({"--dry-run", "-x", "12,5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
+    const Outcome outcome = Batch({"--dry-run", "-x", "12.5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
                                    "--outline", "1.5,#FF0000", "--shadow", "--box", "#0000FF80", "--opacity", "60",
                                    List("/p/a.jpg Un\n/p/b.jpg Deux\n")});
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12,5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
+    EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12.5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
                                           "\"anchor\": \"bottom-right\", \"outline\": \"1.5,#FF0000\", \"shadow\": true, "
                                           "\"box\": \"#0000FF80\", \"opacity\": 60}\n"
                                           "2 paires image/texte trouvées\n"));
@@ -534,17 +568,23 @@ TEST_F(BatchTest, ReadsTheSizeWithAPointUnderAFrenchLocale)
     ::freelocale(french);
     const QString image = Picture("a.png");
     const QString list = List(image.toStdString() + " Texte\n");
-    const auto captioned = [&](const QString& size, const QString& locale) {
+    const auto batch = [&](const QString& size, const QString& locale) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", locale);
         process.setProcessEnvironment(environment);
-        EXPECT_EQ(Batch(process, {"-s", size, list}).exitCode, 0);
+        return Batch(process, {"-s", size, list}).exitCode;
+    };
+    const auto captioned = [&](const QString& size, const QString& locale) {
+        EXPECT_EQ(batch(size, locale), 0);
         return ReadBack(image + "_txt.png");
     };
     const QImage at12 = captioned("12", "C");
-    ASSERT_NE(captioned("12.5", "C"), at12) << "half a point must show for this test to tell anything";
-    EXPECT_EQ(captioned("12,5", "fr_FR.UTF-8"), at12);
+    const QImage at12AndAHalf = captioned("12.5", "C");
+    ASSERT_NE(at12AndAHalf, at12) << "half a point must show for this test to tell anything";
+    EXPECT_EQ(captioned("12.5", "fr_FR.UTF-8"), at12AndAHalf);
+    // The French decimal comma is no number of glyphane-batch's, whatever the locale.
+    EXPECT_EQ(batch("12,5", "fr_FR.UTF-8"), 2);
 }
 
 // The shares of a list, each from its own process as a scheduler would start

@@ -60,6 +60,17 @@ protected:
 
     QString Output(const QString& image) const { return Path(image + "_txt.png"); }
 
+    // The warnings but those of the caption, which pictures this small cut.
+    static std::vector<WarnedPair> MetadataWarnings(const RunOutcome& outcome)
+    {
+        std::vector<WarnedPair> warnings;
+        for (const WarnedPair& warned : outcome.warnedPairs) {
+            if (CaptionWarningText(warned.warning).isEmpty())
+                warnings.push_back(warned);
+        }
+        return warnings;
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -107,7 +118,7 @@ TEST_P(EachSource, OutputCarriesWhatTheSourceCarries)
     ASSERT_TRUE(GetParam().make(Path(image)));
     const RunOutcome outcome = Caption(image);
     ASSERT_TRUE(outcome.AllWritten());
-    EXPECT_TRUE(outcome.warnedPairs.empty());
+    EXPECT_TRUE(MetadataWarnings(outcome).empty());
 
     const QJsonObject source = ExifTool(Path(image));
     const QJsonObject output = ExifTool(Output(image));
@@ -182,7 +193,7 @@ TEST_F(CarriedMetadata, PhotoshopResourcesWithoutIptcAreNoDamage)
     ASSERT_TRUE(InsertPngChunk(Path("a.png"), "tEXt", "Raw profile type iptc" + std::string(1, '\0') + profile));
     const RunOutcome outcome = Caption(QStringLiteral("a.png"));
     EXPECT_TRUE(outcome.AllWritten());
-    EXPECT_TRUE(outcome.warnedPairs.empty());
+    EXPECT_TRUE(MetadataWarnings(outcome).empty());
 }
 
 TEST_F(CarriedMetadata, GifCommentBecomesAComment)
@@ -318,7 +329,7 @@ TEST_P(RepeatedXmpProperty, PacketIsKeptWithWhatTheOutputChanges)
 
     const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
     ASSERT_TRUE(outcome.AllWritten());
-    EXPECT_TRUE(outcome.warnedPairs.empty());
+    EXPECT_TRUE(MetadataWarnings(outcome).empty());
     const std::vector<std::string> written = PngTexts(ReadPngChunks(Output(QStringLiteral("a.jpg"))), "XML:com.adobe.xmp");
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written.front() == packet, GetParam().bytesKept);
@@ -419,11 +430,12 @@ TEST_P(DamagedBlock, IsLeftOutWithAWarningAndTheImageIsCaptioned)
 
     const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
     ASSERT_TRUE(outcome.AllWritten());
-    ASSERT_EQ(outcome.warnedPairs.size(), 1u);
-    EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+    const std::vector<WarnedPair> warnings = MetadataWarnings(outcome);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(DescribeWarning(warnings.front()),
               QStringLiteral("métadonnées illisibles ignorées : « %1 », %2 laissé de côté")
                   .arg(Path("a.jpg"), QLatin1String(GetParam().leftOut)));
-    EXPECT_EQ(outcome.warnedPairs.front().pairNumber, 1u);
+    EXPECT_EQ(warnings.front().pairNumber, 1u);
     EXPECT_EQ(ReadBack(Output(QStringLiteral("a.jpg"))).size(), QSize(32, 24));
     const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
     EXPECT_EQ(HasChunk(chunks, "eXIf"), !exifDamaged);
