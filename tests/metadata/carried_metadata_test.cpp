@@ -476,7 +476,7 @@ TEST_F(CarriedMetadata, OrientationOverItsOwnDirectoryIsEditedInItsEntry)
                                       + std::string(94, '\0')));
     const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
     ASSERT_TRUE(outcome.AllWritten());
-    EXPECT_TRUE(outcome.warnedPairs.empty());
+    EXPECT_TRUE(MetadataWarnings(outcome).empty());
     const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.jpg")));
     EXPECT_EQ(PngcheckComplaints(Output(QStringLiteral("a.jpg"))), "");
     const auto exif = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "eXIf"; });
@@ -542,9 +542,9 @@ TEST_P(SourceTextChunk, IsCarriedOnlyWellFormed)
                           [&](const PngChunk& chunk) { return chunk.type == row.type && chunk.data == row.data; }),
               row.wellFormed);
     EXPECT_EQ(PngTexts(chunks, "Title"), std::vector<std::string>{"Plage"});
-    ASSERT_EQ(outcome.warnedPairs.size(), row.wellFormed ? 0u : 1u);
+    ASSERT_EQ(MetadataWarnings(outcome).size(), row.wellFormed ? 0u : 1u);
     if (!row.wellFormed) {
-        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+        EXPECT_EQ(DescribeWarning(MetadataWarnings(outcome).front()),
                   QStringLiteral("métadonnées illisibles ignorées : « %1 », texte PNG laissé de côté").arg(Path("a.png")));
     }
     const QJsonObject source = ExifTool(Path("a.png"));
@@ -596,11 +596,11 @@ TEST_P(BigTiffSource, KeepsWhatItCanAndSaysWhatItCannot)
     }
     EXPECT_GE(compared, 8);
     if (GetParam().exif) {
-        ASSERT_EQ(outcome.warnedPairs.size(), 1u);
-        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.front()),
+        ASSERT_EQ(MetadataWarnings(outcome).size(), 1u);
+        EXPECT_EQ(DescribeWarning(MetadataWarnings(outcome).front()),
                   QStringLiteral("métadonnées illisibles ignorées : « %1 », EXIF laissé de côté").arg(Path("a.tif")));
     } else {
-        EXPECT_TRUE(outcome.warnedPairs.empty());
+        EXPECT_TRUE(MetadataWarnings(outcome).empty());
     }
 }
 
@@ -646,8 +646,8 @@ TEST_F(CarriedMetadata, TimeBeforePngIsLeftOut)
     ASSERT_TRUE(outcome.AllWritten());
     EXPECT_EQ(PngcheckComplaints(Output(QStringLiteral("a.png"))), "");
     EXPECT_FALSE(HasChunk(ReadPngChunks(Output(QStringLiteral("a.png"))), "tIME"));
-    ASSERT_EQ(outcome.warnedPairs.size(), 1u);
-    EXPECT_TRUE(DescribeWarning(outcome.warnedPairs.front()).endsWith(QStringLiteral(", tIME laissé de côté")));
+    ASSERT_EQ(MetadataWarnings(outcome).size(), 1u);
+    EXPECT_TRUE(DescribeWarning(MetadataWarnings(outcome).front()).endsWith(QStringLiteral(", tIME laissé de côté")));
 }
 
 class OtherBlock : public CarriedMetadata, public ::testing::WithParamInterface<OtherBlockCase> {};
@@ -658,7 +658,7 @@ TEST_P(OtherBlock, ReadsTheSameInTheOutput)
     ASSERT_TRUE(row.make(Path(QLatin1String(row.file))));
     const RunOutcome outcome = Caption(QLatin1String(row.file));
     ASSERT_TRUE(outcome.AllWritten());
-    EXPECT_TRUE(outcome.warnedPairs.empty());
+    EXPECT_TRUE(MetadataWarnings(outcome).empty());
     const QString output = Output(QLatin1String(row.file));
     EXPECT_EQ(PngcheckComplaints(output), "");
     const QJsonObject source = ExifTool(Path(QLatin1String(row.file)));
