@@ -193,33 +193,70 @@ TEST_F(CarriedMetadata, GifCommentBecomesAComment)
               (std::vector<std::string>{"Ete a la plage", kCaption.toStdString()}));
 }
 
-TEST_F(CarriedMetadata, TurnedPhotographIsUprightAndSaysSo)
-{
-    // Stored 64 × 48, to be seen turned a quarter clockwise: 48 × 64.
-    ASSERT_TRUE(TaggedImage(Path("turned.jpg"), "jpg", {6, {64, 48}, true, true, ""}));
-    ASSERT_TRUE(Caption(QStringLiteral("turned.jpg")).AllWritten());
+// A photograph stored 64 × 48 and turned by its orientation tag: the readers turn
+// its pixels upright, so the output's tags say it is upright and give its own size.
+struct TurnedCase {
+    const char* name;
+    const char* file;
+    const char* format;
+    int orientation;
+    QSize upright;  // the output's size
+    // A JPEG's EXIF thumbnail (a TIFF's second directory would be a page of its own).
+    bool thumbnail;
+};
 
-    const QJsonObject source = ExifTool(Path("turned.jpg"));
-    const QJsonObject output = ExifTool(Output(QStringLiteral("turned.jpg")));
-    ASSERT_EQ(source.value("IFD0:Orientation").toInt(), 6);
-    ASSERT_TRUE(source.contains("IFD1:ThumbnailLength"));
-    EXPECT_EQ(output.value("PNG:ImageWidth").toInt(), 48);
-    EXPECT_EQ(output.value("IFD0:Orientation").toInt(), 1);
+void PrintTo(const TurnedCase& turned, std::ostream* out) { *out << turned.name; }
+
+const TurnedCase kTurned[] = {
+    {"JpegAQuarterClockwise", "turned.jpg", "jpg", 6, {48, 64}, true},
+    {"JpegUpsideDown", "turned.jpg", "jpg", 3, {64, 48}, true},
+    {"TiffAQuarterClockwise", "turned.tif", "tif", 6, {48, 64}, false},
+    {"TiffAQuarterAnticlockwise", "turned.tif", "tif", 8, {48, 64}, false},
+    {"TiffUpsideDown", "turned.tif", "tif", 3, {64, 48}, false},
+    {"TiffMirrored", "turned.tif", "tif", 2, {64, 48}, false},
+    {"TiffTransposed", "turned.tif", "tif", 5, {48, 64}, false},
+};
+
+class TurnedPhotograph : public CarriedMetadata, public ::testing::WithParamInterface<TurnedCase> {};
+
+TEST_P(TurnedPhotograph, IsUprightAndSaysSo)
+{
+    const TurnedCase& turned = GetParam();
+    const QString image = QString::fromLatin1(turned.file);
+    ASSERT_TRUE(TaggedImage(Path(image), turned.format, {turned.orientation, {64, 48}, turned.thumbnail, true, ""}));
+    ASSERT_TRUE(Caption(image).AllWritten());
+
+    const QJsonObject source = ExifTool(Path(image));
+    const QJsonObject output = ExifTool(Output(image));
+    ASSERT_EQ(source.value("IFD0:Orientation").toInt(), turned.orientation);
+    ASSERT_EQ(source.value("XMP-tiff:Orientation").toInt(), turned.orientation);
+    EXPECT_EQ(output.value("PNG:ImageWidth").toInt(), turned.upright.width());
+    EXPECT_EQ(output.value("PNG:ImageHeight").toInt(), turned.upright.height());
+    // A TIFF's own orientation tag describes its pixels and stays behind with them;
+    // where EXIF gives one at all, it is 1.
+    EXPECT_EQ(output.value("IFD0:Orientation").toInt(1), 1);
     EXPECT_EQ(output.value("XMP-tiff:Orientation").toInt(), 1);
-    EXPECT_EQ(output.value("ExifIFD:ExifImageWidth").toInt(), 48);
-    EXPECT_EQ(output.value("ExifIFD:ExifImageHeight").toInt(), 64);
-    EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), 48);
-    EXPECT_EQ(output.value("XMP-exif:ExifImageHeight").toInt(), 64);
-    // The thumbnail shows the photograph still turned: it is left out.
-    EXPECT_FALSE(output.contains("IFD1:ThumbnailLength"));
+    EXPECT_EQ(output.value("ExifIFD:ExifImageWidth").toInt(), turned.upright.width());
+    EXPECT_EQ(output.value("ExifIFD:ExifImageHeight").toInt(), turned.upright.height());
+    EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), turned.upright.width());
+    EXPECT_EQ(output.value("XMP-exif:ExifImageHeight").toInt(), turned.upright.height());
+    if (turned.thumbnail) {
+        // The thumbnail shows the photograph still turned: it is left out.
+        ASSERT_TRUE(source.contains("IFD1:ThumbnailLength"));
+        EXPECT_FALSE(output.contains("IFD1:ThumbnailLength"));
+    }
     EXPECT_EQ(output.value("ExifIFD:DateTimeOriginal"), source.value("ExifIFD:DateTimeOriginal"));
     EXPECT_EQ(output.value("GPS:GPSLatitude"), source.value("GPS:GPSLatitude"));
+    EXPECT_EQ(output.value("IFD0:Make"), source.value("IFD0:Make"));
 
     // A viewer that honours the EXIF orientation shows it as it is stored.
-    QImageReader viewer(Output(QStringLiteral("turned.jpg")));
+    QImageReader viewer(Output(image));
     viewer.setAutoTransform(true);
-    EXPECT_EQ(viewer.read().size(), QSize(48, 64));
+    EXPECT_EQ(viewer.read().size(), turned.upright);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TurnedPhotograph, ::testing::ValuesIn(kTurned),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CarriedMetadata, UprightPhotographKeepsItsExifByteForByte)
 {
