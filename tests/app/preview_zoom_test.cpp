@@ -291,6 +291,58 @@ INSTANTIATE_TEST_SUITE_P(TextSizes, PreviewLoupeTest,
                                            LoupeCase{"LargeFitted", "60", {}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A press in the loupe places the text there, which moves the text the loupe is
+// about: while the button is held, the loupe stays where it is and shows the same
+// pixels, the output's with the text where it now is, so that a drag points through
+// it as it stands; once released, it follows the text again.
+TEST_F(PreviewZoomTest, TheLoupeHoldsStillWhileTheButtonIsHeldInIt)
+{
+    Open({"1200", "800", "8", MakeColorRef(255, 255, 255)});
+    // As the main window does: the fields follow the pointer, and the preview them.
+    QObject::connect(&preview_, &PreviewWindow::TextPlaced, [&](QPoint offset) {
+        fields_.posXText = QString::number(offset.x());
+        fields_.posYText = QString::number(offset.y());
+        preview_.SetSettings({Path("liste.txt"), fields_});
+    });
+    const std::optional<PreviewPicture::Loupe> held = Picture().ShownLoupe();
+    ASSERT_TRUE(held.has_value());
+    const auto pixelInLoupe = [&](QPoint inLoupe) {
+        return held->imageRect.topLeft() + QPoint(std::floor(inLoupe.x() * Ratio()), std::floor(inLoupe.y() * Ratio()));
+    };
+    const auto placedAt = [&] { return QPoint(fields_.posXText.toInt(), fields_.posYText.toInt()); };
+
+    // Near the loupe's left edge: far left of the text, which the loupe is centred on.
+    const QPoint pressed(6, 4);
+    QImage before = Picture().Shown();
+    QTest::mousePress(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + pressed);
+    EXPECT_EQ(placedAt(), pixelInLoupe(pressed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Picture().Shown() != before; }, kSettleMs));
+    std::optional<PreviewPicture::Loupe> shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->onScreen, held->onScreen);
+    EXPECT_EQ(shown->imageRect, held->imageRect);
+    EXPECT_EQ(Grab(held->onScreen), Output().copy(held->imageRect));
+
+    const QPoint dragged(held->onScreen.width() / 2, held->onScreen.height() / 2);
+    before = Picture().Shown();
+    QTest::mouseMove(&Picture(), held->onScreen.topLeft() + dragged);
+    EXPECT_EQ(placedAt(), pixelInLoupe(dragged));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Picture().Shown() != before; }, kSettleMs));
+    shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->imageRect, held->imageRect);
+    EXPECT_EQ(Grab(held->onScreen), Output().copy(held->imageRect));
+
+    // Released, the loupe is about the text where the drag left it.
+    QTest::mouseRelease(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + dragged);
+    shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    const QImage output = Output();
+    EXPECT_NE(shown->imageRect, held->imageRect);
+    EXPECT_TRUE(shown->imageRect.contains(ChangedPixels(ReadBack(Path("photo.jpg")), output)));
+    EXPECT_EQ(Grab(shown->onScreen), output.copy(shown->imageRect));
+}
+
 // Ctrl+1 centres 100 % on the text, Ctrl+0 fits again; Ctrl and the wheel step
 // through the ladder keeping the pixel under the pointer where it is; the wheel and
 // a drag with the middle button pan.

@@ -21,3 +21,8 @@ inline void PrintTo(const QRect& rect, std::ostream* out)
 {
     *out << rect.width() << "×" << rect.height() << " at " << rect.x() << ", " << rect.y();
 }
+
+inline void PrintTo(const QPoint& point, std::ostream* out)
+{
+    *out << '(' << point.x() << ", " << point.y() << ')';
+}
