@@ -216,7 +216,7 @@ QRectF ExpectedBox(const QImage& image, double outline)
 // box grows by so that the outline stays within it.
 struct BoxCase {
     const char* name;
-    double outline;
+    float outline;
 };
 
 const BoxCase kBoxes[] = {{"Alone", 0}, {"AroundAWideOutline", 12}};
@@ -318,6 +318,8 @@ const LookCase kLooks[] = {
     // Wider than the room left around small letters for their overhangs.
     {"WideOutline", {.outlineWidth = 25}, "10"},
     {"WideOutlineInABox", {.outlineWidth = 25, .box = true, .boxColor = MakeColorRef(0, 0, 255)}, "10"},
+    // Far wider than the letters, within the 1000 pixels the front ends take.
+    {"VeryWideOutline", {.outlineWidth = 150}, "10"},
 };
 
 class LookReachTest : public ::testing::TestWithParam<std::tuple<LookCase, TextAnchor>> {};
@@ -346,7 +348,7 @@ TEST_P(LookReachTest, TheLookStaysWithinTheReachAndAPartGetsTheWholesPixels)
         const int ring = static_cast<int>(row.look.outlineWidth) - 2;
         const QRect ink = ChangedPixels(image, CaptionPairImage(image, text, plain));
         if (ring > 0) {
-            EXPECT_TRUE(changed.contains(ink.adjusted(-ring, -ring, ring, ring))) << "outline cut short";
+            EXPECT_TRUE(changed.contains(ink.adjusted(-ring, -ring, ring, ring) & image.rect())) << "outline cut short";
         }
         QImage redrawn = image;
         QPainter painter(&redrawn);
