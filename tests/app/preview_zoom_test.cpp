@@ -397,6 +397,11 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
     wheel(-1, Qt::NoModifier);
     EXPECT_GT(Scrolled().y(), before.y());
     EXPECT_EQ(Scrolled().x(), before.x());
+    const QPoint down = Scrolled();
+    // With Shift, the wheel pans across.
+    wheel(-1, Qt::ShiftModifier);
+    EXPECT_GT(Scrolled().x(), down.x());
+    EXPECT_EQ(Scrolled().y(), down.y());
     const QPoint wheeled = Scrolled();
     QTest::mousePress(&picture, Qt::MiddleButton, {}, QPoint(300, 200));
     QTest::mouseMove(&picture, QPoint(250, 170));
