@@ -313,25 +313,26 @@ TEST_F(PreviewZoomTest, TheLoupeHoldsStillWhileTheButtonIsHeldInIt)
 
     // Near the loupe's left edge: far left of the text, which the loupe is centred on.
     const QPoint pressed(6, 4);
-    QImage before = Picture().Shown();
+    // Where the loupe stood, the output's pixels it showed, the text now among them.
+    const auto showsTheOutputWhereItStood = [&] {
+        const QImage expected = Output().copy(held->imageRect);
+        return QTest::qWaitFor([&] { return Grab(held->onScreen) == expected; }, kSettleMs);
+    };
     QTest::mousePress(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + pressed);
     EXPECT_EQ(placedAt(), pixelInLoupe(pressed));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Picture().Shown() != before; }, kSettleMs));
+    EXPECT_TRUE(showsTheOutputWhereItStood());
     std::optional<PreviewPicture::Loupe> shown = Picture().ShownLoupe();
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->onScreen, held->onScreen);
     EXPECT_EQ(shown->imageRect, held->imageRect);
-    EXPECT_EQ(Grab(held->onScreen), Output().copy(held->imageRect));
 
     const QPoint dragged(held->onScreen.width() / 2, held->onScreen.height() / 2);
-    before = Picture().Shown();
     QTest::mouseMove(&Picture(), held->onScreen.topLeft() + dragged);
     EXPECT_EQ(placedAt(), pixelInLoupe(dragged));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Picture().Shown() != before; }, kSettleMs));
+    EXPECT_TRUE(showsTheOutputWhereItStood());
     shown = Picture().ShownLoupe();
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->imageRect, held->imageRect);
-    EXPECT_EQ(Grab(held->onScreen), Output().copy(held->imageRect));
 
     // Released, the loupe is about the text where the drag left it.
     QTest::mouseRelease(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + dragged);
