@@ -361,6 +361,58 @@ TEST_F(PreviewZoomTest, LoupeKeepsTheBaselineOfLettersTallerThanItself)
     EXPECT_LT(loupe->imageRect.bottom() - ink.bottom(), loupe->imageRect.height() / 4);
     EXPECT_LE(loupe->imageRect.left(), ink.left());
     EXPECT_EQ(Grab(loupe->onScreen), output.copy(loupe->imageRect));
+
+// A press in the loupe places the text there, which moves the text the loupe is
+// about: while the button is held, the loupe stays where it is and shows the same
+// pixels, the output's with the text where it now is, so that a drag points through
+// it as it stands; once released, it follows the text again.
+TEST_F(PreviewZoomTest, TheLoupeHoldsStillWhileTheButtonIsHeldInIt)
+{
+    Open({"1200", "800", "8", MakeColorRef(255, 255, 255)});
+    // As the main window does: the fields follow the pointer, and the preview them.
+    QObject::connect(&preview_, &PreviewWindow::TextPlaced, [&](QPoint offset) {
+        fields_.posXText = QString::number(offset.x());
+        fields_.posYText = QString::number(offset.y());
+        preview_.SetSettings({Path("liste.txt"), fields_});
+    });
+    const std::optional<PreviewPicture::Loupe> held = Picture().ShownLoupe();
+    ASSERT_TRUE(held.has_value());
+    const auto pixelInLoupe = [&](QPoint inLoupe) {
+        return held->imageRect.topLeft() + QPoint(std::floor(inLoupe.x() * Ratio()), std::floor(inLoupe.y() * Ratio()));
+    };
+    const auto placedAt = [&] { return QPoint(fields_.posXText.toInt(), fields_.posYText.toInt()); };
+
+    // Near the loupe's left edge: far left of the text, which the loupe is centred on.
+    const QPoint pressed(6, 4);
+    // Where the loupe stood, the output's pixels it showed, the text now among them.
+    const auto showsTheOutputWhereItStood = [&] {
+        const QImage expected = Output().copy(held->imageRect);
+        return QTest::qWaitFor([&] { return Grab(held->onScreen) == expected; }, kSettleMs);
+    };
+    QTest::mousePress(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + pressed);
+    EXPECT_EQ(placedAt(), pixelInLoupe(pressed));
+    EXPECT_TRUE(showsTheOutputWhereItStood());
+    std::optional<PreviewPicture::Loupe> shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->onScreen, held->onScreen);
+    EXPECT_EQ(shown->imageRect, held->imageRect);
+
+    const QPoint dragged(held->onScreen.width() / 2, held->onScreen.height() / 2);
+    QTest::mouseMove(&Picture(), held->onScreen.topLeft() + dragged);
+    EXPECT_EQ(placedAt(), pixelInLoupe(dragged));
+    EXPECT_TRUE(showsTheOutputWhereItStood());
+    shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->imageRect, held->imageRect);
+
+    // Released, the loupe is about the text where the drag left it.
+    QTest::mouseRelease(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + dragged);
+    shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    const QImage output = Output();
+    EXPECT_NE(shown->imageRect, held->imageRect);
+    EXPECT_TRUE(shown->imageRect.contains(ChangedPixels(ReadBack(Path("photo.jpg")), output)));
+    EXPECT_EQ(Grab(shown->onScreen), output.copy(shown->imageRect));
 }
 
 // Ctrl+1 centres 100 % on the text, Ctrl+0 fits again; Ctrl and the wheel step
@@ -433,6 +485,12 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
     Bar(Qt::Vertical)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(Scrolled().y(), notched.y() + qRound(32 * Ratio()));
     Bar(Qt::Vertical)->triggerAction(QAbstractSlider::SliderSingleStepSub);
+
+    const QPoint down = Scrolled();
+    // With Shift, the wheel pans across.
+    wheel(-1, Qt::ShiftModifier);
+    EXPECT_GT(Scrolled().x(), down.x());
+    EXPECT_EQ(Scrolled().y(), down.y());
     const QPoint wheeled = Scrolled();
     QTest::mousePress(&picture, Qt::MiddleButton, {}, QPoint(300, 200));
     QTest::mouseMove(&picture, QPoint(250, 170));

@@ -73,6 +73,9 @@ const PanelCase kPanelCases[] = {
      [](OverlayFields& f) { f.sizeUnit = SizeUnit::kPercentOfShorterSide; }},
     {"Outline", [](TextLookPanel& p) { Type(p.findChild<QDoubleSpinBox*>(), "3"); },
      [](OverlayFields& f) { f.look.outlineWidth = 3; }},
+    // The widest glyphane-batch takes.
+    {"WidestOutline", [](TextLookPanel& p) { Type(p.findChild<QDoubleSpinBox*>(), "1000"); },
+     [](OverlayFields& f) { f.look.outlineWidth = 1000; }},
     {"Shadow", [](TextLookPanel& p) { QTest::mouseClick(Named<QCheckBox>(p, "Om&bre"), Qt::LeftButton); },
      [](OverlayFields& f) { f.look.shadow = true; }},
     {"Box", [](TextLookPanel& p) { QTest::mouseClick(Named<QCheckBox>(p, "&Fond"), Qt::LeftButton); },
@@ -85,6 +88,16 @@ const PanelCase kPanelCases[] = {
      [](OverlayFields& f) {
          f.look.box = true;
          f.look.boxAlpha = 102;
+     }},
+    // 127.5 of 255, rounded as glyphane-batch's AA of 80 is half.
+    {"HalfOpaqueBox",
+     [](TextLookPanel& p) {
+         QTest::mouseClick(Named<QCheckBox>(p, "&Fond"), Qt::LeftButton);
+         Type(Named<QSpinBox>(p, "Opacité du fond"), "50");
+     },
+     [](OverlayFields& f) {
+         f.look.box = true;
+         f.look.boxAlpha = 128;
      }},
     {"Opacity",
      [](TextLookPanel& p) {

@@ -108,6 +108,20 @@ const SourceCase kSources[] = {
     {"WebP", "partage.webp",
      [](const QString& path) { return TaggedImage(path, "webp", {1, {640, 480}, false, false, ""}); }, false,
      nullptr},
+    // The XMP chunk follows a padding byte.
+    {"WebPWithAnOddSizedExif", "partage.webp",
+     [](const QString& path) {
+         return TaggedImage(path, "webp", {1, {640, 480}, false, false, ""}) && MakeWebpChunkOdd(path, "EXIF");
+     },
+     false, nullptr},
+    // Big-endian ("MM"), as some scanners and cameras write it.
+    {"TiffBigEndian", "scan.tif",
+     [](const QString& path) {
+         TiffSamples samples{.width = 64, .height = 48, .photometric = 2, .bigEndian = true};
+         samples.samples.assign(64 * 48 * 3, 90);
+         return WriteTiffSamples(samples, path) && AddPhotoTags(path, {1, {640, 480}, false, true, ""});
+     },
+     true, nullptr},
 };
 
 class EachSource : public CarriedMetadata, public ::testing::WithParamInterface<SourceCase> {};
@@ -196,42 +210,142 @@ TEST_F(CarriedMetadata, PhotoshopResourcesWithoutIptcAreNoDamage)
     EXPECT_TRUE(MetadataWarnings(outcome).empty());
 }
 
-TEST_F(CarriedMetadata, GifCommentBecomesAComment)
+// A GIF's comments, one in UTF-8 and one in Latin-1 as writers of old wrote them,
+// become UTF-8 comments; its XMP is carried.
+TEST_F(CarriedMetadata, GifCommentsAndXmpAreCarried)
 {
     ASSERT_TRUE(WriteGif(MakePicture(20, 10, 96), Path("a.gif")));
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>"
+        "<photoshop:City>Le Grau-du-Roi</photoshop:City></rdf:Description></rdf:RDF></x:xmpmeta>";
+    ASSERT_TRUE(InsertGifXmp(Path("a.gif"), packet));
+    ASSERT_TRUE(InsertGifComment(Path("a.gif"), "\xC9t\xE9 \xE0 la plage"));
     ASSERT_TRUE(InsertGifComment(Path("a.gif"), "Ete a la plage"));
+    ASSERT_EQ(ExifTool(Path("a.gif")).value("XMP-photoshop:City").toString(), QStringLiteral("Le Grau-du-Roi"));
     ASSERT_TRUE(Caption(QStringLiteral("a.gif")).AllWritten());
     EXPECT_EQ(PngTexts(ReadPngChunks(Output(QStringLiteral("a.gif"))), "Comment"),
-              (std::vector<std::string>{"Ete a la plage", kCaption.toStdString()}));
+              (std::vector<std::string>{"Ete a la plage", "Été à la plage", kCaption.toStdString()}));
+    EXPECT_EQ(ExifTool(Output(QStringLiteral("a.gif"))).value("XMP-photoshop:City").toString(),
+              QStringLiteral("Le Grau-du-Roi"));
 }
 
-TEST_F(CarriedMetadata, TurnedPhotographIsUprightAndSaysSo)
-{
-    // Stored 64 × 48, to be seen turned a quarter clockwise: 48 × 64.
-    ASSERT_TRUE(TaggedImage(Path("turned.jpg"), "jpg", {6, {64, 48}, true, true, ""}));
-    ASSERT_TRUE(Caption(QStringLiteral("turned.jpg")).AllWritten());
+// A PNG's EXIF in a text chunk, as ImageMagick writes it under either name; where
+// an eXIf chunk holds EXIF too, that one is PNG's own and wins, whatever the order.
+struct PngExifCase {
+    const char* name;
+    const char* profile;  // the « Raw profile type » text chunk's name
+    bool exifChunk;       // an eXIf chunk before the text, of another camera
+    const char* make;     // what the output's EXIF says
+};
 
-    const QJsonObject source = ExifTool(Path("turned.jpg"));
-    const QJsonObject output = ExifTool(Output(QStringLiteral("turned.jpg")));
-    ASSERT_EQ(source.value("IFD0:Orientation").toInt(), 6);
-    ASSERT_TRUE(source.contains("IFD1:ThumbnailLength"));
-    EXPECT_EQ(output.value("PNG:ImageWidth").toInt(), 48);
-    EXPECT_EQ(output.value("IFD0:Orientation").toInt(), 1);
+void PrintTo(const PngExifCase& row, std::ostream* out) { *out << row.name; }
+
+class PngExifInText : public CarriedMetadata, public ::testing::WithParamInterface<PngExifCase> {};
+
+TEST_P(PngExifInText, IsCarriedUnlessAnExifChunkHoldsIt)
+{
+    const PngExifCase& row = GetParam();
+    ASSERT_TRUE(WriteImage(MakePicture(40, 30, 96), Path("a.png"), "png"));
+    const std::vector<std::uint8_t> exif = ExifBlock({1, {40, 30}, false, false, ""});
+    // JPEG's APP1 header, then the EXIF structure.
+    std::vector<std::uint8_t> app1(6 + exif.size(), 0);
+    std::copy_n("Exif", 4, app1.begin());
+    std::copy(exif.begin(), exif.end(), app1.begin() + 6);
+    const std::string keyword = std::string("Raw profile type ") + row.profile;
+    ASSERT_TRUE(InsertPngChunk(Path("a.png"), "tEXt", keyword + '\0' + RawProfileText(row.profile, app1)));
+    if (row.exifChunk) {
+        std::string other(exif.begin(), exif.end());
+        other.replace(other.find(std::string("Canon", 6)), 6, std::string("Nikon", 6));
+        ASSERT_TRUE(InsertPngChunk(Path("a.png"), "eXIf", other));
+    }
+    const RunOutcome outcome = Caption(QStringLiteral("a.png"));
+    ASSERT_TRUE(outcome.AllWritten());
+    EXPECT_TRUE(outcome.warnedPairs.empty());
+    // Once, where readers look for it: in eXIf, not in a text chunk.
+    const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.png")));
+    EXPECT_TRUE(HasChunk(chunks, "eXIf"));
+    for (const PngChunk& chunk : chunks)
+        EXPECT_NE(chunk.data.rfind("Raw profile type", 0), 0u) << chunk.type;
+    const QJsonObject output = ExifTool(Output(QStringLiteral("a.png")));
+    EXPECT_EQ(output.value("IFD0:Make").toString(), QString::fromLatin1(row.make));
+    EXPECT_EQ(output.value("ExifIFD:DateTimeOriginal").toString(), QStringLiteral("2026:08:14 18:30:00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, PngExifInText,
+                         ::testing::Values(PngExifCase{"Exif", "exif", false, "Canon"},
+                                           PngExifCase{"App1", "APP1", false, "Canon"},
+                                           PngExifCase{"ExifChunkFirst", "exif", true, "Nikon"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A photograph stored 64 × 48 and turned by its orientation tag: the readers turn
+// its pixels upright, so the output's tags say it is upright and give its own size.
+struct TurnedCase {
+    const char* name;
+    const char* file;
+    const char* format;
+    int orientation;
+    QSize upright;  // the output's size
+    // A camera's EXIF, in a JPEG: a thumbnail, and the size in its first directory
+    // (a TIFF's second directory would be a page of its own, its first its pixels').
+    bool camera;
+};
+
+void PrintTo(const TurnedCase& turned, std::ostream* out) { *out << turned.name; }
+
+const TurnedCase kTurned[] = {
+    {"JpegAQuarterClockwise", "turned.jpg", "jpg", 6, {48, 64}, true},
+    {"JpegUpsideDown", "turned.jpg", "jpg", 3, {64, 48}, true},
+    {"TiffAQuarterClockwise", "turned.tif", "tif", 6, {48, 64}, false},
+    {"TiffAQuarterAnticlockwise", "turned.tif", "tif", 8, {48, 64}, false},
+    {"TiffUpsideDown", "turned.tif", "tif", 3, {64, 48}, false},
+    {"TiffMirrored", "turned.tif", "tif", 2, {64, 48}, false},
+    {"TiffTransposed", "turned.tif", "tif", 5, {48, 64}, false},
+};
+
+class TurnedPhotograph : public CarriedMetadata, public ::testing::WithParamInterface<TurnedCase> {};
+
+TEST_P(TurnedPhotograph, IsUprightAndSaysSo)
+{
+    const TurnedCase& turned = GetParam();
+    const QString image = QString::fromLatin1(turned.file);
+    ASSERT_TRUE(TaggedImage(Path(image), turned.format,
+                            {turned.orientation, {64, 48}, turned.camera, true, "", turned.camera}));
+    ASSERT_TRUE(Caption(image).AllWritten());
+
+    const QJsonObject source = ExifTool(Path(image));
+    const QJsonObject output = ExifTool(Output(image));
+    ASSERT_EQ(source.value("IFD0:Orientation").toInt(), turned.orientation);
+    ASSERT_EQ(source.value("XMP-tiff:Orientation").toInt(), turned.orientation);
+    EXPECT_EQ(output.value("PNG:ImageWidth").toInt(), turned.upright.width());
+    EXPECT_EQ(output.value("PNG:ImageHeight").toInt(), turned.upright.height());
+    // A TIFF's own orientation tag describes its pixels and stays behind with them;
+    // where EXIF gives one at all, it is 1.
+    EXPECT_EQ(output.value("IFD0:Orientation").toInt(1), 1);
     EXPECT_EQ(output.value("XMP-tiff:Orientation").toInt(), 1);
-    EXPECT_EQ(output.value("ExifIFD:ExifImageWidth").toInt(), 48);
-    EXPECT_EQ(output.value("ExifIFD:ExifImageHeight").toInt(), 64);
-    EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), 48);
-    EXPECT_EQ(output.value("XMP-exif:ExifImageHeight").toInt(), 64);
-    // The thumbnail shows the photograph still turned: it is left out.
-    EXPECT_FALSE(output.contains("IFD1:ThumbnailLength"));
+    EXPECT_EQ(output.value("ExifIFD:ExifImageWidth").toInt(), turned.upright.width());
+    EXPECT_EQ(output.value("ExifIFD:ExifImageHeight").toInt(), turned.upright.height());
+    EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), turned.upright.width());
+    EXPECT_EQ(output.value("XMP-exif:ExifImageHeight").toInt(), turned.upright.height());
+    if (turned.camera) {
+        EXPECT_EQ(output.value("IFD0:ImageWidth").toInt(), turned.upright.width());
+        EXPECT_EQ(output.value("IFD0:ImageHeight").toInt(), turned.upright.height());
+        // The thumbnail shows the photograph still turned: it is left out.
+        ASSERT_TRUE(source.contains("IFD1:ThumbnailLength"));
+        EXPECT_FALSE(output.contains("IFD1:ThumbnailLength"));
+    }
     EXPECT_EQ(output.value("ExifIFD:DateTimeOriginal"), source.value("ExifIFD:DateTimeOriginal"));
     EXPECT_EQ(output.value("GPS:GPSLatitude"), source.value("GPS:GPSLatitude"));
+    EXPECT_EQ(output.value("IFD0:Make"), source.value("IFD0:Make"));
 
     // A viewer that honours the EXIF orientation shows it as it is stored.
-    QImageReader viewer(Output(QStringLiteral("turned.jpg")));
+    QImageReader viewer(Output(image));
     viewer.setAutoTransform(true);
-    EXPECT_EQ(viewer.read().size(), QSize(48, 64));
+    EXPECT_EQ(viewer.read().size(), turned.upright);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TurnedPhotograph, ::testing::ValuesIn(kTurned),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CarriedMetadata, UprightPhotographKeepsItsExifByteForByte)
 {

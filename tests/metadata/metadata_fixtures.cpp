@@ -51,6 +51,10 @@ void SetExif(Exiv2::ExifData& exif, const PhotoTags& tags)
         exif["Exif.Canon.OwnerName"] = "Anne Martin";
         exif["Exif.Canon.ModelID"] = static_cast<std::uint32_t>(0x80000325);
     }
+    if (tags.sizeInFirstDirectory) {
+        exif["Exif.Image.ImageWidth"] = static_cast<std::uint32_t>(tags.recordedSize.width());
+        exif["Exif.Image.ImageLength"] = static_cast<std::uint32_t>(tags.recordedSize.height());
+    }
     if (tags.thumbnail) {
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
@@ -470,6 +474,54 @@ bool InsertGifComment(const QString& path, const std::string& comment)
     const std::string extension =
         std::string("\x21\xFE", 2) + static_cast<char>(comment.size()) + comment + std::string(1, '\0');
     return InsertAt(path, 13 + table, extension);
+}
+
+bool InsertGifXmp(const QString& path, const std::string& packet)
+{
+    const std::optional<QByteArray> file = ReadAll(path);
+    if (!file || file->size() < 13)
+        return false;
+    const auto flags = static_cast<std::uint8_t>(file->at(10));
+    const qsizetype table = (flags & 0x80) != 0 ? 3 * (qsizetype{2} << (flags & 7)) : 0;
+    // The packet stands raw, read by a GIF reader as sub-blocks; the "magic trailer"
+    // of 258 bytes, 01 FF FE ... 01 00 00, leads any such reading to the terminator.
+    std::string trailer(1, '\x01');
+    for (int byte = 0xFF; byte >= 0; --byte)
+        trailer += static_cast<char>(byte);
+    trailer += '\0';
+    return InsertAt(path, 13 + table, std::string("\x21\xFF\x0BXMP DataXMP", 14) + packet + trailer);
+}
+
+bool MakeWebpChunkOdd(const QString& path, const char* fourcc)
+{
+    std::optional<QByteArray> file = ReadAll(path);
+    if (!file)
+        return false;
+    for (qsizetype at = 12; at + 8 <= file->size();) {
+        const auto length = static_cast<qsizetype>(qFromLittleEndian<std::uint32_t>(file->constData() + at + 4));
+        if (file->mid(at, 4) == fourcc) {
+            if (length % 2 == 0) {
+                // The zero byte, then the padding byte that an odd length calls for.
+                file->insert(at + 8 + length, 2, '\0');
+                qToLittleEndian(static_cast<std::uint32_t>(length + 1), file->data() + at + 4);
+                qToLittleEndian(static_cast<std::uint32_t>(file->size() - 8), file->data() + 4);
+            }
+            return WriteAll(path, *file);
+        }
+        at += 8 + length + (length & 1);
+    }
+    return false;
+}
+
+std::string RawProfileText(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    std::string text = "\n" + name + "\n" + QByteArray::number(static_cast<qulonglong>(bytes.size()))
+                           .rightJustified(8).toStdString();
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+                               .toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 72)
+        text += "\n" + hex.mid(at, 72).toStdString();
+    return text + "\n";
 }
 
 std::vector<PngChunk> ReadPngChunks(const QString& path)

@@ -24,6 +24,9 @@ struct PhotoTags {
     std::string comment;     // a JPEG's COM segment, where not empty
     bool dimensionsAsDouble = false;  // PixelX/YDimension stored as DOUBLE, as some editors write them
     bool makerNote = false;           // a Canon maker note, its values stored past its own directory
+    // recordedSize in EXIF's first directory too (ImageWidth, ImageLength), as some
+    // cameras write it in a JPEG; never for a TIFF, whose own size tags these are.
+    bool sizeInFirstDirectory = false;
 };
 
 // Adds the tags to the image file at `path` with exiv2 (JPEG, PNG, TIFF, WebP).
@@ -65,6 +68,19 @@ bool InsertPngChunk(const QString& path, const char* type, const std::string& da
 
 // Inserts a comment extension after a GIF's screen and global colour table.
 bool InsertGifComment(const QString& path, const std::string& comment);
+
+// Inserts an XMP application extension, as Adobe's tools write it, after a GIF's
+// screen and global colour table.
+bool InsertGifXmp(const QString& path, const std::string& packet);
+
+// Adds a zero byte to the data of the WebP file's first chunk `fourcc` where its
+// length is even, so that a padding byte follows it, as one follows a camera's
+// odd-sized EXIF. False where the file has no such chunk.
+bool MakeWebpChunkOdd(const QString& path, const char* fourcc);
+
+// The text of a « Raw profile type NAME » chunk holding `bytes`, as ImageMagick
+// writes it: the name, the byte count, the bytes in hexadecimal lines.
+std::string RawProfileText(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
 // A PNG file's chunks in order, read by a walk of the test's own.
 struct PngChunk {
