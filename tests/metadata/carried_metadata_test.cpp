@@ -261,7 +261,7 @@ TEST_P(PngExifInText, IsCarriedUnlessAnExifChunkHoldsIt)
     }
     const RunOutcome outcome = Caption(QStringLiteral("a.png"));
     ASSERT_TRUE(outcome.AllWritten());
-    EXPECT_TRUE(outcome.warnedPairs.empty());
+    EXPECT_TRUE(MetadataWarnings(outcome).empty());
     // Once, where readers look for it: in eXIf, not in a text chunk.
     const std::vector<PngChunk> chunks = ReadPngChunks(Output(QStringLiteral("a.png")));
     EXPECT_TRUE(HasChunk(chunks, "eXIf"));
@@ -310,7 +310,10 @@ TEST_P(TurnedPhotograph, IsUprightAndSaysSo)
     const TurnedCase& turned = GetParam();
     const QString image = QString::fromLatin1(turned.file);
     ASSERT_TRUE(TaggedImage(Path(image), turned.format,
-                            {turned.orientation, {64, 48}, turned.camera, true, "", turned.camera}));
+                            {.orientation = turned.orientation,
+                             .recordedSize = {64, 48},
+                             .thumbnail = turned.camera,
+                             .sizeInFirstDirectory = turned.camera}));
     ASSERT_TRUE(Caption(image).AllWritten());
 
     const QJsonObject source = ExifTool(Path(image));
