@@ -325,12 +325,19 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
 QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin,
                        const TextLook& look)
 {
+    return OverlayTextReachOfSize(image, image.size(), text, font, origin, look);
+}
+
+QRect OverlayTextReachOfSize(const QImage& resolution, QSize size, const QString& text, const QFont& font,
+                             QPointF origin, const TextLook& look)
+{
     if (text.isEmpty() || !std::isfinite(origin.x()) || !std::isfinite(origin.y()))
         return {};
+    const QRect whole(QPoint(), size);
     // Cut to the image before rounding to whole pixels: a far-off position would
     // overflow an int.
-    const QRectF reach = TextBox(image, text, font, origin, look) & QRectF(image.rect());
+    const QRectF reach = TextBox(resolution, text, font, origin, look) & QRectF(whole);
     if (reach.isEmpty())
         return {};
-    return reach.toAlignedRect() & image.rect();
+    return reach.toAlignedRect() & whole;
 }

@@ -35,3 +35,8 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
 // further is cut there. Empty where it draws nothing.
 QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin,
                        const TextLook& look = {});
+
+// OverlayTextReach on an image of `size` pixels at the resolution of `resolution`,
+// whose pixels are not at hand.
+QRect OverlayTextReachOfSize(const QImage& resolution, QSize size, const QString& text, const QFont& font,
+                             QPointF origin, const TextLook& look = {});

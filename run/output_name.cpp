@@ -6,3 +6,8 @@ QString MakeOutputName(const std::string& imagePath)
 {
     return TextFromUtf8(imagePath) + QLatin1String(kOutputSuffix);
 }
+
+QString MakeJpegOutputName(const std::string& imagePath)
+{
+    return TextFromUtf8(imagePath) + QLatin1String(kJpegOutputSuffix);
+}

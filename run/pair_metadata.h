@@ -18,3 +18,7 @@ struct PairMetadata {
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             const OutputOptions& options);
+
+// The pair's text as drawn, which the output records: the list line's break is no
+// part of it.
+QString PairCaption(const std::string& text);

@@ -43,9 +43,9 @@ public:
             const std::lock_guard lock(mutex_);
             Release(pair);
             if (result.failure)
-                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason});
+                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason, result.jpegOutput});
             for (const PairWarning warning : result.warnings)
-                warnedPairs_.push_back({pair + 1, pairs_[pair], warning});
+                warnedPairs_.push_back({pair + 1, pairs_[pair], warning, result.jpegOutput});
             finished_.notify_all();
         }
         // Stopped while it decoded: released, as one that never started is, but

@@ -4,6 +4,15 @@
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
 
+namespace {
+
+QString OutputName(const ImageTextPair& pair, bool jpeg)
+{
+    return jpeg ? MakeJpegOutputName(pair.imagePath) : MakeOutputName(pair.imagePath);
+}
+
+} // namespace
+
 QString DescribeReason(const FailureReason& reason)
 {
     switch (reason.cause) {
@@ -40,12 +49,21 @@ QString DescribeFailure(const FailedPair& failed)
             .arg(DescribeReason(failed.reason), TextFromUtf8(failed.pair.imagePath));
     }
     return QStringLiteral("fichier non écrit (%1) : « %2 »")
-        .arg(DescribeReason(failed.reason), MakeOutputName(failed.pair.imagePath));
+        .arg(DescribeReason(failed.reason), OutputName(failed.pair, failed.jpegOutput));
 }
 
 QString DescribeWarning(const WarnedPair& warned)
 {
-    if (warned.warning == PairWarning::kMetadataLeftOut)
+    switch (warned.warning) {
+    case PairWarning::kMetadataLeftOut:
         return QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(TextFromUtf8(warned.pair.imagePath));
-    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(warned.pair.imagePath));
+    case PairWarning::kJpegAsPngCmyk:
+        return QStringLiteral("JPEG écrit en PNG (CMJN)");
+    case PairWarning::kJpegAsPngNotTranscoded:
+        return QStringLiteral("JPEG écrit en PNG (non transcodable)");
+    case PairWarning::kFolderNotSynced:
+        break;
+    }
+    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »")
+        .arg(OutputName(warned.pair, warned.jpegOutput));
 }

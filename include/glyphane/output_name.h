@@ -10,3 +10,9 @@ QString MakeOutputName(const std::string& imagePath);
 
 // What MakeOutputName adds to the image path.
 inline constexpr char kOutputSuffix[] = "_txt.png";
+
+// The output file of a pair whose JPEG is kept as a JPEG (OutputOptions::keepJpeg):
+// the image path followed by "_txt.jpg".
+QString MakeJpegOutputName(const std::string& imagePath);
+
+inline constexpr char kJpegOutputSuffix[] = "_txt.jpg";

@@ -19,6 +19,7 @@ struct FailedPair {
     ImageTextPair pair;
     PairFailure failure;
     FailureReason reason;
+    bool jpegOutput = false;  // the output was to be a JPEG (MakeJpegOutputName)
 
     bool operator==(const FailedPair&) const = default;
 };
@@ -31,12 +32,19 @@ enum class PairWarning {
     // A block of the image's metadata (EXIF, XMP, IPTC) was damaged and is not in
     // the output; the rest is.
     kMetadataLeftOut,
+    // The JPEG source could not be kept as JPEG (OutputOptions::keepJpeg) and was
+    // written as PNG: CMYK or YCCK, whose PNG holds its colours converted to RGB...
+    kJpegAsPngCmyk,
+    // ...or a kind libjpeg reads but that is not written again as JPEG (sampling
+    // factors that do not divide the largest, an unknown colour space).
+    kJpegAsPngNotTranscoded,
 };
 
 struct WarnedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
     PairWarning warning;
+    bool jpegOutput = false;  // the output is a JPEG (MakeJpegOutputName)
 
     bool operator==(const WarnedPair&) const = default;
 };
@@ -64,5 +72,6 @@ QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
-// « métadonnées illisibles ignorées : « <image path> » ».
+// « métadonnées illisibles ignorées : « <image path> » » or
+// « JPEG écrit en PNG (CMJN) ».
 QString DescribeWarning(const WarnedPair& warned);
