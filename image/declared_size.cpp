@@ -30,7 +30,7 @@ std::uint64_t PeakMemory(const ImageHeader& header)
     return image + std::max(header.decoderBytes, writer);
 }
 
-std::uint64_t ExpectedMemoryFromHeader(const QString& path)
+std::uint64_t ExpectedMemoryFromHeader(const QString& path, bool keepJpeg)
 {
     // Opened here, as the loader does, so that Qt tries no other name.
     QFile file(path);
@@ -43,17 +43,19 @@ std::uint64_t ExpectedMemoryFromHeader(const QString& path)
     const std::optional<ImageHeader> header = format->readHeader(file, fileStart);
     if (!header || header->size.isEmpty() || TooManyPixels(header->size.width(), header->size.height()))
         return 0;
+    if (keepJpeg && header->keptJpegBytes)
+        return *header->keptJpegBytes;
     return PeakMemory(*header);
 }
 
 } // namespace
 
-std::uint64_t ExpectedMemoryToCaption(const QString& path)
+std::uint64_t ExpectedMemoryToCaption(const QString& path, bool keepJpeg)
 {
     // Learnt on a worker thread outside any pair's work, where an exception would
     // end the program: memory short already shows when the pair is decoded.
     try {
-        return ExpectedMemoryFromHeader(path);
+        return ExpectedMemoryFromHeader(path, keepJpeg);
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -14,4 +14,6 @@
 // kLargestImagePixels (such a file is refused before its pixels are decoded), and
 // when memory runs short while the header is read (the pair's decoding meets the
 // shortage as a run expects it).
-std::uint64_t ExpectedMemoryToCaption(const QString& path);
+// With `keepJpeg` (OutputOptions::keepJpeg), a JPEG that is kept as JPEG is
+// expected to hold its file and its coefficients instead (ImageHeader::keptJpegBytes).
+std::uint64_t ExpectedMemoryToCaption(const QString& path, bool keepJpeg = false);

@@ -24,6 +24,10 @@ struct ImageHeader {
     // JPEG's coefficients, the image Qt decodes before it is converted or turned,
     // a reader's rows, tiles and strips as stored, a file held whole.
     std::uint64_t decoderBytes = 0;
+    // What writing a JPEG again as JPEG holds at its peak instead of all that (its
+    // file and every coefficient of it); none for a file that is not written so
+    // (not a JPEG, or a CMYK one).
+    std::optional<std::uint64_t> keptJpegBytes;
 
     // The decoded image's bytes: 4 a pixel, 8 at 16 bits a channel.
     std::uint64_t DecodedBytes() const

@@ -206,15 +206,15 @@ std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
     facts.cmyk = IsCmyk(info);
     // As libjpeg sizes its coefficient buffer: each component's blocks, rounded up
     // to whole sampling units, 64 coefficients of 2 bytes each.
-    if (info.progressive_mode || info.comps_in_scan < info.num_components) {
-        for (int c = 0; c < info.num_components; ++c) {
-            const jpeg_component_info& component = info.comp_info[c];
-            const auto roundUp = [](std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; };
-            facts.coefficientBytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor))
-                * roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor))
-                * DCTSIZE2 * sizeof(JCOEF);
-        }
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto roundUp = [](std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; };
+        facts.allCoefficientBytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor))
+            * roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor))
+            * DCTSIZE2 * sizeof(JCOEF);
     }
+    if (info.progressive_mode || info.comps_in_scan < info.num_components)
+        facts.coefficientBytes = facts.allCoefficientBytes;
     return facts;
 }
 

@@ -26,6 +26,9 @@ struct JpegFacts {
     // A progressive file, or one whose components come in scans of their own, is
     // decoded through every DCT coefficient of the image, held at once.
     std::uint64_t coefficientBytes = 0;
+    // Every DCT coefficient of the image, whatever the file's kind: what a JPEG
+    // kept as JPEG holds (OutputOptions::keepJpeg).
+    std::uint64_t allCoefficientBytes = 0;
 };
 
 // The facts of the JPEG file `jpeg`, whole; nothing when libjpeg cannot read its

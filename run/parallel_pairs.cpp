@@ -17,8 +17,9 @@ namespace {
 
 class PairScheduler {
 public:
-    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop)
-        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
+    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
+                  const OutputOptions& output)
+        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop), keepJpeg_(output.keepJpeg),
           dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
     {
     }
@@ -129,7 +130,7 @@ private:
     std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair)
     {
         lock.unlock();
-        const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pairs_[pair].imagePath));
+        const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pairs_[pair].imagePath), keepJpeg_);
         lock.lock();
         const std::uint64_t turn = turnsGiven_++;
         finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });
@@ -164,6 +165,7 @@ private:
     const std::uint64_t memoryBudget_;
     RunReporter& reporter_;
     const RunStop& stop_;
+    const bool keepJpeg_;  // JPEG sources are kept as JPEG, and their memory counted so
     const std::vector<std::vector<std::size_t>> dependencies_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -209,7 +211,7 @@ void OverlayPairsInParallel(const PairList& pairs, OverlayTools tools, unsigned 
 {
     // The stop that ends the run also gives up a decode under way.
     tools.stop = &stop;
-    PairScheduler scheduler(pairs, memoryBudget, reporter, stop);
+    PairScheduler scheduler(pairs, memoryBudget, reporter, stop, tools.output);
     {
         std::vector<std::jthread> workers;
         // A thread the system refuses (a limit on processes: EAGAIN) is no failure

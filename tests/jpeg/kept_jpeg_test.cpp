@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -431,6 +432,19 @@ TEST_F(KeptJpegTest, CutShortJpegIsRefusedAsToday)
     EXPECT_TRUE(outcome.warnedPairs.empty());
     EXPECT_FALSE(QFileInfo::exists(source + "_txt.jpg"));
     EXPECT_FALSE(QFileInfo::exists(source + "_txt.png"));
+}
+
+// A JPEG output that cannot be written is named as it would have been.
+TEST_F(KeptJpegTest, OutputNotWrittenIsNamedWithItsExtension)
+{
+    const QString source = Path("photo.jpg");
+    ASSERT_TRUE(WriteJpeg(source, Sampled(2, 2)));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("photo.jpg_txt.jpg"));
+    const RunOutcome outcome = Run({source}, At(TextAnchor::kTopLeft), KeepJpeg());
+    ASSERT_EQ(outcome.failedPairs.size(), 1u);
+    EXPECT_EQ(outcome.failedPairs[0].failure, PairFailure::kOutputNotWritten);
+    EXPECT_EQ(DescribeFailure(outcome.failedPairs[0]),
+              QStringLiteral("fichier non écrit (est un dossier) : « %1_txt.jpg »").arg(source));
 }
 
 // Other sources, and the default, are the PNGs of today.

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# JPEG sources kept as JPEG (--keep-jpeg) against the default PNG path, in one run
+# each over the five 5120×2880 JPEG wallpapers of Debian's plasma-workspace-wallpapers
+# (16.3 MB): processor seconds, output bytes against the sources', the MCUs coded
+# again (read from both files' coefficients) against the picture's, and for each
+# file the memory the budget expects against glyphane-batch -j 1's peak.
+#
+#   bench/keep-jpeg.sh [BUILD_DIR]     (run from the repository's root)
+set -euo pipefail
+build=${1:-build-release}
+work=build-bench/keep-jpeg
+text="Glyphane — légende de test"
+
+if ! dpkg-query -W -f='${Status}' plasma-workspace-wallpapers 2> /dev/null | grep -q 'ok installed'; then
+    sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends plasma-workspace-wallpapers
+fi
+
+rm -rf "$work" && mkdir -p "$work"
+for name in Flow Volna SafeLanding Honeywave Shell; do
+    cp "/usr/share/wallpapers/$name/contents/images/5120x2880.jpg" "$work/$name.jpg"
+done
+: > "$work/list.txt"
+names=(Flow Volna SafeLanding Honeywave Shell)
+for name in "${names[@]}"; do printf '%s %s\n' "$(realpath "$work/$name.jpg")" "$text" >> "$work/list.txt"; done
+
+# CPU seconds (user + system), wall seconds and output bytes of one run.
+measure() {
+    local label=$1; shift
+    rm -f "$work"/*_txt.*
+    /usr/bin/time -f '%U %S %e' -o "$work/time.txt" "$build/cli/glyphane-batch" "$@" "$work/list.txt" > /dev/null
+    read -r user system wall < "$work/time.txt"
+    local bytes
+    bytes=$(cat "$work"/*_txt.* | wc -c)
+    printf '| %s | %.2f | %.2f | %.1f |\n' "$label" "$(echo "$user + $system" | bc)" "$wall" "$(echo "$bytes / 1000000" | bc -l)"
+}
+
+sources=$(cat "$work"/*.jpg | wc -c)
+echo "sources: $(echo "$sources / 1000000" | bc -l | xargs printf '%.1f') MB, $(nproc) cores"
+echo
+echo "| run | CPU s | wall s | output MB |"
+echo "|---|---|---|---|"
+for round in 1 2; do
+    measure "default (PNG), round $round"
+    measure "--keep-jpeg, round $round" --keep-jpeg
+done
+echo
+echo "One image at a time (-j 1), CPU seconds:"
+echo
+echo "| file | kind | default (PNG) | --keep-jpeg | ratio |"
+echo "|---|---|---|---|---|"
+for name in "${names[@]}"; do
+    image=$work/$name.jpg
+    printf '%s %s\n' "$(realpath "$image")" "$text" > "$work/one.txt"
+    /usr/bin/time -f '%U %S' -o "$work/time.txt" "$build/cli/glyphane-batch" -j 1 "$work/one.txt" > /dev/null
+    png=$(awk '{print $1 + $2}' "$work/time.txt")
+    /usr/bin/time -f '%U %S' -o "$work/time.txt" "$build/cli/glyphane-batch" -j 1 --keep-jpeg "$work/one.txt" > /dev/null
+    kept=$(awk '{print $1 + $2}' "$work/time.txt")
+    kind=$(exiftool -s -s -s -EncodingProcess -YCbCrSubSampling "$image" | awk '{printf "%s%s", NR > 1 ? " " : "", $1}')
+    printf '| %s | %s | %.2f | %.2f | %.2f |\n' "$name" "$kind" "$png" "$kept" "$(echo "$kept / $png" | bc -l)"
+done
+echo
+echo "| file | source bytes | output bytes | output ÷ source | MCUs coded again | MCUs of their rectangle | MCUs of the picture |"
+echo "|---|---|---|---|---|---|---|"
+for name in "${names[@]}"; do
+    image=$work/$name.jpg
+    read -r recoded all spanned < <("$build/bench/recoded_mcus" "$image" "${image}_txt.jpg")
+    in=$(stat -c %s "$image"); out=$(stat -c %s "${image}_txt.jpg")
+    printf '| %s | %d | %d | %.4f | %d | %d | %d |\n' "$(basename "$image")" "$in" "$out" "$(echo "$out / $in" | bc -l)" \
+        "$recoded" "$spanned" "$all"
+done
+
+# Peak resident memory in KiB of glyphane-batch -j 1 --keep-jpeg on one image.
+peak_kb() {
+    printf '%s %s\n' "$(realpath "$1")" "$text" > "$work/one.txt"
+    /usr/bin/time -f '%M' -o "$work/one-time.txt" "$build/cli/glyphane-batch" -j 1 --keep-jpeg "$work/one.txt" > /dev/null 2>&1
+    cat "$work/one-time.txt"
+}
+convert -size 8x8 xc:gray -quality 90 "$work/dot.jpeg"
+fixed=$(peak_kb "$work/dot.jpeg")
+echo
+echo "fixed share of glyphane-batch -j 1 --keep-jpeg: $((fixed / 1024)) MB"
+echo
+echo "| file | estimate MB | peak MB above the fixed share | estimate ÷ peak |"
+echo "|---|---|---|---|"
+for name in "${names[@]}"; do
+    image=$work/$name.jpg
+    read -r expected _ < <("$build/bench/expected_memory" --keep-jpeg "$image" 2> /dev/null)
+    added=$(( ($(peak_kb "$image") - fixed) * 1024 ))
+    printf '| %s | %.1f | %.1f | %.2f |\n' "$(basename "$image")" "$(echo "$expected / 1048576" | bc -l)" \
+        "$(echo "$added / 1048576" | bc -l)" "$(echo "$expected / $added" | bc -l)"
+done
