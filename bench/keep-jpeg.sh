@@ -11,9 +11,14 @@ build=${1:-build-release}
 work=build-bench/keep-jpeg
 text="Glyphane — légende de test"
 
-if ! dpkg-query -W -f='${Status}' plasma-workspace-wallpapers 2> /dev/null | grep -q 'ok installed'; then
+# The photographs, and cjpeg and djpeg, which store one of them at each sampling.
+missing=()
+for package in plasma-workspace-wallpapers libjpeg-turbo-progs; do
+    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q 'ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
     sudo=; [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends plasma-workspace-wallpapers
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 rm -rf "$work" && mkdir -p "$work"
@@ -56,7 +61,7 @@ for name in "${names[@]}"; do
     png=$(awk '{print $1 + $2}' "$work/time.txt")
     /usr/bin/time -f '%U %S' -o "$work/time.txt" "$build/cli/glyphane-batch" -j 1 --keep-jpeg "$work/one.txt" > /dev/null
     kept=$(awk '{print $1 + $2}' "$work/time.txt")
-    kind=$(exiftool -s -s -s -EncodingProcess -YCbCrSubSampling "$image" | awk '{printf "%s%s", NR > 1 ? " " : "", $1}')
+    kind=$(exiftool -s -s -s -EncodingProcess -YCbCrSubSampling "$image" | awk '{printf "%s%s", (NR > 1 ? " " : ""), $1}')
     printf '| %s | %s | %.2f | %.2f | %.2f |\n' "$name" "$kind" "$png" "$kept" "$(echo "$kept / $png" | bc -l)"
 done
 echo
@@ -89,4 +94,24 @@ for name in "${names[@]}"; do
     added=$(( ($(peak_kb "$image") - fixed) * 1024 ))
     printf '| %s | %.1f | %.1f | %.2f |\n' "$(basename "$image")" "$(echo "$expected / 1048576" | bc -l)" \
         "$(echo "$added / 1048576" | bc -l)" "$(echo "$expected / $added" | bc -l)"
+done
+
+# Colour in small text: an 8-point caption, grey and red, on one photograph stored
+# at each chroma sampling (cjpeg, quality 90), against the exact composite.
+echo
+echo "Error of the caption's pixels against the exact composite (levels of 255 a channel):"
+echo
+echo "| sampling | colour | mean | peak | pixels |"
+echo "|---|---|---|---|---|"
+djpeg -pnm "$work/SafeLanding.jpg" > "$work/photo.ppm"
+for sampling in 1x1 2x1 2x2; do
+    cjpeg -quality 90 -sample "$sampling" -outfile "$work/sampled-$sampling.jpeg" "$work/photo.ppm"
+    printf '%s %s\n' "$(realpath "$work/sampled-$sampling.jpeg")" "$text" > "$work/one.txt"
+    for colour in '#AAAAAA' '#FF0000'; do
+        "$build/cli/glyphane-batch" -j 1 -x 400 -y 300 -c "$colour" "$work/one.txt" > /dev/null
+        "$build/cli/glyphane-batch" -j 1 -x 400 -y 300 -c "$colour" --keep-jpeg "$work/one.txt" > /dev/null
+        read -r mean peak pixels < <("$build/bench/caption_error" "$work/sampled-$sampling.jpeg" \
+            "$work/sampled-$sampling.jpeg_txt.jpg" "$work/sampled-$sampling.jpeg_txt.png" 2> /dev/null)
+        printf '| %s | %s | %s | %s | %s |\n' "$sampling" "$colour" "$mean" "$peak" "$pixels"
+    done
 done
