@@ -54,3 +54,10 @@ void GiveUpOnceStopped(j_common_ptr info)
     if (DecodeStopped())
         std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
 }
+
+void GiveUpOnceStoppedOrDamaged(j_common_ptr info)
+{
+    if (static_cast<JpegErrors*>(info->err)->damaged)
+        std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
+    GiveUpOnceStopped(info);
+}

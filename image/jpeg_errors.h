@@ -21,3 +21,8 @@ jpeg_error_mgr* UseJpegErrors(JpegErrors& errors);
 
 // The progress monitor that gives up once the thread's decode stop is requested.
 void GiveUpOnceStopped(j_common_ptr info);
+
+// The same, and once a warning has marked the file damaged: libjpeg goes on past
+// the end of a file's data, filling what is missing, and a small file that declares
+// a huge picture would have it fill every block.
+void GiveUpOnceStoppedOrDamaged(j_common_ptr info);

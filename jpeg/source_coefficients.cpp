@@ -46,7 +46,7 @@ bool SamplesDivideMcu(const jpeg_decompress_struct& info)
 SourceCoefficients::SourceCoefficients()
 {
     info_.err = UseJpegErrors(errors_);
-    progress_.progress_monitor = GiveUpOnceStopped;
+    progress_.progress_monitor = GiveUpOnceStoppedOrDamaged;
 }
 
 SourceCoefficients::~SourceCoefficients()

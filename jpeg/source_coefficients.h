@@ -29,7 +29,8 @@ public:
     SourceCoefficients& operator=(const SourceCoefficients&) = delete;
 
     // Reads `jpeg`, whole, which stays alive as long as this. Looks at the thread's
-    // decode stop (decode_stop.h) at each row of blocks.
+    // decode stop (decode_stop.h) at each row of blocks, and gives up there on a
+    // file found damaged, before libjpeg fills the rest of its blocks.
     Read ReadFile(std::span<const uchar> jpeg);
 
     // The stored picture's size, before any EXIF orientation.

@@ -5,11 +5,13 @@
 #include "jpeg_test_files.h"
 
 #include "support/image_fixtures.h"
+#include "support/peak_memory.h"
 #include "support/recording_reporter.h"
 
 #include "glyphane/overlay_run.h"
 #include "glyphane/pair_preview.h"
 #include "glyphane/run_stop.h"
+#include "run/overlay_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +447,39 @@ TEST_F(KeptJpegTest, OutputNotWrittenIsNamedWithItsExtension)
     EXPECT_EQ(outcome.failedPairs[0].failure, PairFailure::kOutputNotWritten);
     EXPECT_EQ(DescribeFailure(outcome.failedPairs[0]),
               QStringLiteral("fichier non écrit (est un dossier) : « %1_txt.jpg »").arg(source));
+}
+
+// 16000 × 12000 pixels declared, in a file of a few kilobytes whose scan ends at
+// once: its coefficients would take 576 MB.
+TEST_F(KeptJpegTest, SmallFileDeclaringAHugePictureIsRefusedWithoutItsCoefficients)
+{
+    const QString source = Path("enorme.jpg");
+    ASSERT_TRUE(WriteJpeg(source, Sampled(2, 2, 64, 64)));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype frame = bytes.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    const auto put16 = [&](qsizetype at, int value) {
+        bytes[at] = static_cast<char>(value >> 8);
+        bytes[at + 1] = static_cast<char>(value & 0xFF);
+    };
+    put16(frame + 5, 12000);
+    put16(frame + 7, 16000);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    OverlaySettings settings = ParseOverlaySettings(At(TextAnchor::kTopLeft));
+    OverlayTools tools = MakeOverlayTools(settings);
+    tools.output = KeepJpeg();
+    PairResult result;
+    const std::optional<std::int64_t> growth =
+        PeakResidentGrowth([&] { result = OverlayPair({source.toStdString(), kText}, tools); });
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.reason.cause, FailureCause::kDamaged);
+    if (!growth)
+        GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
+    EXPECT_LT(*growth, 30 * 1024 * 1024);
 }
 
 // Other sources, and the default, are the PNGs of today.
