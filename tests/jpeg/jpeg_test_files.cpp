@@ -50,6 +50,11 @@ bool Compress(jpeg_compress_struct& info, Errors& errors, const JpegKind& kind, 
     info.arith_code = kind.arithmetic ? TRUE : FALSE;
     info.restart_interval = static_cast<unsigned int>(kind.restartInterval);
     info.write_JFIF_header = kind.jfif ? TRUE : FALSE;
+    if (kind.dpi > 0) {
+        info.density_unit = 1;
+        info.X_density = static_cast<UINT16>(kind.dpi);
+        info.Y_density = static_cast<UINT16>(kind.dpi);
+    }
     info.write_Adobe_marker = kind.cmyk ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     for (const Segment& segment : kind.segments)

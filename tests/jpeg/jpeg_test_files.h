@@ -33,6 +33,7 @@ struct JpegKind {
     int restartInterval = 0;  // in MCUs
     int quality = 90;
     bool jfif = true;         // libjpeg's JFIF segment, first
+    int dpi = 0;              // the JFIF density, in dots per inch; 0: none recorded
     std::vector<Segment> segments;  // after it, in order
     QByteArray afterEnd;      // bytes after the end marker
 };

@@ -226,6 +226,8 @@ const KeptCase kKeptCases[] = {
      With(Sampled(2, 2, 150, 75), [](JpegKind& k) { k.progressive = true; }), At(TextAnchor::kTopRight, "1", "2")},
     {"NoJfifOutlineShadowBox", With(Sampled(2, 2), [](JpegKind& k) { k.jfif = false; }), Looked()},
     {"TextOffThePicture", Sampled(2, 2), At(TextAnchor::kTopLeft, "5000", "5000")},
+    // The text's size in pixels follows the resolution the file records.
+    {"At300DpiBottomRight", With(Sampled(2, 2), [](JpegKind& k) { k.dpi = 300; }), At(TextAnchor::kBottomRight)},
 };
 
 class KeptJpegCases : public KeptJpegTest, public ::testing::WithParamInterface<KeptCase> {};
