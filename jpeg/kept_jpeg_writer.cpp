@@ -1,5 +1,7 @@
 #include "jpeg/kept_jpeg_writer.h"
 
+#include "image/decode_stop.h"
+
 #include <jerror.h>
 
 #include <array>
@@ -10,6 +12,7 @@ namespace {
 // held whole.
 struct DeviceDestination : jpeg_destination_mgr {
     QIODevice* device = nullptr;
+    bool failed = false;  // the device refused a write
     std::array<JOCTET, 64 * 1024> buffer{};
 };
 
@@ -23,7 +26,8 @@ void StartWriting(j_compress_ptr info)
 bool WriteOut(DeviceDestination& destination, std::size_t count)
 {
     const auto size = static_cast<qint64>(count);
-    return destination.device->write(reinterpret_cast<const char*>(destination.buffer.data()), size) == size;
+    destination.failed = destination.device->write(reinterpret_cast<const char*>(destination.buffer.data()), size) != size;
+    return !destination.failed;
 }
 
 boolean WriteBuffer(j_compress_ptr info)
@@ -98,8 +102,12 @@ std::vector<JpegSegment> SourceSegments(const SourceCoefficients& source)
     return segments;
 }
 
-bool WriteKeptJpeg(SourceCoefficients& source, const std::vector<JpegSegment>& segments, QIODevice& out)
+KeptJpegWrite WriteKeptJpeg(SourceCoefficients& source, const std::vector<JpegSegment>& segments, QIODevice& out)
 {
     Writer writer(out);
-    return Write(source, segments, writer);
+    if (Write(source, segments, writer))
+        return KeptJpegWrite::kWritten;
+    if (writer.destination.failed || DecodeStopped() || writer.errors.msg_code == JERR_OUT_OF_MEMORY)
+        return KeptJpegWrite::kNotWritten;
+    return KeptJpegWrite::kNotTranscoded;
 }

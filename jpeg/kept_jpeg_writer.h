@@ -23,6 +23,12 @@ std::vector<JpegSegment> SourceSegments(const SourceCoefficients& source);
 // simple progression), a restart interval is kept, and the Huffman tables are made
 // for the picture's own coefficients (an arithmetic-coded source is written with
 // them: every viewer reads Huffman coding). Looks at the thread's decode stop at
-// each row of blocks. False where libjpeg fails, `out` refuses a write (whose
-// device says why) or the stop came.
-bool WriteKeptJpeg(SourceCoefficients& source, const std::vector<JpegSegment>& segments, QIODevice& out);
+// each row of blocks.
+enum class KeptJpegWrite {
+    kWritten,
+    kNotWritten,    // `out` refused a write (its device says why), the stop came, or
+                    // memory ran short
+    kNotTranscoded, // libjpeg will not write these coefficients (a damaged file's
+                    // beyond baseline's range, which its decoder reads all the same)
+};
+KeptJpegWrite WriteKeptJpeg(SourceCoefficients& source, const std::vector<JpegSegment>& segments, QIODevice& out);

@@ -61,14 +61,21 @@ bool DrawText(SourceCoefficients& source, QImageIOHandler::Transformations turn,
     });
 }
 
-PairResult Save(SourceCoefficients& source, const std::vector<JpegSegment>& segments, const QString& fileName)
+// The output written, or why not: a result, or none where libjpeg will not write
+// the coefficients and the pair goes as PNG.
+std::optional<PairResult> Save(SourceCoefficients& source, const std::vector<JpegSegment>& segments,
+                               const QString& fileName)
 {
     PairResult result;
     result.jpegOutput = true;
     ReplacingFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                         && WriteKeptJpeg(source, segments, file);
-    const ReplacingFile::Committed committed = written ? file.Commit() : ReplacingFile::Committed::kNot;
+    KeptJpegWrite written = KeptJpegWrite::kNotWritten;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        written = WriteKeptJpeg(source, segments, file);
+    if (written == KeptJpegWrite::kNotTranscoded)
+        return std::nullopt;
+    const ReplacingFile::Committed committed =
+        written == KeptJpegWrite::kWritten ? file.Commit() : ReplacingFile::Committed::kNot;
     switch (committed) {
     case ReplacingFile::Committed::kNot:
         if (DecodeStopped()) {
@@ -76,6 +83,7 @@ PairResult Save(SourceCoefficients& source, const std::vector<JpegSegment>& segm
             return result;
         }
         result.failure = PairFailure::kOutputNotWritten;
+        // Where the system said nothing, libjpeg ran short of memory.
         result.reason = file.Failure().value_or(FailureReason{FailureCause::kOutOfMemory});
         return result;
     case ReplacingFile::Committed::kNameNotSynced:
@@ -116,14 +124,16 @@ KeptJpeg KeepPairJpeg(const ImageTextPair& pair, const OverlayTools& tools)
         return {stopped, std::nullopt};
     }
     }
+    // Where libjpeg will not code the MCUs or write the coefficients again (a
+    // damaged file's, out of baseline's range), the PNG path decodes the file as
+    // it always did, and says whether it is damaged.
     const QImageIOHandler::Transformations turn = JpegOrientation(file);
-    if (!DrawText(source, turn, pair, tools)) {
-        PairResult failed;
-        failed.failure = PairFailure::kImageNotReadable;
-        failed.reason = {FailureCause::kOutOfMemory};
-        return {failed, std::nullopt};
-    }
+    if (!DrawText(source, turn, pair, tools))
+        return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     const std::vector<JpegSegment> segments =
         OutputSegments(SourceSegments(source), tools.output.keepMetadata, ExifOrientation(turn), PairCaption(pair.text));
-    return {Save(source, segments, MakeJpegOutputName(pair.imagePath)), std::nullopt};
+    std::optional<PairResult> saved = Save(source, segments, MakeJpegOutputName(pair.imagePath));
+    if (!saved)
+        return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
+    return {std::move(saved), std::nullopt};
 }

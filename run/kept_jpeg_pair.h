@@ -20,7 +20,9 @@ struct KeptJpeg {
 // shadow and box included) touches in the stored frame coded again with the text
 // drawn on them exactly where the PNG path draws it, turned into the stored frame
 // where EXIF turns the picture, and every other block copied. Its segments are
-// kept as OutputSegments says, the caption last. The output replaces its file only
+// kept as OutputSegments says, the caption last. Where libjpeg will not code the
+// MCUs or write the coefficients again, the pair goes as PNG with the warning
+// PairWarning::kJpegAsPngNotTranscoded. The output replaces its file only
 // once complete, as the PNG does. The decode stop (`tools.stop`) reaches the
 // coefficients' reading and writing: stopped, nothing is written.
 KeptJpeg KeepPairJpeg(const ImageTextPair& pair, const OverlayTools& tools);

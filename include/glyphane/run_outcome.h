@@ -36,7 +36,8 @@ enum class PairWarning {
     // written as PNG: CMYK or YCCK, whose PNG holds its colours converted to RGB...
     kJpegAsPngCmyk,
     // ...or a kind libjpeg reads but that is not written again as JPEG (sampling
-    // factors that do not divide the largest, an unknown colour space).
+    // factors that do not divide the largest, an unknown colour space, coefficients
+    // beyond what baseline's Huffman coding writes, as a damaged file may hold).
     kJpegAsPngNotTranscoded,
 };
 

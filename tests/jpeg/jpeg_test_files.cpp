@@ -83,6 +83,34 @@ bool Compress(jpeg_compress_struct& info, Errors& errors, const JpegKind& kind, 
     return true;
 }
 
+bool CompressCoefficient(jpeg_compress_struct& info, Errors& errors, int value, unsigned char** bytes,
+                         unsigned long* size)
+{
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, bytes, size);
+    info.image_width = 32;
+    info.image_height = 16;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.arith_code = TRUE;
+    jvirt_barray_ptr arrays[3];
+    for (int c = 0; c < 3; ++c) {
+        const int h = info.comp_info[c].h_samp_factor;
+        const int v = info.comp_info[c].v_samp_factor;
+        arrays[c] = info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, TRUE,
+                                                  static_cast<JDIMENSION>(2 * h), static_cast<JDIMENSION>(v),
+                                                  static_cast<JDIMENSION>(v));
+    }
+    jpeg_write_coefficients(&info, arrays);
+    JBLOCKARRAY row = info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&info), arrays[0], 0, 1, TRUE);
+    row[0][0][1] = static_cast<JCOEF>(value);
+    jpeg_finish_compress(&info);
+    return true;
+}
+
 bool Read(jpeg_decompress_struct& info, Errors& errors, const QByteArray& bytes, Coefficients& read)
 {
     if (setjmp(errors.jump))
@@ -198,6 +226,22 @@ bool WriteJpeg(const QString& path, const JpegKind& kind, const QImage& picture)
     file += kind.afterEnd;
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
+}
+
+bool WriteJpegWithCoefficient(const QString& path, int value)
+{
+    jpeg_compress_struct info{};
+    Errors errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.error_exit = Jump;
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    const bool compressed = CompressCoefficient(info, errors, value, &bytes, &size);
+    jpeg_destroy_compress(&info);
+    const QByteArray file(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    std::free(bytes);
+    QFile out(path);
+    return compressed && out.open(QIODevice::WriteOnly) && out.write(file) == file.size();
 }
 
 Segment ExifOrientation(int value)

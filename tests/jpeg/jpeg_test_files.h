@@ -46,6 +46,11 @@ QImage PhotoLike(int width, int height);
 bool WriteJpeg(const QString& path, const JpegKind& kind);
 bool WriteJpeg(const QString& path, const JpegKind& kind, const QImage& picture);
 
+// Writes a 32 × 16 YCbCr JPEG, arithmetic-coded, whose blocks all hold nothing
+// but for one coefficient of `value` in its first luma block: above 1023 it is
+// beyond what baseline's Huffman coding can write, though decoders read it.
+bool WriteJpegWithCoefficient(const QString& path, int value);
+
 // An EXIF APP1 segment that holds Orientation `value` alone.
 Segment ExifOrientation(int value);
 

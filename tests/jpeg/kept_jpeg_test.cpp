@@ -423,6 +423,31 @@ TEST_F(KeptJpegTest, CmykIsWrittenAsPngWithAWarning)
     EXPECT_EQ(png.size(), QSize(kind.width, kind.height));
 }
 
+// Coefficients libjpeg reads but will not write again as Huffman codes: under the
+// text, where its MCUs are coded again, or away from it, where the file is written.
+TEST_F(KeptJpegTest, CoefficientsBeyondBaselineAreWrittenAsPngWithAWarning)
+{
+    const QString source = Path("hors-limites.jpg");
+    ASSERT_TRUE(WriteJpegWithCoefficient(source, 2000));
+    for (const OverlayFields& fields : {At(TextAnchor::kTopLeft), At(TextAnchor::kTopLeft, "5000")}) {
+        QFile::remove(source + "_txt.png");
+        const RunOutcome outcome = Run({source}, fields, KeepJpeg());
+        EXPECT_TRUE(outcome.AllWritten());
+        ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs[0]), "JPEG écrit en PNG (non transcodable)");
+        EXPECT_FALSE(QFileInfo::exists(source + "_txt.jpg"));
+        EXPECT_EQ(ReadBack(source + "_txt.png").size(), QSize(32, 16));
+    }
+
+    // Within baseline's range, the same file is kept as JPEG.
+    const QString within = Path("dans-les-limites.jpg");
+    ASSERT_TRUE(WriteJpegWithCoefficient(within, 1000));
+    const RunOutcome kept = Run({within}, At(TextAnchor::kTopLeft), KeepJpeg());
+    EXPECT_TRUE(kept.AllWritten());
+    EXPECT_TRUE(kept.warnedPairs.empty());
+    EXPECT_TRUE(QFileInfo::exists(within + "_txt.jpg"));
+}
+
 TEST_F(KeptJpegTest, CutShortJpegIsRefusedAsToday)
 {
     const QString source = Path("coupee.jpg");
