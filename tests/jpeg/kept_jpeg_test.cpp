@@ -476,8 +476,9 @@ TEST_F(KeptJpegTest, OutputNotWrittenIsNamedWithItsExtension)
               QStringLiteral("fichier non écrit (est un dossier) : « %1_txt.jpg »").arg(source));
 }
 
-// 16000 × 12000 pixels declared, in a file of a few kilobytes whose scan ends at
-// once: its coefficients would take 576 MB.
+// 8000 × 6000 pixels declared, in a file of a few kilobytes whose scan ends at
+// once: its coefficients would take 144 MB. (libjpeg claims them before it reads
+// the scan, untouched; under AddressSanitizer their shadow costs an eighth.)
 TEST_F(KeptJpegTest, SmallFileDeclaringAHugePictureIsRefusedWithoutItsCoefficients)
 {
     const QString source = Path("enorme.jpg");
@@ -491,8 +492,8 @@ TEST_F(KeptJpegTest, SmallFileDeclaringAHugePictureIsRefusedWithoutItsCoefficien
         bytes[at] = static_cast<char>(value >> 8);
         bytes[at + 1] = static_cast<char>(value & 0xFF);
     };
-    put16(frame + 5, 12000);
-    put16(frame + 7, 16000);
+    put16(frame + 5, 6000);
+    put16(frame + 7, 8000);
     ASSERT_TRUE(file.seek(0));
     ASSERT_EQ(file.write(bytes), bytes.size());
     file.close();
