@@ -4,6 +4,9 @@
 #include "image/decode_stop.h"
 #include "image/image_loader.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr int kDotsPerMeterAt96Dpi = 3780;
@@ -41,6 +44,25 @@ bool SamplesDivideMcu(const jpeg_decompress_struct& info)
     return true;
 }
 
+// Every quantisation table the components use has no step of 0. A decoder reads
+// one (the coefficients it scales come out 0); libjpeg's encoder, which divides by
+// each step to code the MCUs under the text again, cannot.
+bool QuantisesEveryCoefficient(const jpeg_decompress_struct& info)
+{
+    const auto hasNoZero = [](const JQUANT_TBL* table) {
+        return table != nullptr && std::find(std::begin(table->quantval), std::end(table->quantval), 0)
+                                       == std::end(table->quantval);
+    };
+    // The table each component's coefficients were scaled by, and the one of that
+    // number the encoder is given (jpeg_copy_critical_parameters checks they agree).
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        if (!hasNoZero(component.quant_table) || !hasNoZero(info.quant_tbl_ptrs[component.quant_tbl_no]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 SourceCoefficients::SourceCoefficients()
@@ -66,7 +88,7 @@ SourceCoefficients::Read SourceCoefficients::ReadFile(std::span<const uchar> jpe
         return Read::kUnreadable;
     const bool colours = info_.jpeg_color_space == JCS_GRAYSCALE || info_.jpeg_color_space == JCS_YCbCr
                          || info_.jpeg_color_space == JCS_RGB;
-    if (!colours || !SamplesDivideMcu(info_))
+    if (!colours || !SamplesDivideMcu(info_) || !QuantisesEveryCoefficient(info_))
         return Read::kNotKept;
     return Read::kRead;
 }

@@ -18,7 +18,8 @@ public:
         kRead,
         kCmyk,        // CMYK or YCCK: kept as PNG, whose pixels the decoder converts
         kNotKept,     // a kind libjpeg reads but that is not written again here
-                      // (sampling factors that do not divide the largest)
+                      // (sampling factors that do not divide the largest, an
+                      // unknown colour space, a quantisation step of 0)
         kUnreadable,  // damaged, cut short, or a kind libjpeg does not read
         kStopped,     // the thread's decode stop came meanwhile
     };

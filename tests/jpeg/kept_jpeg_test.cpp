@@ -448,6 +448,30 @@ TEST_F(KeptJpegTest, CoefficientsBeyondBaselineAreWrittenAsPngWithAWarning)
     EXPECT_TRUE(QFileInfo::exists(within + "_txt.jpg"));
 }
 
+// A quantisation step of 0, which decoders read (the coefficient comes out 0), but
+// by which libjpeg's encoder would divide.
+TEST_F(KeptJpegTest, QuantisationStepOfZeroIsWrittenAsPngWithAWarning)
+{
+    const QString source = Path("pas-nul.jpg");
+    ASSERT_TRUE(WriteJpeg(source, Sampled(2, 2)));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The last step of the first table, after its marker, length and number.
+    const qsizetype table = bytes.indexOf("\xFF\xDB");
+    ASSERT_GT(table, 0);
+    bytes[table + 4 + 1 + 63] = 0;
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const RunOutcome outcome = Run({source}, At(TextAnchor::kTopLeft), KeepJpeg());
+    EXPECT_TRUE(outcome.AllWritten());
+    ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+    EXPECT_EQ(DescribeWarning(outcome.warnedPairs[0]), "JPEG écrit en PNG (non transcodable)");
+    EXPECT_TRUE(QFileInfo::exists(source + "_txt.png"));
+    EXPECT_FALSE(QFileInfo::exists(source + "_txt.jpg"));
+}
+
 TEST_F(KeptJpegTest, CutShortJpegIsRefusedAsToday)
 {
     const QString source = Path("coupee.jpg");
