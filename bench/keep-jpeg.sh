@@ -45,9 +45,26 @@ echo "sources: $(echo "$sources / 1000000" | bc -l | xargs printf '%.1f') MB, $(
 echo
 echo "| run | CPU s | wall s | output MB |"
 echo "|---|---|---|---|"
+# sharp (libvips), as bench/compression-peers.sh installs it, when Node.js is there:
+# the caption, then a JPEG at quality 92, every block coded again.
+peers=$build/npm-peers
+if command -v npm > /dev/null && [ ! -f "$peers/.ready" ]; then
+    mkdir -p "$peers"
+    npm install --prefix "$peers" --no-audit --no-fund --silent @napi-rs/image@1.15.0 sharp@0.35.6
+    touch "$peers/.ready"
+fi
+measure_sharp() {
+    rm -f "$work"/*_txt.*
+    /usr/bin/time -f '%U %S %e' -o "$work/time.txt" env UV_THREADPOOL_SIZE="$(nproc)" node bench/peers/node_png.mjs \
+        "$peers" sharp-jpeg "$(nproc)" "$work/list.txt" 10 10 8 '#AAAAAA' > /dev/null
+    read -r user system wall < "$work/time.txt"
+    printf '| %s | %.2f | %.2f | %.1f |\n' "$1" "$(echo "$user + $system" | bc)" "$wall" \
+        "$(echo "$(cat "$work"/*_txt.* | wc -c) / 1000000" | bc -l)"
+}
 for round in 1 2; do
     measure "default (PNG), round $round"
     measure "--keep-jpeg, round $round" --keep-jpeg
+    [ -f "$peers/.ready" ] && measure_sharp "sharp, JPEG at quality 92, round $round"
 done
 echo
 echo "One image at a time (-j 1), CPU seconds:"
