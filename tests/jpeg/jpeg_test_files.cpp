@@ -39,7 +39,7 @@ bool Compress(jpeg_compress_struct& info, Errors& errors, const JpegKind& kind, 
     info.in_color_space = kind.grey ? JCS_GRAYSCALE : kind.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     if (kind.cmyk)
-        jpeg_set_colorspace(&info, JCS_CMYK);
+        jpeg_set_colorspace(&info, kind.ycck ? JCS_YCCK : JCS_CMYK);
     jpeg_set_quality(&info, kind.quality, TRUE);
     if (!kind.grey && !kind.cmyk) {
         info.comp_info[0].h_samp_factor = kind.lumaAcross;

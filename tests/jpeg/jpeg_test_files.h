@@ -28,6 +28,7 @@ struct JpegKind {
     int lumaDown = 2;
     bool grey = false;
     bool cmyk = false;
+    bool ycck = false;        // with `cmyk`: stored as YCCK, as Photoshop writes it
     bool progressive = false;
     bool arithmetic = false;
     int restartInterval = 0;  // in MCUs

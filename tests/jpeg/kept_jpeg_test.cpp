@@ -406,21 +406,33 @@ TEST_F(KeptJpegTest, MpfIndexIsLeftOutWithTheImagesAfterTheEnd)
     EXPECT_EQ(kept.size(), kept.pos());
 }
 
-// What cannot be kept as JPEG is written as the PNG of today, and said.
-TEST_F(KeptJpegTest, CmykIsWrittenAsPngWithAWarning)
+// What cannot be kept as JPEG is written as the PNG of today, and said: CMYK, and
+// YCCK. (Debian 12's libjpeg neither writes nor reads 12-bit or lossless JPEG: such
+// files are refused either way, as damaged.)
+TEST_F(KeptJpegTest, CmykAndYcckAreWrittenAsPngWithAWarning)
 {
-    JpegKind kind;
-    kind.cmyk = true;
-    const QString source = Path("encres.jpg");
-    ASSERT_TRUE(WriteJpeg(source, kind));
-    const RunOutcome outcome = Run({source}, At(TextAnchor::kTopLeft), KeepJpeg());
-    EXPECT_TRUE(outcome.AllWritten());
-    ASSERT_EQ(outcome.warnedPairs.size(), 1u);
-    EXPECT_EQ(outcome.warnedPairs[0].pairNumber, 1u);
-    EXPECT_EQ(DescribeWarning(outcome.warnedPairs[0]), "JPEG écrit en PNG (CMJN)");
-    EXPECT_FALSE(QFileInfo::exists(source + "_txt.jpg"));
-    const QImage png = ReadBack(source + "_txt.png");
-    EXPECT_EQ(png.size(), QSize(kind.width, kind.height));
+    for (const bool ycck : {false, true}) {
+        SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
+        JpegKind kind;
+        kind.cmyk = true;
+        kind.ycck = ycck;
+        const QString source = Path(ycck ? "ycck.jpg" : "encres.jpg");
+        ASSERT_TRUE(WriteJpeg(source, kind));
+        const RunOutcome outcome = Run({source}, At(TextAnchor::kTopLeft), KeepJpeg());
+        EXPECT_TRUE(outcome.AllWritten());
+        ASSERT_EQ(outcome.warnedPairs.size(), 1u);
+        EXPECT_EQ(outcome.warnedPairs[0].pairNumber, 1u);
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs[0]), "JPEG écrit en PNG (CMJN)");
+        EXPECT_FALSE(QFileInfo::exists(source + "_txt.jpg"));
+        // The PNG of today, byte for byte.
+        QFile written(source + "_txt.png");
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray kept = written.readAll();
+        written.close();
+        ASSERT_TRUE(Run({source}, At(TextAnchor::kTopLeft), {}).AllWritten());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), kept);
+    }
 }
 
 // Coefficients libjpeg reads but will not write again as Huffman codes: under the
