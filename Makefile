@@ -32,6 +32,7 @@ bench: deps
 	bench/compression-peers.sh build-release
 	bench/metadata-cost.sh build-release
 	bench/reader-peaks.sh build-release
+	bench/keep-jpeg.sh build-release
 	bench/window-and-budget.sh build-release
 	bench/window-against-batch.sh build-release
 	bench/one-large-image.sh build-release

@@ -1,10 +1,11 @@
 // Prints, for each image, the memory the run's budget expects captioning it to
 // hold at its peak (ExpectedMemoryOfPair: its pixels, its metadata) and the reader
-// that decodes it. With a list file and glyphane-batch's options instead, prints it
-// for each pair of the list, its text drawn with those options' look
-// (PairTextMemory), as a run charges it.
+// that decodes it; with --keep-jpeg, as a run that keeps JPEG sources as JPEG
+// expects it. With a list file and glyphane-batch's options instead, prints it for
+// each pair of the list, its text drawn with those options' look (PairTextMemory),
+// as a run charges it.
 //
-//   expected_memory IMAGE...
+//   expected_memory [--keep-jpeg] IMAGE...
 //   expected_memory --list [GLYPHANE-BATCH OPTIONS] LIST_FILE
 #include "cli/batch_options.h"
 #include "glyphane/list_file.h"
@@ -44,7 +45,8 @@ int PrintPairs(const QStringList& arguments)
     for (const ImageTextPair& pair : list->pairs) {
         const QString path = TextFromUtf8(pair.imagePath);
         const std::uint64_t memory = ExpectedMemoryOfPair(
-            path, [&](const ImageHeader& header) { return PairTextMemory(header, pair.text, tools); });
+            path, [&](const ImageHeader& header) { return PairTextMemory(header, pair.text, tools); },
+            options->output.keepJpeg);
         std::printf("%llu %s\n", static_cast<unsigned long long>(memory), ReaderName(path));
     }
     return 0;
@@ -62,9 +64,11 @@ int main(int argc, char** argv)
             arguments << QString::fromLocal8Bit(argv[i]);
         return PrintPairs(arguments);
     }
-    for (int i = 1; i < argc; ++i) {
+    const bool keepJpeg = argc > 1 && std::strcmp(argv[1], "--keep-jpeg") == 0;
+    for (int i = keepJpeg ? 2 : 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
-        std::printf("%llu %s\n", static_cast<unsigned long long>(ExpectedMemoryOfPair(path)), ReaderName(path));
+        std::printf("%llu %s\n", static_cast<unsigned long long>(ExpectedMemoryOfPair(path, {}, keepJpeg)),
+                    ReaderName(path));
     }
     return 0;
 }

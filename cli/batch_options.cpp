@@ -341,6 +341,7 @@ const Option kOptions[] = {
     {{0, "strip-metadata", false},
      [](BatchOptions& o, const QString&, QString&) { o.output.keepMetadata = false; return true; }},
     {{0, "compression", true}, SetCompression},
+    {{0, "keep-jpeg", false}, [](BatchOptions& o, const QString&, QString&) { o.output.keepJpeg = true; return true; }},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
@@ -420,7 +421,8 @@ QString BatchUsage()
         "                       [--anchor POINT] [--outline LARGEUR[,#RRVVBB]] [--shadow]\n"
         "                       [--box #RRVVBB[AA]] [--opacity POURCENTAGE] [-j N]\n"
         "                       [--max-memory TAILLE] [--shard K/N] [--strip-metadata]\n"
-        "                       [--compression NIVEAU] [--dry-run] FICHIER_LISTE\n"
+        "                       [--compression NIVEAU] [--keep-jpeg] [--dry-run]\n"
+        "                       FICHIER_LISTE\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
         "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
@@ -472,6 +474,10 @@ QString BatchUsage()
         "               small : les fichiers les plus petits, plus de temps de calcul ;\n"
         "               default : entre les deux (défaut) ; les pixels sont les mêmes\n"
         "               à chaque niveau\n"
+        "  --keep-jpeg  écrit une image JPEG en JPEG (« _txt.jpg ») : seuls les blocs\n"
+        "               sous le texte sont codés à nouveau, le reste de la photo et ses\n"
+        "               métadonnées restent tels quels ; les autres images, et un JPEG\n"
+        "               CMJN, en PNG\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "               (avec --shard, celles de la part seulement) ; les réglages du\n"
         "               texte, en une ligne JSON, et le nombre de paires vont sur la\n"

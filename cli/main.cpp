@@ -48,7 +48,7 @@ int DryRun(const BatchOptions& options)
     // empty rather than broken, go beside it.
     PrintSettingsAsJson(ShownTextSettings(options), stderr);
     std::fprintf(stderr, "%s\n", PairCountText(list->pairs.size(), chosen.size(), options.share).toUtf8().constData());
-    PrintPairsAsJson(list->pairs, chosen, stdout);
+    PrintPairsAsJson(list->pairs, chosen, options.output, stdout);
     return kAllWritten;
 }
 

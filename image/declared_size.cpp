@@ -31,7 +31,7 @@ std::uint64_t PeakMemory(const ImageHeader& header, std::uint64_t drawing)
     return image + std::max({header.decoderBytes, drawing, writer});
 }
 
-std::uint64_t ExpectedMemoryFromHeader(const QString& path, const DrawingMemory& drawing)
+std::uint64_t ExpectedMemoryFromHeader(const QString& path, const DrawingMemory& drawing, bool keepJpeg)
 {
     // Opened here, as the loader does, so that Qt tries no other name.
     QFile file(path);
@@ -44,17 +44,20 @@ std::uint64_t ExpectedMemoryFromHeader(const QString& path, const DrawingMemory&
     const std::optional<ImageHeader> header = format->readHeader(file, fileStart);
     if (!header || header->size.isEmpty() || TooManyPixels(header->size.width(), header->size.height()))
         return 0;
-    return PeakMemory(*header, drawing ? drawing(*header) : 0);
+    const std::uint64_t drawingBytes = drawing ? drawing(*header) : 0;
+    if (keepJpeg && header->keptJpegBytes)
+        return *header->keptJpegBytes + drawingBytes;
+    return PeakMemory(*header, drawingBytes);
 }
 
 } // namespace
 
-std::uint64_t ExpectedMemoryToCaption(const QString& path, const DrawingMemory& drawing)
+std::uint64_t ExpectedMemoryToCaption(const QString& path, const DrawingMemory& drawing, bool keepJpeg)
 {
     // Learnt on a worker thread outside any pair's work, where an exception would
     // end the program: memory short already shows when the pair is decoded.
     try {
-        return ExpectedMemoryFromHeader(path, drawing);
+        return ExpectedMemoryFromHeader(path, drawing, keepJpeg);
     } catch (const std::bad_alloc&) {
         return 0;
     }

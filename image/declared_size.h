@@ -20,4 +20,7 @@
 // when memory runs short while the header is read (the pair's decoding meets the
 // shortage as a run expects it).
 using DrawingMemory = std::function<std::uint64_t(const ImageHeader& header)>;
-std::uint64_t ExpectedMemoryToCaption(const QString& path, const DrawingMemory& drawing = {});
+// With `keepJpeg` (OutputOptions::keepJpeg), a JPEG that is kept as JPEG is
+// expected to hold its file and its coefficients instead of its pixels
+// (ImageHeader::keptJpegBytes), besides its text's drawing.
+std::uint64_t ExpectedMemoryToCaption(const QString& path, const DrawingMemory& drawing = {}, bool keepJpeg = false);

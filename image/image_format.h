@@ -28,6 +28,10 @@ struct ImageHeader {
     // will have it; empty where the header read does not learn it, and the image
     // is drawn on at 96 dpi.
     QSize dotsPerMeter;
+    // What writing a JPEG again as JPEG holds at its peak instead of all that (its
+    // file and every coefficient of it); none for a file that is not written so
+    // (not a JPEG, or a CMYK one).
+    std::optional<std::uint64_t> keptJpegBytes;
 
     // The decoded image's bytes: 4 a pixel, 8 at 16 bits a channel.
     std::uint64_t DecodedBytes() const

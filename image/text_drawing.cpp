@@ -457,6 +457,12 @@ QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& fo
     return ReachWithin(image, image.rect(), text, font, origin, look);
 }
 
+QRect OverlayTextReachOfSize(const QImage& resolution, QSize size, const QString& text, const QFont& font,
+                             QPointF origin, const TextLook& look)
+{
+    return ReachWithin(resolution, QRect(QPoint(), size), text, font, origin, look);
+}
+
 std::uint64_t OverlayTextMemory(const QImage& image, QSize imageSize, const QString& text, const QFont& font,
                                 QPointF origin, const TextLook& look)
 {

@@ -50,3 +50,8 @@ QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& fo
 // transform, which are held at once. 0 where nothing is drawn.
 std::uint64_t OverlayTextMemory(const QImage& image, QSize imageSize, const QString& text, const QFont& font,
                                 QPointF origin, const TextLook& look = {});
+
+// OverlayTextReach on an image of `size` pixels at the resolution of `resolution`,
+// whose pixels are not at hand.
+QRect OverlayTextReachOfSize(const QImage& resolution, QSize size, const QString& text, const QFont& font,
+                             QPointF origin, const TextLook& look = {});

@@ -10,6 +10,7 @@
 #include "platform/replacing_file.h"
 #include "run/caption_sight.h"
 #include "png/png_writer.h"
+#include "run/kept_jpeg_pair.h"
 #include "run/pair_metadata.h"
 
 #include <algorithm>
@@ -100,12 +101,19 @@ bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTool
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
 {
-    const std::optional<QFont> font = PairFont(tools, image, image.size());
+    return PairTextReachOfSize(image, image.size(), text, tools);
+}
+
+QRect PairTextReachOfSize(const QImage& resolution, QSize imageSize, const std::string& text,
+                          const OverlayTools& tools)
+{
+    const std::optional<QFont> font = PairFont(tools, resolution, imageSize);
     if (!font)
         return {};
     const QString line = TextFromUtf8(text);
-    return OverlayTextReach(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()),
-                            tools.settings.look);
+    return OverlayTextReachOfSize(resolution, imageSize, line, *font,
+                                  PairTextOrigin(resolution, line, *font, tools.settings, imageSize),
+                                  tools.settings.look);
 }
 
 std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools)
@@ -128,6 +136,13 @@ std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text,
 
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
 {
+    std::optional<PairWarning> jpegAsPng;
+    if (tools.output.keepJpeg) {
+        KeptJpeg kept = KeepPairJpeg(pair, tools);
+        if (kept.result)
+            return std::move(*kept.result);
+        jpegAsPng = kept.asPng;
+    }
     ImageDecoding decoding = DecodePairImage(pair, tools.stop);
     if (decoding.stopped)
         return {std::nullopt, {}, {}, true};
@@ -161,5 +176,7 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     case ReplacingFile::Committed::kDurably:
         break;
     }
+    if (jpegAsPng)
+        result.warnings.push_back(*jpegAsPng);
     return result;
 }

@@ -64,6 +64,11 @@ QRect PairTextReach(const QImage& image, const std::string& text, const OverlayT
 // the image its file's header describes, before it is decoded.
 std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools);
 
+// PairTextReach on an image of `imageSize` pixels at the resolution of
+// `resolution`, whose pixels are not at hand.
+QRect PairTextReachOfSize(const QImage& resolution, QSize imageSize, const std::string& text,
+                          const OverlayTools& tools);
+
 // How many threads a pair's PNG may be compressed on, asked once its text is
 // drawn: its own, and those the run leaves idle by then.
 using SaveThreads = std::function<unsigned()>;
@@ -79,6 +84,7 @@ struct PairResult {
     // pair is neither done nor failed.
     bool stopped = false;
     MetadataBlocks blocksLeftOut = 0;  // with PairWarning::kMetadataLeftOut
+    bool jpegOutput = false;  // the output is a JPEG, or was to be (OutputOptions::keepJpeg)
 };
 
 // The blocks a warning of the pair names: those left out, for kMetadataLeftOut.
@@ -88,7 +94,8 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 }
 
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
-// output name with the metadata the tools' output options ask for (MetadataOfPair),
+// output name (or, with `tools.output.keepJpeg`, a JPEG source as JPEG:
+// KeepPairJpeg) with the metadata the tools' output options ask for (MetadataOfPair),
 // replacing that file only once the new one is complete. Returns the failure that
 // stopped it, if any, and why; a missing font or empty text is no failure, nor is a
 // folder that could not be synced once the output has its name, nor damaged

@@ -68,9 +68,9 @@ void OverlayPairsInTurn(const PairList& pairs, OverlayTools tools, RunReporter& 
         if (result.stopped)
             break;
         if (result.failure)
-            outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason});
+            outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason, result.jpegOutput});
         for (const PairWarning warning : result.warnings)
-            outcome.warnedPairs.push_back({i + 1, pairs[i], warning, BlocksOfWarning(result, warning)});
+            outcome.warnedPairs.push_back({i + 1, pairs[i], warning, BlocksOfWarning(result, warning), result.jpegOutput});
         outcome.pairsDone = i + 1;
     }
 }

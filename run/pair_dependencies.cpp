@@ -51,8 +51,13 @@ public:
         return {imageKey, key_(name_)};
     }
 
-    // The canonical path of the pair's image, or of its output. The output lies in
-    // the image's folder, its name the image's and "_txt.png" (MakeOutputName): the
+    // The canonical path of the pair's image, or of its output. A pair's output is
+    // "_txt.png" or, where a JPEG is kept as JPEG, "_txt.jpg", which it learns only
+    // from the image's content: both go by the first name, so that an image named
+    // after either output is ordered after the pair that may write it (and, at
+    // worst, a real "_txt.jpg" file after a pair that writes only its PNG twin).
+    // The output lies in the image's folder, its name the image's and "_txt.png"
+    // (MakeOutputName): the
     // path is taken apart once for both, as QFileInfo's path() and fileName() would,
     // without the cost of one QFileInfo per pair that a list of a million pairs would
     // pay a million times. Valid until the next call.
@@ -68,6 +73,9 @@ public:
         name_ += QStringView(path).mid(slash + 1).toUtf8();
         if (output)
             name_ += kOutputSuffix;
+        else if (name_.endsWith(kJpegOutputSuffix))
+            name_.replace(name_.size() - qsizetype(sizeof kJpegOutputSuffix) + 1, qsizetype(sizeof kJpegOutputSuffix) - 1,
+                          kOutputSuffix);
         return name_;
     }
 

@@ -23,8 +23,8 @@ std::uint64_t MetadataMemory(const QString& path)
 
 } // namespace
 
-std::uint64_t ExpectedMemoryOfPair(const QString& path, const DrawingMemory& drawing)
+std::uint64_t ExpectedMemoryOfPair(const QString& path, const DrawingMemory& drawing, bool keepJpeg)
 {
-    const std::uint64_t pixels = ExpectedMemoryToCaption(path, drawing);
+    const std::uint64_t pixels = ExpectedMemoryToCaption(path, drawing, keepJpeg);
     return pixels == 0 ? 0 : pixels + MetadataMemory(path);
 }

@@ -9,15 +9,6 @@
 
 namespace {
 
-// The text drawn: the list line's break is no part of it.
-QString Caption(const std::string& text)
-{
-    QString caption = TextFromUtf8(text);
-    while (caption.endsWith(QLatin1Char('\n')) || caption.endsWith(QLatin1Char('\r')))
-        caption.chop(1);
-    return caption;
-}
-
 // The file is read again, after its pixels: it is mapped, so only the pages that
 // hold metadata are read, and the page cache has them from the decode. Without the
 // photograph's metadata, only how its colours are described is kept.
@@ -40,6 +31,14 @@ OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, st
 
 } // namespace
 
+QString PairCaption(const std::string& text)
+{
+    QString caption = TextFromUtf8(text);
+    while (caption.endsWith(QLatin1Char('\n')) || caption.endsWith(QLatin1Char('\r')))
+        caption.chop(1);
+    return caption;
+}
+
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             std::string_view format, const OutputOptions& options)
 {
@@ -48,7 +47,7 @@ PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool re
     metadata.chunks = std::move(source.chunks);
     metadata.damagedLeftOut = source.damagedLeftOut;
     metadata.chunks.resolution = resolutionRecorded;
-    const QString caption = Caption(pair.text);
+    const QString caption = PairCaption(pair.text);
     if (!caption.isEmpty())
         metadata.chunks.comments.push_back(caption);
     return metadata;

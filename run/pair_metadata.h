@@ -22,3 +22,7 @@ struct PairMetadata {
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             std::string_view format, const OutputOptions& options);
+
+// The pair's text as drawn, which the output records: the list line's break is no
+// part of it.
+QString PairCaption(const std::string& text);

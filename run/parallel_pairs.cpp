@@ -17,8 +17,9 @@ namespace {
 
 class PairScheduler {
 public:
-    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop)
-        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
+    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
+                  const OutputOptions& output)
+        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop), keepJpeg_(output.keepJpeg),
           dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
     {
     }
@@ -43,9 +44,9 @@ public:
             const std::lock_guard lock(mutex_);
             Release(pair);
             if (result.failure)
-                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason});
+                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason, result.jpegOutput});
             for (const PairWarning warning : result.warnings)
-                warnedPairs_.push_back({pair + 1, pairs_[pair], warning, BlocksOfWarning(result, warning)});
+                warnedPairs_.push_back({pair + 1, pairs_[pair], warning, BlocksOfWarning(result, warning), result.jpegOutput});
             finished_.notify_all();
         }
         // Stopped while it decoded: released, as one that never started is, but
@@ -133,7 +134,7 @@ private:
         const ImageTextPair& taken = pairs_[pair];
         const std::uint64_t memory = ExpectedMemoryOfPair(
             TextFromUtf8(taken.imagePath),
-            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools); });
+            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools); }, keepJpeg_);
         lock.lock();
         const std::uint64_t turn = turnsGiven_++;
         finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });
@@ -168,6 +169,7 @@ private:
     const std::uint64_t memoryBudget_;
     RunReporter& reporter_;
     const RunStop& stop_;
+    const bool keepJpeg_;  // JPEG sources are kept as JPEG, and their memory counted so
     const std::vector<std::vector<std::size_t>> dependencies_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -213,7 +215,7 @@ void OverlayPairsInParallel(const PairList& pairs, OverlayTools tools, unsigned 
 {
     // The stop that ends the run also gives up a decode under way.
     tools.stop = &stop;
-    PairScheduler scheduler(pairs, memoryBudget, reporter, stop);
+    PairScheduler scheduler(pairs, memoryBudget, reporter, stop, tools.output);
     {
         std::vector<std::jthread> workers;
         // A thread the system refuses (a limit on processes: EAGAIN) is no failure

@@ -6,6 +6,15 @@
 
 #include <QStringList>
 
+namespace {
+
+QString OutputName(const ImageTextPair& pair, bool jpeg)
+{
+    return jpeg ? MakeJpegOutputName(pair.imagePath) : MakeOutputName(pair.imagePath);
+}
+
+} // namespace
+
 QString DescribeReason(const FailureReason& reason)
 {
     switch (reason.cause) {
@@ -42,7 +51,7 @@ QString DescribeFailure(const FailedPair& failed)
             .arg(DescribeReason(failed.reason), TextFromUtf8(failed.pair.imagePath));
     }
     return QStringLiteral("fichier non écrit (%1) : « %2 »")
-        .arg(DescribeReason(failed.reason), MakeOutputName(failed.pair.imagePath));
+        .arg(DescribeReason(failed.reason), OutputName(failed.pair, failed.jpegOutput));
 }
 
 namespace {
@@ -90,6 +99,8 @@ QString CaptionWarningText(PairWarning warning)
         return QStringLiteral("texte coupé par le bord du bas");
     case PairWarning::kFolderNotSynced:
     case PairWarning::kMetadataLeftOut:
+    case PairWarning::kJpegAsPngCmyk:
+    case PairWarning::kJpegAsPngNotTranscoded:
         break;
     }
     return {};
@@ -100,10 +111,26 @@ QString DescribeWarning(const WarnedPair& warned)
     const QString caption = CaptionWarningText(warned.warning);
     if (!caption.isEmpty())
         return QStringLiteral("%1 : « %2 »").arg(caption, TextFromUtf8(warned.pair.imagePath));
-    if (warned.warning == PairWarning::kMetadataLeftOut)
+    switch (warned.warning) {
+    case PairWarning::kMetadataLeftOut:
         return QStringLiteral("métadonnées illisibles ignorées : « %1 »%2")
             .arg(TextFromUtf8(warned.pair.imagePath), BlocksLeftOut(warned.blocksLeftOut));
-    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(warned.pair.imagePath));
+    case PairWarning::kJpegAsPngCmyk:
+        return QStringLiteral("JPEG écrit en PNG (CMJN)");
+    case PairWarning::kJpegAsPngNotTranscoded:
+        return QStringLiteral("JPEG écrit en PNG (non transcodable)");
+    case PairWarning::kFolderNotSynced:
+    case PairWarning::kTextTooSmall:
+    case PairWarning::kTextTooLarge:
+    case PairWarning::kTextOutside:
+    case PairWarning::kTextCutLeft:
+    case PairWarning::kTextCutTop:
+    case PairWarning::kTextCutRight:
+    case PairWarning::kTextCutBottom:
+        break;
+    }
+    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »")
+        .arg(OutputName(warned.pair, warned.jpegOutput));
 }
 
 QStringList PairsOfNote(const RunOutcome& outcome)

@@ -21,6 +21,7 @@ struct FailedPair {
     ImageTextPair pair;
     PairFailure failure;
     FailureReason reason;
+    bool jpegOutput = false;  // the output was to be a JPEG (MakeJpegOutputName)
 
     bool operator==(const FailedPair&) const = default;
 };
@@ -43,6 +44,13 @@ enum class PairWarning {
     kTextCutTop,
     kTextCutRight,
     kTextCutBottom,
+    // The JPEG source could not be kept as JPEG (OutputOptions::keepJpeg) and was
+    // written as PNG: CMYK or YCCK, whose PNG holds its colours converted to RGB...
+    kJpegAsPngCmyk,
+    // ...or a kind libjpeg reads but that is not written again as JPEG (sampling
+    // factors that do not divide the largest, an unknown colour space, coefficients
+    // beyond what baseline's Huffman coding writes, as a damaged file may hold).
+    kJpegAsPngNotTranscoded,
 };
 
 struct WarnedPair {
@@ -50,6 +58,7 @@ struct WarnedPair {
     ImageTextPair pair;
     PairWarning warning;
     MetadataBlocks blocksLeftOut = 0;  // with kMetadataLeftOut, the blocks that went
+    bool jpegOutput = false;  // the output is a JPEG (MakeJpegOutputName)
 
     bool operator==(const WarnedPair&) const = default;
 };
@@ -78,9 +87,9 @@ QString DescribeFailure(const FailedPair& failed);
 // A warned pair as the user reads it:
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
 // « métadonnées illisibles ignorées : « <image path> », EXIF laissé de côté »
-// (« EXIF et XMP laissés de côté » where two went…), or for a text that cannot all
-// be seen « texte hors de l'image : « <image path> » » and the like
-// (CaptionWarningText).
+// (« EXIF et XMP laissés de côté » where two went…), « JPEG écrit en PNG (CMJN) »,
+// or for a text that cannot all be seen « texte hors de l'image : « <image path> » »
+// and the like (CaptionWarningText).
 QString DescribeWarning(const WarnedPair& warned);
 
 // Every failed and warned pair as the user reads it, « paire N : » and its

@@ -41,6 +41,7 @@ struct OptionsCase {
     const char* listFile = "l.txt";
     bool keepMetadata = true;
     Compression compression = Compression::kDefault;
+    bool keepJpeg = false;
 };
 
 void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
@@ -81,6 +82,10 @@ const OptionsCase kOptionsCases[] = {
      std::nullopt, {}, "l.txt", true, Compression::kDefault},
     {"CompressionLastOneCounts", {"--compression", "small", "--compression", "fast", "l.txt"}, "10", "10", "8",
      0xAAAAAA, false, 0, std::nullopt, {}, "l.txt", true, Compression::kFast},
+    {"KeepJpeg", {"--keep-jpeg", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "l.txt", true,
+     Compression::kDefault, true},
+    {"KeepJpegAbbreviated", {"l.txt", "--keep"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "l.txt", true,
+     Compression::kDefault, true},
 };
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -99,6 +104,7 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     EXPECT_EQ(options->listFilePath, GetParam().listFile);
     EXPECT_EQ(options->output.keepMetadata, GetParam().keepMetadata);
     EXPECT_EQ(options->output.compression, GetParam().compression);
+    EXPECT_EQ(options->output.keepJpeg, GetParam().keepJpeg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
@@ -523,6 +529,35 @@ TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
                                 "{\"path\": \"\xef\xbb\xbf\", \"text\": \"\", \"output\": \"\xef\xbb\xbf_txt.png\"}\n"));
     EXPECT_EQ(outcome.err, kDefaultSettingsLine + QString::fromUtf8("3 paires image/texte trouvées\n"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"list.txt"});
+}
+
+// With --keep-jpeg a JPEG is written as JPEG, a CMYK one as PNG with a warning,
+// and every other image as PNG; a dry run names the outputs so too.
+TEST_F(BatchTest, KeepJpegWritesJpegsAsJpegAndSaysWhichWentAsPng)
+{
+    const QString photo = dir_.filePath("photo.jpg");
+    ASSERT_TRUE(WriteImage(MakePicture(120, 60, 96), photo, "jpg"));
+    CmykJpeg inks{40, 24};
+    inks.samples.assign(40 * 24 * 4, 60);
+    const QString cmyk = dir_.filePath("encres.jpg");
+    ASSERT_TRUE(WriteCmykJpeg(inks, cmyk));
+    const QString png = Picture("b.png");
+    const QString list = List(photo.toStdString() + " Un\n" + cmyk.toStdString() + " Deux\n" + png.toStdString() + " Trois\n");
+
+    const Outcome dry = Batch({"--keep-jpeg", "--dry-run", list});
+    EXPECT_EQ(dry.exitCode, 0);
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1_txt.jpg\"").arg(photo))) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1_txt.png\"").arg(cmyk)));
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1_txt.png\"").arg(png)));
+
+    const Outcome outcome = Batch({"--keep-jpeg", list});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, QString::fromUtf8("paire 2 : JPEG écrit en PNG (CMJN)\n"));
+    EXPECT_TRUE(QFileInfo::exists(photo + "_txt.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(photo + "_txt.png"));
+    EXPECT_TRUE(QFileInfo::exists(cmyk + "_txt.png"));
+    EXPECT_TRUE(QFileInfo::exists(png + "_txt.png"));
+    EXPECT_EQ(QFileInfo(photo + "_txt.jpg").size() > 0, true);
 }
 
 // The options reach the drawing: the output is the image the engine draws with

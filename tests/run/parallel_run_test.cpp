@@ -44,6 +44,10 @@ const DependencyCase kDependencyCases[] = {
     {"ChainOfOutputs", {"a.png", "a.png_txt.png", "a.png"}, {{}, {0}, {0, 1}}},
     {"SpellingsOfOneFile", {"a.png", "./a.png", "sub/../a.png"}, {{}, {0}, {1}}},
     {"EmptyPathTouchesNothing", {"", "a.png", ""}, {{}, {}, {}}},
+    // A JPEG kept as JPEG writes "_txt.jpg" instead of "_txt.png", which the pair
+    // learns only from its image's content.
+    {"ReadsAnEarlierJpegOutput", {"a.jpg", "a.jpg_txt.jpg"}, {{}, {0}}},
+    {"ReplacesAJpegOutputAnEarlierPairReads", {"a.jpg_txt.jpg", "a.jpg"}, {{}, {0}}},
 };
 
 // Every file under one key, as if the keys of every two files collided: only their
@@ -96,6 +100,7 @@ const GroupCase kGroupCases[] = {
     {"SpellingsOfOneFile", {"sub/../a.png", "b.png", "./a.png"}, {0, 1, 0}},
     {"EmptyPathsAreGroupsOfTheirOwn", {"", "a.png", "", "a.png"}, {0, 1, 2, 1}},
     {"LaterPairJoinsTwoGroups", {"a.png", "b.png", "c.png", "a.png_txt.png"}, {0, 1, 2, 0}},
+    {"ReaderOfAJpegOutputJoinsItsWriter", {"a.jpg_txt.jpg", "b.jpg", "a.jpg"}, {0, 1, 0}},
 };
 
 class PairGroupsTest : public ::testing::TestWithParam<GroupCase> {};
