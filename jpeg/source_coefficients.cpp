@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kDotsPerMeterAt96Dpi = 3780;
-
 // libjpeg's errors jump back here: nothing is held across the jump.
 bool ReadHeaderAndCoefficients(jpeg_decompress_struct& info, JpegErrors& errors, jpeg_progress_mgr* progress,
                                std::span<const uchar> jpeg, jvirt_barray_ptr** arrays)

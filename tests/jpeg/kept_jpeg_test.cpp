@@ -445,8 +445,11 @@ TEST_F(KeptJpegTest, CoefficientsBeyondBaselineAreWrittenAsPngWithAWarning)
         QFile::remove(source + "_txt.png");
         const RunOutcome outcome = Run({source}, fields, KeepJpeg());
         EXPECT_TRUE(outcome.AllWritten());
-        ASSERT_EQ(outcome.warnedPairs.size(), 1u);
-        EXPECT_EQ(DescribeWarning(outcome.warnedPairs[0]), "JPEG écrit en PNG (non transcodable)");
+        // Last, after those of a text this small picture cuts or leaves out.
+        ASSERT_FALSE(outcome.warnedPairs.empty());
+        EXPECT_EQ(DescribeWarning(outcome.warnedPairs.back()), "JPEG écrit en PNG (non transcodable)");
+        for (std::size_t i = 0; i + 1 < outcome.warnedPairs.size(); ++i)
+            EXPECT_FALSE(CaptionWarningText(outcome.warnedPairs[i].warning).isEmpty());
         EXPECT_FALSE(QFileInfo::exists(source + "_txt.jpg"));
         EXPECT_EQ(ReadBack(source + "_txt.png").size(), QSize(32, 16));
     }
@@ -456,7 +459,16 @@ TEST_F(KeptJpegTest, CoefficientsBeyondBaselineAreWrittenAsPngWithAWarning)
     ASSERT_TRUE(WriteJpegWithCoefficient(within, 1000));
     const RunOutcome kept = Run({within}, At(TextAnchor::kTopLeft), KeepJpeg());
     EXPECT_TRUE(kept.AllWritten());
-    EXPECT_TRUE(kept.warnedPairs.empty());
+    // Only what this small picture cuts of the text is told.
+    for (const WarnedPair& warned : kept.warnedPairs)
+        EXPECT_FALSE(CaptionWarningText(warned.warning).isEmpty()) << DescribeWarning(warned).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(within + "_txt.jpg"));
+
+    // Kept as JPEG, a text off the picture is told as it is for a PNG.
+    const RunOutcome off = Run({within}, At(TextAnchor::kTopLeft, "5000"), KeepJpeg());
+    EXPECT_TRUE(off.AllWritten());
+    ASSERT_EQ(off.warnedPairs.size(), 1u);
+    EXPECT_EQ(off.warnedPairs[0].warning, PairWarning::kTextOutside);
     EXPECT_TRUE(QFileInfo::exists(within + "_txt.jpg"));
 }
 
