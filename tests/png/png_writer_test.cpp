@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
@@ -46,6 +47,26 @@ QImage PhotoLike(int width, int height, QImage::Format format = QImage::Format_R
         }
     }
     return image.convertToFormat(format);
+}
+
+// What a camera's photograph holds as far as a compressor sees it: smooth shapes
+// of light (a few broad waves, the channels following one another) under a
+// sensor's fine noise, a sample or two. PhotoLike's noise is too strong for the
+// compression levels to tell apart.
+QImage Photograph(int width, int height)
+{
+    QRandomGenerator random(2718);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double light = 120 + 60 * std::sin(x / 37.0) * std::cos(y / 23.0) + 40 * std::sin((x + 2 * y) / 91.0);
+            const int noise = random.bounded(-2, 3) + random.bounded(-1, 2);
+            line[x] = qRgb(Clamp8(static_cast<int>(light) + noise), Clamp8(static_cast<int>(light * 0.8) + 20 + noise),
+                           Clamp8(static_cast<int>(255 - light * 0.6) + random.bounded(-2, 3)));
+        }
+    }
+    return image;
 }
 
 // Every sample random: deflate gains nothing, so the data takes several IDAT chunks.
@@ -573,6 +594,57 @@ INSTANTIATE_TEST_SUITE_P(LevelsAndImages, PngLevelThreads,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// The levels' purpose, on a photograph's kind of rows: each level writes fewer
+// bytes than the one before it for more work, the work as libdeflate itself
+// declares it in the stream's zlib header (FLEVEL, from 0, fastest, to 3). Bytes
+// and the declared effort, not time: the test does not depend on the machine.
+struct LevelOrderCase {
+    const char* name;
+    Compression harder;
+    Compression easier;
+};
+
+void PrintTo(const LevelOrderCase& orderCase, std::ostream* out) { *out << orderCase.name; }
+
+const LevelOrderCase kLevelOrderCases[] = {
+    {"SmallBelowDefault", Compression::kSmall, Compression::kDefault},
+    {"DefaultBelowFast", Compression::kDefault, Compression::kFast},
+};
+
+// The compression effort the zlib stream of the first IDAT chunk declares.
+int DeclaredEffort(const QByteArray& png)
+{
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const auto* head = reinterpret_cast<const uchar*>(png.constData() + at);
+        const qsizetype length = (head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        if (png.mid(at + 4, 4) == "IDAT" && length >= 2)
+            return static_cast<uchar>(png[at + 9]) >> 6;
+        at += 12 + length;
+    }
+    return -1;
+}
+
+class PngLevelOrder : public ::testing::TestWithParam<LevelOrderCase> {};
+
+TEST_P(PngLevelOrder, WritesFewerBytesForMoreWork)
+{
+    const QImage photo = Photograph(400, 300);
+    const auto written = [&](Compression level) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(WritePng(photo, out, 1, {}, level));
+        return out.buffer();
+    };
+    const QByteArray harder = written(GetParam().harder);
+    const QByteArray easier = written(GetParam().easier);
+    EXPECT_LT(harder.size(), easier.size());
+    EXPECT_GT(DeclaredEffort(harder), DeclaredEffort(easier));
+    EXPECT_GE(DeclaredEffort(easier), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PngLevelOrder, ::testing::ValuesIn(kLevelOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The default level's files, byte for byte, as the writer wrote them before the
 // levels came (commit 8ff279a), whole and in slices. Another libdeflate may
