@@ -1,6 +1,7 @@
 #include "png/png_encoder.h"
 #include "png/png_writer.h"
 #include "png/sliced_deflate.h"
+#include "support/image_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
@@ -47,26 +47,6 @@ QImage PhotoLike(int width, int height, QImage::Format format = QImage::Format_R
         }
     }
     return image.convertToFormat(format);
-}
-
-// What a camera's photograph holds as far as a compressor sees it: smooth shapes
-// of light (a few broad waves, the channels following one another) under a
-// sensor's fine noise, a sample or two. PhotoLike's noise is too strong for the
-// compression levels to tell apart.
-QImage Photograph(int width, int height)
-{
-    QRandomGenerator random(2718);
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const double light = 120 + 60 * std::sin(x / 37.0) * std::cos(y / 23.0) + 40 * std::sin((x + 2 * y) / 91.0);
-            const int noise = random.bounded(-2, 3) + random.bounded(-1, 2);
-            line[x] = qRgb(Clamp8(static_cast<int>(light) + noise), Clamp8(static_cast<int>(light * 0.8) + 20 + noise),
-                           Clamp8(static_cast<int>(255 - light * 0.6) + random.bounded(-2, 3)));
-        }
-    }
-    return image;
 }
 
 // Every sample random: deflate gains nothing, so the data takes several IDAT chunks.
@@ -629,7 +609,7 @@ class PngLevelOrder : public ::testing::TestWithParam<LevelOrderCase> {};
 
 TEST_P(PngLevelOrder, WritesFewerBytesForMoreWork)
 {
-    const QImage photo = Photograph(400, 300);
+    const QImage photo = MakePhotograph(400, 300);
     const auto written = [&](Compression level) {
         QBuffer out;
         out.open(QIODevice::WriteOnly);
