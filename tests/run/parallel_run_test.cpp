@@ -26,6 +26,12 @@ namespace {
 
 using Dependencies = std::vector<std::vector<std::size_t>>;
 
+// The folder "sub" of `dir`, and "lien", a symbolic link to it: one folder by two names.
+bool MakeFolderAndLinkToIt(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).mkdir("sub") && QFile::link(dir.filePath("sub"), dir.filePath("lien"));
+}
+
 struct DependencyCase {
     const char* name;
     std::vector<const char*> images;  // relative to a temporary folder; "" for an empty path
@@ -42,6 +48,8 @@ const DependencyCase kDependencyCases[] = {
     {"WaitsForEveryEarlierReader", {"a.png_txt.png", "b.png", "a.png_txt.png", "a.png"}, {{}, {}, {0}, {0, 2}}},
     {"ChainOfOutputs", {"a.png", "a.png_txt.png", "a.png"}, {{}, {0}, {0, 1}}},
     {"SpellingsOfOneFile", {"a.png", "./a.png", "sub/../a.png"}, {{}, {0}, {1}}},
+    {"FolderThroughALink", {"sub/a.png", "b.png", "lien/a.png", "lien/a.png_txt.png", "sub/a.png"},
+     {{}, {}, {0}, {2}, {2, 3}}},
     {"EmptyPathTouchesNothing", {"", "a.png", ""}, {{}, {}, {}}},
 };
 
@@ -62,7 +70,7 @@ class PairDependenciesTest : public ::testing::TestWithParam<DependencyCase> {};
 TEST_P(PairDependenciesTest, OrderEveryConflictAsTheListDoes)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkdir("sub");
+    ASSERT_TRUE(MakeFolderAndLinkToIt(dir));
     PairList pairs;
     for (const char* image : GetParam().images)
         pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
@@ -93,6 +101,8 @@ const GroupCase kGroupCases[] = {
     {"ChainThroughOutputs", {"b.png", "a.png_txt.png", "c.png", "a.png"}, {0, 1, 2, 1}},
     {"ReadersOfOneOutputJoinItsWriter", {"x.png_txt.png", "y.png", "x.png_txt.png", "x.png"}, {0, 1, 0, 0}},
     {"SpellingsOfOneFile", {"sub/../a.png", "b.png", "./a.png"}, {0, 1, 0}},
+    {"FolderThroughALink", {"sub/a.png", "sub/b.png", "lien/a.png", "c.png", "lien/b.png_txt.png", "sub/b.png"},
+     {0, 1, 0, 2, 1, 1}},
     {"EmptyPathsAreGroupsOfTheirOwn", {"", "a.png", "", "a.png"}, {0, 1, 2, 1}},
     {"LaterPairJoinsTwoGroups", {"a.png", "b.png", "c.png", "a.png_txt.png"}, {0, 1, 2, 0}},
 };
@@ -102,7 +112,7 @@ class PairGroupsTest : public ::testing::TestWithParam<GroupCase> {};
 TEST_P(PairGroupsTest, JoinPairsThatTouchACommonFileNumberedInListOrder)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkdir("sub");
+    ASSERT_TRUE(MakeFolderAndLinkToIt(dir));
     PairList pairs;
     for (const char* image : GetParam().images)
         pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
@@ -206,7 +216,8 @@ TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
 
 // A list with what makes shares hard: the same image twice, images that are
 // other pairs' outputs (before and after they are written), missing files and an
-// empty path, and independent pairs between them.
+// empty path, independent pairs between them, and last an image named again
+// through a link to its folder, whose output is the one that must stay.
 std::string HardListIn(const QString& folder)
 {
     const auto line = [&](const QString& name, const std::string& text) {
@@ -219,7 +230,13 @@ std::string HardListIn(const QString& folder)
         for (int i = 2; i < 8; ++i)
             list += line(QStringLiteral("p%1.png").arg(i), "Tour " + std::to_string(round));
     }
-    return list + line("p5.png_txt.png", "Fin") + line("absent/p9.png", "Y");
+    return list + line("p5.png_txt.png", "Fin") + line("absent/p9.png", "Y") + line("ici/p3.png", "Par le lien");
+}
+
+// The folder's own link to itself, "ici", through which HardListIn names an image.
+bool LinkToItself(const QTemporaryDir& dir)
+{
+    return QFile::link(dir.path(), dir.filePath("ici"));
 }
 
 struct ShareCount {
@@ -240,6 +257,7 @@ TEST_P(SharedRunTest, SharesLeaveTheFilesOfOneRun)
         for (int i = 0; i < 8; ++i)
             ASSERT_TRUE(WriteImage(MakePicture(160 + i, 90, 96), dir->filePath(QStringLiteral("p%1.png").arg(i)), "png"));
         ASSERT_TRUE(WriteList(dir->filePath("list.txt"), HardListIn(dir->path())));
+        ASSERT_TRUE(LinkToItself(*dir));
     }
     RecordingReporter whole;
     whole.Keep(RunOverlay(one.filePath("list.txt"), {"4", "4", "14", 0x00FFFF}, whole));
@@ -254,14 +272,14 @@ TEST_P(SharedRunTest, SharesLeaveTheFilesOfOneRun)
                                               {number % 2 == 0 ? 3u : 1u, std::nullopt, {number, count}});
         reporter.Keep(outcome);
         failures.insert(failures.end(), reporter.failures.begin(), reporter.failures.end());
-        EXPECT_EQ(outcome.pairCount, 22u);
+        EXPECT_EQ(outcome.pairCount, 23u);
         EXPECT_EQ(outcome.pairsDone, outcome.pairsToDo);
         pairsDone += outcome.pairsDone;
     }
     std::sort(failures.begin(), failures.end());
     EXPECT_EQ(ImagesIn(shared.path()), ImagesIn(one.path()));
     EXPECT_EQ(failures, whole.failures);
-    EXPECT_EQ(pairsDone, 22u);
+    EXPECT_EQ(pairsDone, 23u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SharedRunTest, ::testing::Values(ShareCount{1}, ShareCount{2}, ShareCount{4}, ShareCount{7}));
