@@ -79,6 +79,8 @@ const ReadCase kReadCases[] = {
     {"SameLineTwice", "a b\na b\n", {{"a", "b\n"}, {"a", "b\n"}}},
     {"LastLineWithoutLf", "a b\nc d", {{"a", "b\n"}, {"c", "d"}}},
     {"LastPathWithoutLf", "a b\n/p/c.jpg", {{"a", "b\n"}, {"/p/c.jpg", ""}}},
+    // Its end separates as an LF would: what follows a zero byte is not shown.
+    {"ZeroByteInLastPathGivesNoPair", std::string("a b\n/p/c\0.jpg", 13), {{"a", "b\n"}}},
     {"LoneCrAtEnd", "a b\r", {{"a", "b\r"}}},
     {"Line1021PlusLfIsWhole", LineOfSize(1021) + "\n", {{"a", LineOfSize(1021).substr(2) + "\n"}}},
     {"Line1022PlusLfLeavesLfAlone", LineOfSize(1022) + "\n",
