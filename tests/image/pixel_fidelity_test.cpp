@@ -544,8 +544,13 @@ const CmykCase kCmykCases[] = {
     {"Adobe", true, 1, 0},
     {"WithoutAdobeMarker", false, 1, 0},
     {"Adobe300Dpi", true, 1, 300},
-    {"AdobeTurnedClockwise", true, 6, 0},
+    {"AdobeMirrored", true, 2, 0},
+    {"AdobeTurnedHalf", true, 3, 0},
+    {"AdobeFlipped", true, 4, 0},
     {"AdobeTransposed", true, 5, 0},
+    {"AdobeTurnedClockwise", true, 6, 0},
+    {"AdobeTransversed", true, 7, 0},
+    {"AdobeTurnedAnticlockwise", true, 8, 0},
 };
 
 QRgb RgbOfInks(const std::uint8_t* stored, bool inverted)
