@@ -105,6 +105,10 @@ const GroupCase kGroupCases[] = {
      {0, 1, 0, 2, 1, 1}},
     {"EmptyPathsAreGroupsOfTheirOwn", {"", "a.png", "", "a.png"}, {0, 1, 2, 1}},
     {"LaterPairJoinsTwoGroups", {"a.png", "b.png", "c.png", "a.png_txt.png"}, {0, 1, 2, 0}},
+    // The last pair reads the first one's output and writes the third one's image:
+    // the group it joins the two into keeps the first pair's number.
+    {"LaterPairJoinsTwoGroupsThroughItsTwoFiles", {"w.png", "b.png", "w.png_txt.png_txt.png", "c.png", "w.png_txt.png"},
+     {0, 1, 0, 2, 0}},
 };
 
 class PairGroupsTest : public ::testing::TestWithParam<GroupCase> {};
@@ -148,6 +152,36 @@ TEST(PairsOfShare, DealsGroupsInTurn)
     EXPECT_EQ(PairsOfShare(pairs, {1, 1}), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(PairsOfShare(pairs, {4, 4}), std::vector<std::size_t>{});
 }
+
+// The count a run shows once it has read its list, for the whole list and for
+// one of several shares, two as well as 64, an empty one too.
+struct CountTextCase {
+    const char* name;
+    std::size_t pairCount;
+    std::size_t sharePairs;
+    RunShare share;
+    const char* expected;
+};
+
+void PrintTo(const CountTextCase& c, std::ostream* out) { *out << c.name; }
+
+const CountTextCase kCountTextCases[] = {
+    {"WholeList", 40, 40, {1, 1}, "40 paires image/texte trouvées"},
+    {"OneOfTwoShares", 40, 21, {1, 2}, "40 paires image/texte trouvées, dont 21 pour la part 1/2"},
+    {"OneOf64Shares", 1000000, 15625, {3, 64}, "1000000 paires image/texte trouvées, dont 15625 pour la part 3/64"},
+    {"EmptyShare", 6, 0, {7, 7}, "6 paires image/texte trouvées, dont 0 pour la part 7/7"},
+};
+
+class PairCountTextTest : public ::testing::TestWithParam<CountTextCase> {};
+
+TEST_P(PairCountTextTest, SaysHowManyPairsTheShareHas)
+{
+    const CountTextCase& c = GetParam();
+    EXPECT_EQ(PairCountText(c.pairCount, c.sharePairs, c.share), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, PairCountTextTest, ::testing::ValuesIn(kCountTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Files whose keys collide land in the shares their paths give, as PairsOfShare
 // deals the groups.
