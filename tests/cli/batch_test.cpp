@@ -504,6 +504,23 @@ TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"list.txt"});
 }
 
+// Interrupted, a dry run ends with the signal's status, as a run does. Its output
+// is read only once the signal is sent: until then the run, its pipe full, is
+// still printing.
+TEST_F(BatchTest, InterruptedDryRunExitsWithTheSignalsStatus)
+{
+    std::string list;
+    for (int i = 0; i < 20000; ++i)
+        list += "/p/image" + std::to_string(i) + ".jpg Texte\n";
+    QProcess batch;
+    batch.start(QStringLiteral(GLYPHANE_BATCH), {"--dry-run", List(list)});
+    ASSERT_TRUE(batch.waitForReadyRead(60000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(batch.processId()), SIGINT), 0);
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 128 + SIGINT);
+}
+
 // The options reach the drawing: the output is the image the engine draws with
 // the settings they stand for.
 TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
@@ -822,9 +839,15 @@ void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
 class InterruptTest : public InterruptedBatchTest, public ::testing::WithParamInterface<InterruptCase> {};
 
 // Ctrl+C, the end of a session or a closed terminal: the pairs under way are
-// finished, no other starts, and the run says how far it went.
+// finished, no other starts, and the run says how far it went, counting the
+// images written, not those that failed (the first, missing).
 TEST_P(InterruptTest, StopsAfterThePairsUnderWayAndSaysHowManyWereWritten)
 {
+    QFile list(dir_.filePath("list.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray pairs = list.readAll();
+    list.close();
+    ASSERT_TRUE(WriteList(list.fileName(), dir_.filePath("absente.bmp").toStdString() + " Texte\n" + pairs.toStdString()));
     QProcess batch;
     Start(batch);
     ASSERT_TRUE(WaitForOutputs(1));
@@ -835,7 +858,7 @@ TEST_P(InterruptTest, StopsAfterThePairsUnderWayAndSaysHowManyWereWritten)
     const int written = static_cast<int>(Outputs().size());
     EXPECT_LT(written, kPairs);
     EXPECT_TRUE(QString::fromUtf8(batch.readAllStandardError())
-                    .endsWith(QStringLiteral("glyphane-batch : interrompu : %1 images sur %2 incrustées\n").arg(written).arg(kPairs)));
+                    .endsWith(QStringLiteral("glyphane-batch : interrompu : %1 images sur %2 incrustées\n").arg(written).arg(kPairs + 1)));
     ExpectOnlyCompleteOutputs();
 }
 
