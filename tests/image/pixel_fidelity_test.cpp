@@ -336,6 +336,7 @@ TEST_P(PixelFidelity, CompositesTextOverEveryPixel)
     ASSERT_TRUE(WritePng(*image, out));
     out.close();
     const QImage back = ReadBack(out.fileName());
+    ASSERT_FALSE(back.isNull()) << "Qt cannot read the PNG written";
     ASSERT_EQ(back.depth() == 64, fixture.deep);
     const QImage deep = Deep(back);
     // A 16-bit result rounds at 16 bits; an 8-bit one at 8 bits, twice (blend, unpremultiply).
