@@ -32,16 +32,16 @@ bool ResetPeak()
 
 std::optional<std::int64_t> PeakResidentGrowth(const std::function<void()>& work)
 {
-    // Blocks freed before, which malloc keeps resident for reuse, are given back
-    // first: the work would otherwise fill them without its growth showing. And
-    // every large block is mapped on its own, as malloc maps those of over 128 KiB
+    // Every large block mapped on its own, as malloc maps those of over 128 KiB
     // until it has freed one: a large block freed during the work is then given
-    // back at once, rather than kept resident beside the next, and the growth is
-    // what the work held at once.
+    // back at once, rather than kept resident for the next, and the growth is what
+    // the work held at once.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // In pages of 4 KiB: a buffer backed by huge pages grows by 2 MiB at a time,
-    // which would hide megabytes of what the work holds behind the rounding.
+    // In pages of 4 KiB: huge pages round each buffer up to 2 MiB, megabytes that
+    // are no part of what the work holds.
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    // Blocks freed before, which malloc keeps resident for reuse, are given back
+    // first: the work would otherwise fill them without its growth showing.
     malloc_trim(0);
     const std::optional<std::int64_t> before = StatusBytes("VmRSS");
     if (!before || !ResetPeak())
