@@ -22,7 +22,8 @@ struct ImageHeader {
     bool alpha = false;             // with an alpha channel
     // What decoding holds at its peak besides the decoded image: a progressive
     // JPEG's coefficients, the image Qt decodes before it is converted or turned,
-    // a reader's rows, tiles and strips as stored, a file held whole.
+    // a reader's rows, tiles and strips as stored, a file held whole; or, after
+    // the decode, the pages of the file its metadata is read from.
     std::uint64_t decoderBytes = 0;
     // The resolution the file records, in dots per metre, as the decoded image
     // will have it; empty where the header read does not learn it, and the image

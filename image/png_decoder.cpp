@@ -198,6 +198,10 @@ std::optional<ImageHeader> ReadPngHeader(QFile& file, const QByteArray&)
     header.deep = layout.deep;
     header.alpha = layout.alpha;
     header.dotsPerMeter = Resolution(handles.png, handles.info);
+    // Once decoded, the file is mapped again and its chunks walked for metadata
+    // (run/pair_metadata.cpp): each chunk's header is read, and with the 8 KiB IDAT
+    // chunks that libpng and Qt write, that is every page of the file.
+    header.decoderBytes = static_cast<std::uint64_t>(file.size());
     return header;
 }
 

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -410,20 +411,33 @@ TEST_F(BatchTest, DamagedMetadataIsNamedAndTheImageWritten)
 // name: there the outputs are written under a named temporary, as on file systems
 // without unnamed files. In a mount namespace, an empty folder over the program's
 // /proc/self/fd stands for it (the sanitizers' build reads the rest of /proc);
-// making one takes root.
-TEST_F(BatchTest, WritesEveryFileWhereThereIsNoProc)
+// making one takes root. Why it cannot be made here, or nothing.
+std::optional<std::string> WhyNoProcCannotBeMade()
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "a mount namespace takes root";
+        return "a mount namespace takes root";
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {"-m", "true"});
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        GTEST_SKIP() << "this machine makes no mount namespace";
+        return "this machine makes no mount namespace";
+    return std::nullopt;
+}
+
+// unshare's arguments that run the program with `arguments` where it has no
+// /proc/self/fd. The shell's process becomes the program's: $$ is its process id.
+QStringList WithoutProc(const QStringList& arguments)
+{
+    return QStringList{"-m", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"",
+                       QStringLiteral(GLYPHANE_BATCH)}
+        + arguments;
+}
+
+TEST_F(BatchTest, WritesEveryFileWhereThereIsNoProc)
+{
+    if (const std::optional<std::string> why = WhyNoProcCannotBeMade())
+        GTEST_SKIP() << *why;
     const QString a = Picture("a.png");
-    // The shell's process becomes the program's: $$ is its process id.
-    const Outcome outcome = Batch({"-m", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"",
-                                   QStringLiteral(GLYPHANE_BATCH), List(a.toStdString() + " Un\n")},
-                                  QStringLiteral("unshare"));
+    const Outcome outcome = Batch(WithoutProc({List(a.toStdString() + " Un\n")}), QStringLiteral("unshare"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     EXPECT_EQ(ReadBack(a + "_txt.png").size(), QSize(120, 60));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
@@ -558,6 +572,23 @@ TEST_F(BatchTest, KeepJpegWritesJpegsAsJpegAndSaysWhichWentAsPng)
     EXPECT_TRUE(QFileInfo::exists(cmyk + "_txt.png"));
     EXPECT_TRUE(QFileInfo::exists(png + "_txt.png"));
     EXPECT_EQ(QFileInfo(photo + "_txt.jpg").size() > 0, true);
+}
+
+// Interrupted, a dry run ends with the signal's status, as a run does. Its output
+// is read only once the signal is sent: until then the run, its pipe full, is
+// still printing.
+TEST_F(BatchTest, InterruptedDryRunExitsWithTheSignalsStatus)
+{
+    std::string list;
+    for (int i = 0; i < 20000; ++i)
+        list += "/p/image" + std::to_string(i) + ".jpg Texte\n";
+    QProcess batch;
+    batch.start(QStringLiteral(GLYPHANE_BATCH), {"--dry-run", List(list)});
+    ASSERT_TRUE(batch.waitForReadyRead(60000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(batch.processId()), SIGINT), 0);
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 128 + SIGINT);
 }
 
 // The options reach the drawing: the output is the image the engine draws with
@@ -775,10 +806,74 @@ protected:
         ASSERT_TRUE(WriteList(dir_.filePath("list.txt"), list));
     }
 
-    void Start(QProcess& process)
+    void Start(QProcess& process, bool withoutProc = false)
     {
-        process.start(QStringLiteral(GLYPHANE_BATCH), {"-j", "2", dir_.filePath("list.txt")});
+        const QStringList arguments = {"-j", "2", dir_.filePath("list.txt")};
+        if (withoutProc)
+            process.start(QStringLiteral("unshare"), WithoutProc(arguments));
+        else
+            process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
         ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // The file number of a temporary file in the folder, if one is there.
+    std::optional<ino_t> TemporaryThere() const
+    {
+        for (const QString& name : QDir(dir_.path()).entryList({".glyphane-*"}, QDir::Files | QDir::Hidden)) {
+            struct stat file {};
+            if (::stat(QFile::encodeName(dir_.filePath(name)).constData(), &file) == 0)
+                return file.st_ino;
+        }
+        return std::nullopt;
+    }
+
+    bool IsAnOutput(ino_t number) const
+    {
+        for (const QString& output : Outputs()) {
+            struct stat file {};
+            if (::stat(QFile::encodeName(dir_.filePath(output)).constData(), &file) == 0 && file.st_ino == number)
+                return true;
+        }
+        return false;
+    }
+
+    // Stops the process `pid` while one of its temporary files is in the folder,
+    // and gives that file's number. Each lives only while an output's bytes are
+    // written and synced, so the folder is looked at without pause, and the
+    // process stopped, then looked at again, until one is there. Nothing if none
+    // is by the end of the run.
+    std::optional<ino_t> StopWithATemporaryThere(pid_t pid) const
+    {
+        QDeadlineTimer limit(60000);
+        while (!limit.hasExpired()) {
+            if (!TemporaryThere())
+                continue;
+            if (::kill(pid, SIGSTOP) != 0 || !WaitUntilStopped(pid))
+                return std::nullopt;
+            if (const std::optional<ino_t> temporary = TemporaryThere())
+                return temporary;
+            ::kill(pid, SIGCONT);
+        }
+        return std::nullopt;
+    }
+
+    static bool WaitUntilStopped(pid_t pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+        QDeadlineTimer limit(60000);
+        while (!limit.hasExpired()) {
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
+            // "pid (name) state ...": the state follows the name's closing parenthesis.
+            const QByteArray stat = status.readAll();
+            status.close();
+            const qsizetype end = stat.lastIndexOf(')');
+            if (end < 0)
+                return false;
+            if (stat.mid(end + 2, 1) == "T")
+                return true;
+        }
+        return false;
     }
 
     QStringList Outputs() const { return QDir(dir_.path()).entryList({"*_txt.png"}, QDir::Files); }
@@ -820,9 +915,15 @@ void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
 class InterruptTest : public InterruptedBatchTest, public ::testing::WithParamInterface<InterruptCase> {};
 
 // Ctrl+C, the end of a session or a closed terminal: the pairs under way are
-// finished, no other starts, and the run says how far it went.
+// finished, no other starts, and the run says how far it went, counting the
+// images written, not those that failed (the first, missing).
 TEST_P(InterruptTest, StopsAfterThePairsUnderWayAndSaysHowManyWereWritten)
 {
+    QFile list(dir_.filePath("list.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray pairs = list.readAll();
+    list.close();
+    ASSERT_TRUE(WriteList(list.fileName(), dir_.filePath("absente.bmp").toStdString() + " Texte\n" + pairs.toStdString()));
     QProcess batch;
     Start(batch);
     ASSERT_TRUE(WaitForOutputs(1));
@@ -833,7 +934,7 @@ TEST_P(InterruptTest, StopsAfterThePairsUnderWayAndSaysHowManyWereWritten)
     const int written = static_cast<int>(Outputs().size());
     EXPECT_LT(written, kPairs);
     EXPECT_TRUE(QString::fromUtf8(batch.readAllStandardError())
-                    .endsWith(QStringLiteral("glyphane-batch : interrompu : %1 images sur %2 incrustées\n").arg(written).arg(kPairs)));
+                    .endsWith(QStringLiteral("glyphane-batch : interrompu : %1 images sur %2 incrustées\n").arg(written).arg(kPairs + 1)));
     ExpectOnlyCompleteOutputs();
 }
 
@@ -842,22 +943,67 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                                            InterruptCase{"HangUp", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InterruptedBatchTest, SecondInterruptEndsAtOnce)
+// Where the outputs are written: unnamed files, or, where there is no /proc to
+// name one through, named temporaries, which a run ended at once must remove.
+struct TemporaryCase {
+    const char* name;
+    bool withoutProc;
+};
+
+void PrintTo(const TemporaryCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondInterruptTest : public InterruptedBatchTest, public ::testing::WithParamInterface<TemporaryCase> {};
+
+// A second interrupt, sent while the process is stopped (or not), so that it
+// comes right after the first: the run ends at once, before it can say how far it
+// went.
+void InterruptTwice(QProcess& batch, pid_t pid)
 {
-    QProcess batch;
-    Start(batch);
-    ASSERT_TRUE(WaitForOutputs(1));
     // Two different signals: two of the same kind sent at once may arrive as one.
-    const auto pid = static_cast<pid_t>(batch.processId());
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
     ASSERT_TRUE(batch.waitForFinished(60000));
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(batch.exitCode(), 128 + SIGTERM);
-    // Ended before it could say how far it went.
     EXPECT_FALSE(QString::fromUtf8(batch.readAllStandardError()).contains("interrompu"));
-    ExpectOnlyCompleteOutputs();
 }
+
+TEST_P(SecondInterruptTest, EndsAtOnceLeavingNoTemporaryFile)
+{
+    if (!GetParam().withoutProc) {
+        QProcess batch;
+        Start(batch);
+        ASSERT_TRUE(WaitForOutputs(1));
+        InterruptTwice(batch, static_cast<pid_t>(batch.processId()));
+        ExpectOnlyCompleteOutputs();
+        return;
+    }
+    if (const std::optional<std::string> why = WhyNoProcCannotBeMade())
+        GTEST_SKIP() << *why;
+    // Signalled while a named temporary is there. The one seen may still become
+    // its output before the run ends, which shows nothing: the run is made again
+    // until the temporary seen did not.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        for (const QString& output : Outputs())
+            ASSERT_TRUE(QFile::remove(dir_.filePath(output)));
+        QProcess batch;
+        Start(batch, true);
+        const auto pid = static_cast<pid_t>(batch.processId());
+        const std::optional<ino_t> temporary = StopWithATemporaryThere(pid);
+        ASSERT_TRUE(temporary) << "no temporary file was seen";
+        InterruptTwice(batch, pid);
+        if (IsAnOutput(*temporary))
+            continue;
+        ExpectOnlyCompleteOutputs();
+        return;
+    }
+    FAIL() << "each temporary file seen became its output before the run ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SecondInterruptTest,
+                         ::testing::Values(TemporaryCase{"UnnamedFiles", false}, TemporaryCase{"NamedTemporaries", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Killed at any moment, with no chance to clean up, a run leaves no temporary file.
 TEST_F(InterruptedBatchTest, KilledAtAnyMomentLeavesNoTemporaryFile)
