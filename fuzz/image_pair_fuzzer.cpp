@@ -166,8 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!failure) {
         // What the memory budget charges the pair must cover what decoding holds.
         const auto estimate = static_cast<std::int64_t>(ExpectedMemoryToCaption(image));
-        std::optional<QImage> decoded;
-        const std::int64_t growth = PeakGrowth([&] { decoded = LoadImageToDraw(image); });
+        std::optional<DecodedImage> decoded;
+        const std::int64_t growth = PeakGrowth([&] { decoded = DecodeImageToDraw(image).image; });
         if (estimate == 0 || growth > estimate + estimate / 4 + kFixedSlack) {
             std::fprintf(stderr, "decoding held %lld bytes at its peak, estimated at %lld\n",
                          static_cast<long long>(growth), static_cast<long long>(estimate));
@@ -179,7 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the output's, read after the pixels as the pair reads it.
         const auto metadataEstimate = static_cast<std::int64_t>(ExpectedMemoryOfPair(image)) - estimate;
         const std::int64_t metadataGrowth =
-            PeakGrowth([&] { MetadataOfPair({path, "Légende\n"}, decoded->size(), false, OutputOptions{}); });
+            PeakGrowth([&] {
+                MetadataOfPair({path, "Légende\n"}, decoded->pixels.size(), false, decoded->format, OutputOptions{});
+            });
         if (metadataGrowth > metadataEstimate + metadataEstimate / 4 + kFixedSlack) {
             std::fprintf(stderr, "the metadata held %lld bytes at its peak, estimated at %lld\n",
                          static_cast<long long>(metadataGrowth), static_cast<long long>(metadataEstimate));
@@ -187,10 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // Qt reads PNG through libpng, which refuses sides over a million pixels
         // by default, valid as such files are.
-        if (decoded->width() > kLibpngLargestSide || decoded->height() > kLibpngLargestSide)
+        if (decoded->pixels.width() > kLibpngLargestSide || decoded->pixels.height() > kLibpngLargestSide)
             return 0;
         QImageReader written(output, "png");
-        if (written.size() != decoded->size() || written.read().isNull())
+        if (written.size() != decoded->pixels.size() || written.read().isNull())
             std::abort();
     }
     return 0;
