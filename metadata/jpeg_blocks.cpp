@@ -1,5 +1,6 @@
 #include "metadata/file_bytes.h"
 #include "metadata/format_blocks.h"
+#include "metadata/jpeg_segments.h"
 
 #include <exiv2/jpgimage.hpp>
 
@@ -9,13 +10,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr std::uint8_t kApp1 = 0xE1;
-constexpr std::uint8_t kApp2 = 0xE2;
-constexpr std::uint8_t kApp13 = 0xED;
-constexpr std::uint8_t kComment = 0xFE;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-
 // "Exif", a zero and a pad byte (a zero too, but some writers put 0xFF there).
 constexpr std::string_view kExifHeader = "Exif\0"sv;
 constexpr std::size_t kExifHeaderBytes = 6;
@@ -23,13 +17,6 @@ constexpr std::string_view kXmpHeader = "http://ns.adobe.com/xap/1.0/\0"sv;
 constexpr std::string_view kExtendedXmpHeader = "http://ns.adobe.com/xmp/extension/\0"sv;
 constexpr std::string_view kPhotoshopHeader = "Photoshop 3.0\0"sv;
 constexpr std::string_view kProfileHeader = "ICC_PROFILE\0"sv;
-
-// Markers that stand alone, without a length: the start of the image, TEM and the
-// restart markers.
-bool StandsAlone(std::uint8_t marker)
-{
-    return marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-}
 
 // An XMP packet too large for one APP1 segment goes on in segments of its own,
 // each with the packet's GUID, its whole length and the offset of its piece; the
@@ -148,33 +135,20 @@ void ReadJpegBlocks(FileBytes file, PhotoMetadata& metadata)
     ExtendedXmp extended(file.size());
     ProfilePieces profile;
     std::vector<std::uint8_t> photoshop;
-    std::size_t at = 2;
-    while (at + 4 <= file.size() && file[at] == 0xFF) {
-        const std::uint8_t marker = file[at + 1];
-        if (marker == 0xFF || StandsAlone(marker)) {
-            at += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        if (marker == kStartOfScan || marker == kEndOfImage)
-            break;
-        const std::size_t length = BigEndian16(file, at + 2);
-        if (length < 2 || at + 2 + length > file.size())
-            break;
-        const FileBytes segment = file.subspan(at + 4, length - 2);
-        if (marker == kApp1 && StartsWith(segment, kExifHeader) && metadata.exif.empty())
+    ForEachJpegSegment(file, [&](std::uint8_t marker, FileBytes segment) {
+        if (marker == kJpegApp1 && StartsWith(segment, kExifHeader) && metadata.exif.empty())
             metadata.exif = ToVector(From(segment, kExifHeaderBytes));
-        else if (marker == kApp1 && StartsWith(segment, kXmpHeader) && metadata.xmp.empty())
+        else if (marker == kJpegApp1 && StartsWith(segment, kXmpHeader) && metadata.xmp.empty())
             metadata.xmp = ToString(From(segment, kXmpHeader.size()));
-        else if (marker == kApp1 && StartsWith(segment, kExtendedXmpHeader))
+        else if (marker == kJpegApp1 && StartsWith(segment, kExtendedXmpHeader))
             extended.Add(From(segment, kExtendedXmpHeader.size()));
-        else if (marker == kApp13 && StartsWith(segment, kPhotoshopHeader))
+        else if (marker == kJpegApp13 && StartsWith(segment, kPhotoshopHeader))
             photoshop.insert(photoshop.end(), segment.begin() + kPhotoshopHeader.size(), segment.end());
-        else if (marker == kApp2 && StartsWith(segment, kProfileHeader))
+        else if (marker == kJpegApp2 && StartsWith(segment, kProfileHeader))
             profile.Add(From(segment, kProfileHeader.size()));
-        else if (marker == kComment)
+        else if (marker == kJpegComment)
             metadata.comments.push_back(ToString(segment));
-        at += 2 + length;
-    }
+    });
     extended.PutInto(metadata);
     profile.PutInto(metadata);
     TakeIptc(photoshop, metadata);

@@ -1,6 +1,7 @@
 #include "metadata/metadata_memory.h"
 
 #include "metadata/file_bytes.h"
+#include "metadata/jpeg_segments.h"
 #include "metadata/photo_metadata.h"
 
 using namespace std::string_view_literals;
@@ -49,28 +50,12 @@ std::uint64_t PngMetadataBytes(FileBytes file)
 // IPTC; COM), up to its image data, walked as ReadJpegBlocks walks them.
 std::uint64_t JpegMetadataBytes(FileBytes file)
 {
-    constexpr std::uint8_t kApp1 = 0xE1, kApp13 = 0xED, kComment = 0xFE, kStartOfScan = 0xDA, kEndOfImage = 0xD9;
-    // The start of the image, TEM and the restart markers have no length.
-    const auto standsAlone = [](std::uint8_t marker) {
-        return marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-    };
     std::uint64_t bytes = 0;
-    std::size_t at = 2;
-    while (at + 4 <= file.size() && file[at] == 0xFF) {
-        const std::uint8_t marker = file[at + 1];
-        if (marker == 0xFF || standsAlone(marker)) {
-            at += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        if (marker == kStartOfScan || marker == kEndOfImage)
-            break;
-        const std::size_t length = BigEndian16(file, at + 2);
-        if (length < 2 || at + 2 + length > file.size())
-            break;
-        if (marker == kApp1 || marker == kApp13 || marker == kComment)
-            bytes += length;
-        at += 2 + length;
-    }
+    ForEachJpegSegment(file, [&](std::uint8_t marker, FileBytes segment) {
+        // The segment's length field counts itself.
+        if (marker == kJpegApp1 || marker == kJpegApp13 || marker == kJpegComment)
+            bytes += segment.size() + 2;
+    });
     return bytes;
 }
 
