@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImageIOHandler>
+#include <QSize>
+#include <QString>
+#include <QStringView>
+#include <QXmlStreamReader>
+
+#include <optional>
+#include <vector>
+
+// The Metadata Working Group's regions (faces, pets, focus points) of an XMP
+// packet, turned with the pixels. Each mwg-rs:Area is a rectangle, circle or point
+// in the picture's frame, normalized (0 to 1 across and down) and centre-based; an
+// output whose pixels were turned upright has each area's x, y, w and h turned the
+// same way (Qt's turn: mirrored, flipped, then a quarter clockwise), and the
+// regions' mwg-rs:AppliedToDimensions become the output's size. Values are found
+// by namespace, as attributes or as elements, whatever their prefixes.
+//
+// An area's new x depends on its y and its w on its h, whichever the packet writes
+// first, so the packet is read twice: once to learn the areas, then as it is copied.
+class XmpRegions {
+public:
+    XmpRegions(QImageIOHandler::Transformations turn, QSize size) : turn_(turn), size_(size) {}
+
+    // Whether the packet may hold regions to change.
+    bool MayChange(const std::string& packet) const;
+
+    // Follows the reader's current token, `depth` the elements open after it; while
+    // learning, takes the areas' values.
+    void Read(const QXmlStreamReader& xml, qint64 depth);
+
+    // Ends the learning: the packets are read again from their start, in the same
+    // order.
+    void Rewind();
+
+    // The output's value of a property of the element open (or of one of its
+    // attributes), where the turn or the size changes it.
+    std::optional<QString> Of(QStringView space, QStringView name) const;
+
+private:
+    // A coordinate as written, with its decimals, so that 1 − 0.3 is written 0.7,
+    // as exactly as the source wrote 0.3.
+    struct Coordinate {
+        double value = 0;
+        int decimals = -1;  // -1 where written with an exponent
+    };
+    struct Area {
+        std::optional<Coordinate> x, y, w, h;
+        bool normalized = true;  // its unit normalized, or not said
+    };
+
+    void Learn(QStringView name, QStringView value);
+    std::optional<QString> Turned(const Area& area, QStringView name) const;
+
+    QImageIOHandler::Transformations turn_;
+    QSize size_;
+    bool learning_ = true;
+    std::vector<Area> areas_;
+    std::size_t started_ = 0;  // the areas met so far in this reading
+    // The areas open, each with its depth and index, innermost last.
+    std::vector<std::pair<qint64, std::size_t>> open_;
+    qint64 dimensionsDepth_ = 0;  // of the mwg-rs:AppliedToDimensions open; 0 for none
+    std::optional<QString> learnt_;  // the name of the area's property element open
+    QString text_;
+};

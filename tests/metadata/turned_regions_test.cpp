@@ -1,0 +1,173 @@
+#include "support/printers.h"
+#include "metadata_fixtures.h"
+#include "support/image_fixtures.h"
+#include "support/recording_reporter.h"
+
+#include "glyphane/overlay_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRectF>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// A face painted red on grey, and recorded as a region over the same pixels: once
+// the photograph is turned upright, the region must still lie over the red pixels
+// of the output, wherever they went. The face is off every middle line, so that a
+// mirror or a turn the wrong way moves it, and far enough from every corner that
+// the caption never lies over it.
+constexpr int kWidth = 128;
+constexpr int kHeight = 96;
+const QRect kFace(72, 24, 32, 24);  // centre (0.6875, 0.375), size (0.25, 0.25)
+
+QImage PaintedFace()
+{
+    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+    picture.fill(QColor(128, 128, 128));
+    QPainter(&picture).fillRect(kFace, Qt::red);
+    return picture;
+}
+
+// The region as exiftool writes a structure: as elements.
+QString RegionAsElements()
+{
+    return QStringLiteral("-RegionInfo={AppliedToDimensions={W=%1,H=%2,Unit=pixel},"
+                          "RegionList=[{Area={X=0.6875,Y=0.375,W=0.25,H=0.25,Unit=normalized},Name=Anne,Type=Face}]}")
+        .arg(kWidth)
+        .arg(kHeight);
+}
+
+// The region as other writers put it, its values as attributes, under prefixes of
+// their own: only the namespaces say what they are.
+std::string RegionAsAttributes()
+{
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:Description rdf:about='' xmlns:r='http://www.metadataworkinggroup.com/schemas/regions/' "
+           "xmlns:a='http://ns.adobe.com/xmp/sType/Area#' xmlns:d='http://ns.adobe.com/xap/1.0/sType/Dimensions#'>"
+           "<r:Regions rdf:parseType='Resource'>"
+           "<r:AppliedToDimensions d:w='128' d:h='96' d:unit='pixel'/>"
+           "<r:RegionList><rdf:Bag><rdf:li><rdf:Description r:Name='Anne' r:Type='Face'>"
+           "<r:Area a:x='0.6875' a:y='0.375' a:w='0.25' a:h='0.25' a:unit='normalized'/>"
+           "</rdf:Description></rdf:li></rdf:Bag></r:RegionList></r:Regions>"
+           "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// The bounds of the output's red pixels, in pixels (right and bottom edges past
+// the last pixel), as a decoder reads them back.
+QRectF RedPixels(const QImage& image)
+{
+    int left = image.width(), top = image.height(), right = 0, bottom = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.red() > 160 && colour.green() < 100 && colour.blue() < 100) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+// The region exiftool reads in the output, in the output's pixels: its area is
+// centre-based and normalized.
+QRectF RegionPixels(const QJsonObject& tags, QSize size)
+{
+    const double x = tags.value("XMP-mwg-rs:RegionAreaX").toDouble();
+    const double y = tags.value("XMP-mwg-rs:RegionAreaY").toDouble();
+    const double w = tags.value("XMP-mwg-rs:RegionAreaW").toDouble();
+    const double h = tags.value("XMP-mwg-rs:RegionAreaH").toDouble();
+    return QRectF((x - w / 2) * size.width(), (y - h / 2) * size.height(), w * size.width(), h * size.height());
+}
+
+struct TurnCase {
+    const char* name;
+    int orientation;
+};
+
+void PrintTo(const TurnCase& turn, std::ostream* out) { *out << turn.name; }
+
+struct Source {
+    const char* file;
+    std::function<bool(const QString& path, int orientation)> make;
+};
+
+const Source kSources[] = {
+    {"elements.jpg",
+     [](const QString& path, int orientation) {
+         return WriteImage(PaintedFace(), path, "jpg", 100)
+             && ExifToolWrites(path, {QStringLiteral("-Orientation#=%1").arg(orientation), RegionAsElements()});
+     }},
+    {"attributes.jpg",
+     [](const QString& path, int orientation) {
+         return WriteImage(PaintedFace(), path, "jpg", 100)
+             && ExifToolWrites(path, {QStringLiteral("-Orientation#=%1").arg(orientation)})
+             && InsertJpegSegment(path, 0xE1, "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') + RegionAsAttributes());
+     }},
+    {"scan.tif",
+     [](const QString& path, int orientation) {
+         return WriteImage(PaintedFace(), path, "tif")
+             && ExifToolWrites(path, {QStringLiteral("-IFD0:Orientation#=%1").arg(orientation), RegionAsElements()});
+     }},
+};
+
+class TurnedRegions : public ::testing::TestWithParam<TurnCase> {
+protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_P(TurnedRegions, LieOverTheSamePixelsOfTheUprightOutput)
+{
+    std::string list;
+    QStringList outputs;
+    for (const Source& source : kSources) {
+        const QString path = Path(QString::fromLatin1(source.file));
+        ASSERT_TRUE(source.make(path, GetParam().orientation)) << source.file;
+        list += path.toStdString() + " Anne\n";
+        outputs << path + QStringLiteral("_txt.png");
+    }
+    ASSERT_TRUE(WriteList(Path("list.txt"), list));
+    RecordingReporter reporter;
+    ASSERT_TRUE(RunOverlay(Path("list.txt"), {"2", "2", "8", 0xFFFFFF}, reporter).AllWritten());
+
+    const std::vector<QJsonObject> read = ExifToolEach(outputs);
+    ASSERT_EQ(read.size(), outputs.size());
+    for (std::size_t at = 0; at < read.size(); ++at) {
+        SCOPED_TRACE(kSources[at].file);
+        const QImage output(outputs[static_cast<qsizetype>(at)]);
+        ASSERT_FALSE(output.isNull());
+        const QRectF red = RedPixels(output);
+        const QRectF region = RegionPixels(read[at], output.size());
+        // JPEG blurs the face's edges by a pixel or so; a region that did not follow
+        // the turn is off by tens.
+        constexpr double kBlur = 2;
+        EXPECT_NEAR(region.left(), red.left(), kBlur);
+        EXPECT_NEAR(region.top(), red.top(), kBlur);
+        EXPECT_NEAR(region.right(), red.right(), kBlur);
+        EXPECT_NEAR(region.bottom(), red.bottom(), kBlur);
+        EXPECT_EQ(read[at].value("XMP-mwg-rs:RegionAppliedToDimensionsW").toInt(), output.width());
+        EXPECT_EQ(read[at].value("XMP-mwg-rs:RegionAppliedToDimensionsH").toInt(), output.height());
+        EXPECT_EQ(read[at].value("XMP-mwg-rs:RegionName").toString(), QStringLiteral("Anne"));
+        EXPECT_EQ(read[at].value("XMP-mwg-rs:RegionAreaUnit").toString(), QStringLiteral("normalized"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TurnedRegions,
+                         ::testing::Values(TurnCase{"Upright", 1}, TurnCase{"Mirrored", 2}, TurnCase{"UpsideDown", 3},
+                                           TurnCase{"Flipped", 4}, TurnCase{"Transposed", 5},
+                                           TurnCase{"TurnedClockwise", 6}, TurnCase{"Transversed", 7},
+                                           TurnCase{"TurnedAnticlockwise", 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
