@@ -1,12 +1,17 @@
 #include "metadata/xmp_regions.h"
 
+#include <QList>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace {
 
 const QString kRegions = QStringLiteral("http://www.metadataworkinggroup.com/schemas/regions/");
 const QString kArea = QStringLiteral("http://ns.adobe.com/xmp/sType/Area#");
 const QString kDimensions = QStringLiteral("http://ns.adobe.com/xap/1.0/sType/Dimensions#");
+const QString kMicrosoftRegion = QStringLiteral("http://ns.microsoft.com/photo/1.2/t/Region#");
 
 // The decimals a number is written with; -1 where it has an exponent.
 int Decimals(QStringView written)
@@ -27,7 +32,8 @@ QString Written(double value, int decimals)
 
 bool XmpRegions::MayChange(const std::string& packet) const
 {
-    return packet.find(kRegions.toStdString()) != std::string::npos;
+    return packet.find(kRegions.toStdString()) != std::string::npos
+        || packet.find(kMicrosoftRegion.toStdString()) != std::string::npos;
 }
 
 void XmpRegions::Read(const QXmlStreamReader& xml, qint64 depth)
@@ -40,6 +46,15 @@ void XmpRegions::Read(const QXmlStreamReader& xml, qint64 depth)
         } else if (xml.namespaceUri() == kRegions && xml.name() == u"AppliedToDimensions") {
             dimensionsDepth_ = depth;
         }
+        for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+            if (attribute.namespaceUri() == kMicrosoftRegion && attribute.name() == u"Rectangle")
+                MeetRectangle(attribute.value());
+        }
+        if (xml.namespaceUri() == kMicrosoftRegion && xml.name() == u"Rectangle") {
+            MeetRectangle({});
+            learningRectangle_ = learning_;
+            text_.clear();
+        }
         if (learning_ && !open_.empty()) {
             for (const QXmlStreamAttribute& attribute : xml.attributes()) {
                 if (attribute.namespaceUri() == kArea)
@@ -50,9 +65,13 @@ void XmpRegions::Read(const QXmlStreamReader& xml, qint64 depth)
                 text_.clear();
             }
         }
-    } else if (xml.isCharacters() && learnt_) {
+    } else if (xml.isCharacters() && (learnt_ || learningRectangle_)) {
         text_ += xml.text();
     } else if (xml.isEndElement()) {
+        if (learningRectangle_) {
+            rectangles_.back() = text_;
+            learningRectangle_ = false;
+        }
         if (learnt_) {
             Learn(*learnt_, text_);
             learnt_.reset();
@@ -64,10 +83,18 @@ void XmpRegions::Read(const QXmlStreamReader& xml, qint64 depth)
     }
 }
 
+void XmpRegions::MeetRectangle(QStringView written)
+{
+    if (learning_)
+        rectangles_.push_back(written.toString());
+    ++rectanglesMet_;
+}
+
 void XmpRegions::Rewind()
 {
     learning_ = false;
     started_ = 0;
+    rectanglesMet_ = 0;
     open_.clear();
     dimensionsDepth_ = 0;
     learnt_.reset();
@@ -104,6 +131,9 @@ std::optional<QString> XmpRegions::Of(QStringView space, QStringView name) const
             return QString::number(size_.height());
     } else if (space == kArea && !learning_ && !open_.empty() && open_.back().second < areas_.size()) {
         return Turned(areas_[open_.back().second], name);
+    } else if (space == kMicrosoftRegion && name == u"Rectangle" && !learning_ && rectanglesMet_ != 0
+               && rectanglesMet_ <= rectangles_.size()) {
+        return TurnedRectangle(rectangles_[rectanglesMet_ - 1]);
     }
     return std::nullopt;
 }
@@ -137,4 +167,43 @@ std::optional<QString> XmpRegions::Turned(const Area& area, QStringView name) co
     if (!turned)
         return std::nullopt;
     return Written(turned->value, turned->decimals);
+}
+
+// 1 − corner − side, as exactly as the two were written.
+XmpRegions::Coordinate XmpRegions::OneLess(Coordinate corner, Coordinate side)
+{
+    const int decimals = corner.decimals < 0 || side.decimals < 0 ? -1 : std::max(corner.decimals, side.decimals);
+    return {1 - corner.value - side.value, decimals};
+}
+
+// Microsoft's rectangle, "x, y, w, h" from its top-left corner, normalized: the
+// corner opposite is turned with it, so a quarter turn takes (x, y) to (1 − y − h, x).
+std::optional<QString> XmpRegions::TurnedRectangle(QStringView written) const
+{
+    const QList<QStringView> parts = written.split(u',');
+    if (parts.size() != 4 || turn_ == QImageIOHandler::TransformationNone)
+        return std::nullopt;
+    Coordinate values[4];
+    for (int at = 0; at < 4; ++at) {
+        const QStringView part = parts[at].trimmed();
+        bool number = false;
+        values[at] = {part.toDouble(&number), Decimals(part)};
+        if (!number)
+            return std::nullopt;
+    }
+    auto [x, y, w, h] = values;
+    if (turn_ & QImageIOHandler::TransformationMirror)
+        x = OneLess(x, w);
+    if (turn_ & QImageIOHandler::TransformationFlip)
+        y = OneLess(y, h);
+    if (turn_ & QImageIOHandler::TransformationRotate90) {
+        const Coordinate across = OneLess(y, h);
+        y = x;
+        x = across;
+        std::swap(w, h);
+    }
+    QStringList turned;
+    for (const Coordinate& coordinate : {x, y, w, h})
+        turned << Written(coordinate.value, coordinate.decimals);
+    return turned.join(QStringLiteral(", "));
 }

@@ -14,11 +14,14 @@
 // in the picture's frame, normalized (0 to 1 across and down) and centre-based; an
 // output whose pixels were turned upright has each area's x, y, w and h turned the
 // same way (Qt's turn: mirrored, flipped, then a quarter clockwise), and the
-// regions' mwg-rs:AppliedToDimensions become the output's size. Values are found
-// by namespace, as attributes or as elements, whatever their prefixes.
+// regions' mwg-rs:AppliedToDimensions become the output's size. Windows Photo
+// Gallery's regions (MPReg:Rectangle, "x, y, w, h" from the top-left corner) are
+// turned too. Values are found by namespace, as attributes or as elements, whatever
+// their prefixes.
 //
 // An area's new x depends on its y and its w on its h, whichever the packet writes
-// first, so the packet is read twice: once to learn the areas, then as it is copied.
+// first, and an element's text is only known at its end, after the copy has begun
+// it: so the packet is read twice, once to learn the regions, then as it is copied.
 class XmpRegions {
 public:
     XmpRegions(QImageIOHandler::Transformations turn, QSize size) : turn_(turn), size_(size) {}
@@ -51,7 +54,10 @@ private:
     };
 
     void Learn(QStringView name, QStringView value);
+    void MeetRectangle(QStringView written);
     std::optional<QString> Turned(const Area& area, QStringView name) const;
+    std::optional<QString> TurnedRectangle(QStringView written) const;
+    static Coordinate OneLess(Coordinate corner, Coordinate side);
 
     QImageIOHandler::Transformations turn_;
     QSize size_;
@@ -62,5 +68,8 @@ private:
     std::vector<std::pair<qint64, std::size_t>> open_;
     qint64 dimensionsDepth_ = 0;  // of the mwg-rs:AppliedToDimensions open; 0 for none
     std::optional<QString> learnt_;  // the name of the area's property element open
+    std::vector<QString> rectangles_;  // Microsoft's, as written
+    std::size_t rectanglesMet_ = 0;    // in this reading
+    bool learningRectangle_ = false;   // a Microsoft rectangle's element open
     QString text_;
 };

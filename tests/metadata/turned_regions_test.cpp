@@ -78,15 +78,30 @@ QRectF RedPixels(const QImage& image)
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
+// Windows Photo Gallery's region of the same face: from its top-left corner.
+QString MicrosoftRegion()
+{
+    return QStringLiteral("-RegionInfoMP={Regions=[{Rectangle=0.5625|, 0.25|, 0.25|, 0.25,PersonDisplayName=Anne}]}");
+}
+
 // The region exiftool reads in the output, in the output's pixels: its area is
 // centre-based and normalized.
-QRectF RegionPixels(const QJsonObject& tags, QSize size)
+QRectF MwgRegionPixels(const QJsonObject& tags, QSize size)
 {
     const double x = tags.value("XMP-mwg-rs:RegionAreaX").toDouble();
     const double y = tags.value("XMP-mwg-rs:RegionAreaY").toDouble();
     const double w = tags.value("XMP-mwg-rs:RegionAreaW").toDouble();
     const double h = tags.value("XMP-mwg-rs:RegionAreaH").toDouble();
     return QRectF((x - w / 2) * size.width(), (y - h / 2) * size.height(), w * size.width(), h * size.height());
+}
+
+QRectF MicrosoftRegionPixels(const QJsonObject& tags, QSize size)
+{
+    const QStringList parts = tags.value("XMP-MP:RegionRectangle").toString().split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return {};
+    return QRectF(parts[0].toDouble() * size.width(), parts[1].toDouble() * size.height(),
+                  parts[2].toDouble() * size.width(), parts[3].toDouble() * size.height());
 }
 
 struct TurnCase {
@@ -99,6 +114,8 @@ void PrintTo(const TurnCase& turn, std::ostream* out) { *out << turn.name; }
 struct Source {
     const char* file;
     std::function<bool(const QString& path, int orientation)> make;
+    std::function<QRectF(const QJsonObject& tags, QSize size)> region;
+    bool mwg;  // the Metadata Working Group's, with its applied-to dimensions and name
 };
 
 const Source kSources[] = {
@@ -106,18 +123,27 @@ const Source kSources[] = {
      [](const QString& path, int orientation) {
          return WriteImage(PaintedFace(), path, "jpg", 100)
              && ExifToolWrites(path, {QStringLiteral("-Orientation#=%1").arg(orientation), RegionAsElements()});
-     }},
+     },
+     MwgRegionPixels, true},
     {"attributes.jpg",
      [](const QString& path, int orientation) {
          return WriteImage(PaintedFace(), path, "jpg", 100)
              && ExifToolWrites(path, {QStringLiteral("-Orientation#=%1").arg(orientation)})
              && InsertJpegSegment(path, 0xE1, "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') + RegionAsAttributes());
-     }},
+     },
+     MwgRegionPixels, true},
     {"scan.tif",
      [](const QString& path, int orientation) {
          return WriteImage(PaintedFace(), path, "tif")
              && ExifToolWrites(path, {QStringLiteral("-IFD0:Orientation#=%1").arg(orientation), RegionAsElements()});
-     }},
+     },
+     MwgRegionPixels, true},
+    {"microsoft.jpg",
+     [](const QString& path, int orientation) {
+         return WriteImage(PaintedFace(), path, "jpg", 100)
+             && ExifToolWrites(path, {QStringLiteral("-Orientation#=%1").arg(orientation), MicrosoftRegion()});
+     },
+     MicrosoftRegionPixels, false},
 };
 
 class TurnedRegions : public ::testing::TestWithParam<TurnCase> {
@@ -148,7 +174,7 @@ TEST_P(TurnedRegions, LieOverTheSamePixelsOfTheUprightOutput)
         const QImage output(outputs[static_cast<qsizetype>(at)]);
         ASSERT_FALSE(output.isNull());
         const QRectF red = RedPixels(output);
-        const QRectF region = RegionPixels(read[at], output.size());
+        const QRectF region = kSources[at].region(read[at], output.size());
         // JPEG blurs the face's edges by a pixel or so; a region that did not follow
         // the turn is off by tens.
         constexpr double kBlur = 2;
@@ -156,6 +182,10 @@ TEST_P(TurnedRegions, LieOverTheSamePixelsOfTheUprightOutput)
         EXPECT_NEAR(region.top(), red.top(), kBlur);
         EXPECT_NEAR(region.right(), red.right(), kBlur);
         EXPECT_NEAR(region.bottom(), red.bottom(), kBlur);
+        if (!kSources[at].mwg) {
+            EXPECT_EQ(read[at].value("XMP-MP:RegionPersonDisplayName").toString(), QStringLiteral("Anne"));
+            continue;
+        }
         EXPECT_EQ(read[at].value("XMP-mwg-rs:RegionAppliedToDimensionsW").toInt(), output.width());
         EXPECT_EQ(read[at].value("XMP-mwg-rs:RegionAppliedToDimensionsH").toInt(), output.height());
         EXPECT_EQ(read[at].value("XMP-mwg-rs:RegionName").toString(), QStringLiteral("Anne"));
