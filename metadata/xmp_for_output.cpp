@@ -292,8 +292,10 @@ private:
 
 // A JPEG's extended XMP joins the main packet: a PNG text chunk has room for both.
 // Its descriptions go into the main packet's rdf:RDF, each declaring the
-// namespaces its ancestors declared.
-void CopyDescriptions(const std::string& extended, PacketCopy& copy)
+// namespaces its ancestors declared: `take` is given each at its start, with those
+// namespaces, and reads it to its end.
+template <typename Take>
+void ForEachDescription(const std::string& extended, Take take)
 {
     PacketReader in(extended);
     std::vector<QXmlStreamNamespaceDeclarations> open;
@@ -305,7 +307,7 @@ void CopyDescriptions(const std::string& extended, PacketCopy& copy)
             for (const QXmlStreamNamespaceDeclarations& level : open)
                 inScope += level;
             if (IsRdf(in.xml, u"Description") && !open.empty()) {
-                copy.CopyElement(in, inScope);
+                take(in, inScope);
                 continue;
             }
             open.push_back(in.xml.namespaceDeclarations());
@@ -326,9 +328,12 @@ void LearnRegions(const std::string& packet, const std::string& extended, XmpReg
     bool joined = extended.empty();
     while (in.Next()) {
         if (!joined && EndsRdf(in.xml)) {
-            PacketReader more(extended);
-            while (more.Next())
-                regions.Read(more.xml, more.Depth());
+            ForEachDescription(extended, [&](PacketReader& description, const QXmlStreamNamespaceDeclarations&) {
+                const qint64 depth = description.Depth();
+                regions.Read(description.xml, depth);
+                while (description.Depth() >= depth && description.Next())
+                    regions.Read(description.xml, description.Depth());
+            });
             joined = true;
         }
         regions.Read(in.xml, in.Depth());
@@ -352,7 +357,9 @@ std::optional<std::string> Rewritten(const std::string& packet, const std::strin
     PacketReader in(packet);
     while (in.Next()) {
         if (copy.dropExtendedNote && !joined && EndsRdf(in.xml)) {
-            CopyDescriptions(extended, copy);
+            ForEachDescription(extended, [&](PacketReader& description, const QXmlStreamNamespaceDeclarations& inScope) {
+                copy.CopyElement(description, inScope);
+            });
             joined = true;
         }
         copy.Copy(in);

@@ -4,6 +4,7 @@
 #include "support/recording_reporter.h"
 
 #include "glyphane/overlay_run.h"
+#include "metadata/xmp_for_output.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,79 @@ INSTANTIATE_TEST_SUITE_P(Orientations, TurnedRegions,
                                            TurnCase{"Flipped", 4}, TurnCase{"Transposed", 5},
                                            TurnCase{"TurnedClockwise", 6}, TurnCase{"Transversed", 7},
                                            TurnCase{"TurnedAnticlockwise", 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Packets edited alone, for what a photograph from a camera seldom holds: the
+// picture turned a quarter clockwise (orientation 6), 64 × 48 stored, 48 × 64 out.
+struct PacketCase {
+    const char* name;
+    std::string descriptions;  // the main packet's
+    std::string extended;      // a JPEG's extended XMP's
+    std::vector<std::string> written;  // in the output's packet, in this order; none where it keeps its bytes
+};
+
+void PrintTo(const PacketCase& packet, std::ostream* out) { *out << packet.name; }
+
+std::string Packet(const std::string& descriptions)
+{
+    return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        + descriptions + "</rdf:RDF></x:xmpmeta>";
+}
+
+std::string Region(const std::string& area)
+{
+    return "<rdf:Description rdf:about='' xmlns:r='http://www.metadataworkinggroup.com/schemas/regions/' "
+           "xmlns:a='http://ns.adobe.com/xmp/sType/Area#'><r:Regions rdf:parseType='Resource'><r:RegionList>"
+           "<rdf:Bag><rdf:li><rdf:Description><r:Area "
+        + area + "/></rdf:Description></rdf:li></rdf:Bag></r:RegionList></r:Regions></rdf:Description>";
+}
+
+const PacketCase kPackets[] = {
+    // 1 − 0.7 is 0.3 as written, not 0.30000000000000004.
+    {"WithTheDecimalsWritten", Region("a:x='0.3' a:y='0.7' a:w='0.1' a:h='0.25' a:unit='normalized'"), "",
+     {"a:x=\"0.3\"", "a:y=\"0.3\"", "a:w=\"0.25\"", "a:h=\"0.1\""}},
+    // A point has no sides to swap.
+    {"APoint", Region("a:x='0.3' a:y='0.4' a:unit='normalized'"), "", {"a:x=\"0.6\"", "a:y=\"0.3\""}},
+    // The regions' schema has only normalized areas: another unit is not guessed at.
+    {"InPixelsLeftAsWritten", Region("a:x='30' a:y='40' a:w='10' a:h='20' a:unit='pixel'"), "", {}},
+    // Joined after the main packet's own, each area keeps its own values.
+    {"OneInTheExtendedXmp",
+     Region("a:x='0.3' a:y='0.4' a:w='0.1' a:h='0.2'")
+         + "<rdf:Description rdf:about='' xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
+           "xmpNote:HasExtendedXMP='0123456789ABCDEF0123456789ABCDEF'/>",
+     Packet(Region("a:x='0.7' a:y='0.1' a:w='0.3' a:h='0.4'")),
+     {"a:x=\"0.6\"", "a:y=\"0.3\"", "a:w=\"0.2\"", "a:h=\"0.1\"", "a:x=\"0.9\"", "a:y=\"0.7\"",
+      "a:w=\"0.4\"", "a:h=\"0.3\""}},
+    // Dimensions of another schema (a document's page size) are not the regions'.
+    {"PageSizeLeftAsWritten",
+     "<rdf:Description rdf:about='' xmlns:xmpTPg='http://ns.adobe.com/xap/1.0/t/pg/' "
+     "xmlns:stDim='http://ns.adobe.com/xap/1.0/sType/Dimensions#'><xmpTPg:MaxPageSize rdf:parseType='Resource'>"
+     "<stDim:w>64</stDim:w><stDim:h>48</stDim:h></xmpTPg:MaxPageSize></rdf:Description>",
+     "", {}},
+};
+
+class TurnedRegionPacket : public ::testing::TestWithParam<PacketCase> {};
+
+TEST_P(TurnedRegionPacket, IsTurnedAsThePixelsAre)
+{
+    bool damaged = false;
+    const std::optional<std::string> written = XmpForOutput(Packet(GetParam().descriptions), GetParam().extended,
+                                                            QSize(48, 64), true, QImageIOHandler::TransformationRotate90,
+                                                            damaged);
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(damaged);
+    if (GetParam().written.empty()) {
+        EXPECT_EQ(*written, Packet(GetParam().descriptions));
+    }
+    std::size_t at = 0;
+    for (const std::string& expected : GetParam().written) {
+        const std::size_t found = written->find(expected, at);
+        ASSERT_NE(found, std::string::npos) << expected << " after " << at << " in " << *written;
+        at = found + expected.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packets, TurnedRegionPacket, ::testing::ValuesIn(kPackets),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
