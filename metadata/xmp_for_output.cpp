@@ -384,6 +384,8 @@ std::optional<std::string> XmpForOutput(const std::string& packet, const std::st
         LearnRegions(packet, joining, regions);
     else
         regions.Rewind();
+    if (regions.TooMany())
+        return std::nullopt;
     bool changed = false;
     bool joined = false;
     std::optional<std::string> written = Rewritten(packet, joining, {size, upright}, regions, changed, joined);

@@ -15,7 +15,8 @@
 // change keeps its bytes; one that changes keeps
 // its own prefixes, layout and namespaces, touching no state outside it, whatever
 // packets other threads edit meanwhile. Nothing where the packet is not well-formed
-// XML or nests elements far deeper than any writer; `damaged` set where the
+// XML, nests elements far deeper than any writer, or holds more regions to turn
+// than any photograph; `damaged` set where the
 // extended XMP could not be joined, the main packet kept.
 std::optional<std::string> XmpForOutput(const std::string& packet, const std::string& extended, QSize size,
                                         bool upright, QImageIOHandler::Transformations turn, bool& damaged);

@@ -13,6 +13,12 @@ const QString kArea = QStringLiteral("http://ns.adobe.com/xmp/sType/Area#");
 const QString kDimensions = QStringLiteral("http://ns.adobe.com/xap/1.0/sType/Dimensions#");
 const QString kMicrosoftRegion = QStringLiteral("http://ns.microsoft.com/photo/1.2/t/Region#");
 
+// Photo managers record a few dozen faces on a photograph at most. Each region
+// learnt is held until the copy is over, at about a hundred bytes, many times what
+// an empty area takes in a packet: past this many the packet is refused, rather
+// than held far beyond the memory its size was expected to cost.
+constexpr std::size_t kMostRegions = 10'000;
+
 // The decimals a number is written with; -1 where it has an exponent.
 int Decimals(QStringView written)
 {
@@ -40,7 +46,7 @@ void XmpRegions::Read(const QXmlStreamReader& xml, qint64 depth)
 {
     if (xml.isStartElement()) {
         if (xml.namespaceUri() == kRegions && xml.name() == u"Area") {
-            if (learning_)
+            if (learning_ && Room())
                 areas_.emplace_back();
             open_.emplace_back(depth, started_++);
         } else if (xml.namespaceUri() == kRegions && xml.name() == u"AppliedToDimensions") {
@@ -51,8 +57,7 @@ void XmpRegions::Read(const QXmlStreamReader& xml, qint64 depth)
                 MeetRectangle(attribute.value());
         }
         if (xml.namespaceUri() == kMicrosoftRegion && xml.name() == u"Rectangle") {
-            MeetRectangle({});
-            learningRectangle_ = learning_;
+            learningRectangle_ = MeetRectangle({});
             text_.clear();
         }
         if (learning_ && !open_.empty()) {
@@ -83,11 +88,19 @@ void XmpRegions::Read(const QXmlStreamReader& xml, qint64 depth)
     }
 }
 
-void XmpRegions::MeetRectangle(QStringView written)
+bool XmpRegions::Room()
 {
-    if (learning_)
-        rectangles_.push_back(written.toString());
+    tooMany_ |= areas_.size() + rectangles_.size() >= kMostRegions;
+    return !tooMany_;
+}
+
+bool XmpRegions::MeetRectangle(QStringView written)
+{
     ++rectanglesMet_;
+    if (!learning_ || !Room())
+        return false;
+    rectangles_.push_back(written.toString());
+    return true;
 }
 
 void XmpRegions::Rewind()
@@ -102,6 +115,8 @@ void XmpRegions::Rewind()
 
 void XmpRegions::Learn(QStringView name, QStringView value)
 {
+    if (open_.back().second >= areas_.size())
+        return;
     Area& area = areas_[open_.back().second];
     const QStringView trimmed = value.trimmed();
     if (name == u"unit") {

@@ -37,6 +37,10 @@ public:
     // order.
     void Rewind();
 
+    // Whether the packets hold more regions than any photograph carries (see the
+    // code), which are not learnt.
+    bool TooMany() const { return tooMany_; }
+
     // The output's value of a property of the element open (or of one of its
     // attributes), where the turn or the size changes it.
     std::optional<QString> Of(QStringView space, QStringView name) const;
@@ -54,7 +58,11 @@ private:
     };
 
     void Learn(QStringView name, QStringView value);
-    void MeetRectangle(QStringView written);
+    // Whether one more region may be learnt.
+    bool Room();
+    // Counts a Microsoft rectangle met; while learning, keeps what it is written
+    // with, and says whether it did.
+    bool MeetRectangle(QStringView written);
     std::optional<QString> Turned(const Area& area, QStringView name) const;
     std::optional<QString> TurnedRectangle(QStringView written) const;
     static Coordinate OneLess(Coordinate corner, Coordinate side);
@@ -62,6 +70,7 @@ private:
     QImageIOHandler::Transformations turn_;
     QSize size_;
     bool learning_ = true;
+    bool tooMany_ = false;
     std::vector<Area> areas_;
     std::size_t started_ = 0;  // the areas met so far in this reading
     // The areas open, each with its depth and index, innermost last.

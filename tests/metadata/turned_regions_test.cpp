@@ -274,4 +274,29 @@ TEST_P(TurnedRegionPacket, IsTurnedAsThePixelsAre)
 INSTANTIATE_TEST_SUITE_P(Packets, TurnedRegionPacket, ::testing::ValuesIn(kPackets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each region is held while the packet is copied, at many times the bytes an empty
+// area takes: a packet of more regions than any photograph carries is refused.
+TEST(TurnedRegionPacket, OfMoreRegionsThanAnyPhotographIsRefused)
+{
+    const auto regions = [](int count) {
+        std::string areas;
+        for (int area = 0; area < count; ++area)
+            areas += "<r:Area a:x='0.3' a:y='0.7'/>";
+        return Packet("<rdf:Description rdf:about='' xmlns:r='http://www.metadataworkinggroup.com/schemas/regions/' "
+                      "xmlns:a='http://ns.adobe.com/xmp/sType/Area#'>"
+                      + areas + "</rdf:Description>");
+    };
+    bool damaged = false;
+    const std::optional<std::string> many =
+        XmpForOutput(regions(10'000), "", QSize(48, 64), true, QImageIOHandler::TransformationRotate90, damaged);
+    ASSERT_TRUE(many);
+    const std::string turned = "a:x=\"0.3\" a:y=\"0.3\"";
+    int turnedAreas = 0;
+    for (std::size_t at = many->find(turned); at != std::string::npos; at = many->find(turned, at + 1))
+        ++turnedAreas;
+    EXPECT_EQ(turnedAreas, 10'000);
+    EXPECT_FALSE(
+        XmpForOutput(regions(10'001), "", QSize(48, 64), true, QImageIOHandler::TransformationRotate90, damaged));
+}
+
 } // namespace
