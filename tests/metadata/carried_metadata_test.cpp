@@ -457,8 +457,9 @@ TEST_P(RepeatedXmpProperty, PacketIsKeptWithWhatTheOutputChanges)
     const QJsonObject output = ExifTool(Output(QStringLiteral("a.jpg")));
     EXPECT_EQ(output.value("XMP-photoshop:DateCreated").toString(), QStringLiteral("2015:07:21 16:17:44"));
     EXPECT_EQ(output.contains(GetParam().widthTag), !GetParam().bytesKept);
-    if (!GetParam().bytesKept)
+    if (!GetParam().bytesKept) {
         EXPECT_EQ(output.value(GetParam().widthTag).toInt(), 32);
+    }
     const QJsonObject source = ExifTool(Path("a.jpg"));
     for (const auto& [tag, value] : GetParam().kept) {
         EXPECT_EQ(source.value(tag), value) << tag.toStdString();

@@ -139,6 +139,11 @@ const Source kSources[] = {
              && ExifToolWrites(path, {QStringLiteral("-IFD0:Orientation#=%1").arg(orientation), RegionAsElements()});
      },
      MwgRegionPixels, true},
+    {"big.tif",
+     [](const QString& path, int orientation) {
+         return WriteBigTiff(path, PaintedFace(), orientation, RegionAsAttributes());
+     },
+     MwgRegionPixels, true},
     {"microsoft.jpg",
      [](const QString& path, int orientation) {
          return WriteImage(PaintedFace(), path, "jpg", 100)
