@@ -88,3 +88,25 @@ QRect ShownRect(QRect stored, QSize storedSize, QImageIOHandler::Transformations
         return {};
     return Spanning(ShownPixel(stored.topLeft(), storedSize, turn), ShownPixel(stored.bottomRight(), storedSize, turn));
 }
+
+QImageIOHandler::Transformations TurnOfOrientation(std::uint16_t orientation)
+{
+    switch (orientation) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5: // rows and columns swapped: flipped, then turned
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7: // swapped the other way: mirrored, then turned
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}

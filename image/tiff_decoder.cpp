@@ -150,29 +150,6 @@ QImage ReadSamples(TIFF* tiff, const TiffLayout& layout)
     return image;
 }
 
-// The TIFF orientation tag as Qt's readers name an orientation.
-QImageIOHandler::Transformations Turn(std::uint16_t orientation)
-{
-    switch (orientation) {
-    case ORIENTATION_TOPRIGHT:
-        return QImageIOHandler::TransformationMirror;
-    case ORIENTATION_BOTRIGHT:
-        return QImageIOHandler::TransformationRotate180;
-    case ORIENTATION_BOTLEFT:
-        return QImageIOHandler::TransformationFlip;
-    case ORIENTATION_LEFTTOP: // rows and columns swapped: flipped, then turned
-        return QImageIOHandler::TransformationFlipAndRotate90;
-    case ORIENTATION_RIGHTTOP:
-        return QImageIOHandler::TransformationRotate90;
-    case ORIENTATION_RIGHTBOT: // swapped the other way: mirrored, then turned
-        return QImageIOHandler::TransformationMirrorAndRotate90;
-    case ORIENTATION_LEFTBOT:
-        return QImageIOHandler::TransformationRotate270;
-    default:
-        return QImageIOHandler::TransformationNone;
-    }
-}
-
 struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* rgba) const { TIFFRGBAImageEnd(rgba); }
 };
@@ -194,7 +171,7 @@ QImage ReadThroughRgba(TIFF* tiff, const TiffLayout& layout)
         || !TIFFRGBAImageGet(&rgba, reinterpret_cast<std::uint32_t*>(stored.bits()), layout.width, layout.height))
         return {};
     stored.convertTo(QImage::Format_RGB32);
-    return Oriented(stored, Turn(layout.orientation));
+    return Oriented(stored, TurnOfOrientation(layout.orientation));
 }
 
 // A rational resolution may hold any value, NaN included; one that no image can

@@ -1,9 +1,12 @@
 // exiv2 (0.27) reads no BigTIFF, so a BigTIFF's first directory is walked here for
-// the blocks it holds whole: XMP, IPTC and the ICC profile, each one tag's bytes.
+// the blocks it holds whole: XMP, IPTC and the ICC profile, each one tag's bytes,
+// and the orientation the decoder turns its pixels by.
 // Its EXIF is a structure of directories exiv2 would have to write anew as a TIFF
 // one; where the file has any, the warning says it was left out.
 #include "metadata/file_bytes.h"
 #include "metadata/format_blocks.h"
+
+#include "image/orientation.h"
 
 #include <QtEndian>
 
@@ -11,11 +14,13 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 16;
 constexpr std::size_t kEntryBytes = 20;
+constexpr std::uint16_t kShort = 3;
 
 enum Tag : std::uint16_t {
     kImageDescription = 270,
     kMake = 271,
     kModel = 272,
+    kOrientation = 274,
     kSoftware = 305,
     kDateTime = 306,
     kArtist = 315,
@@ -88,6 +93,10 @@ void ReadBigTiffBlocks(FileBytes file, PhotoMetadata& metadata)
         const std::uint64_t bytes = TypeBytes(tiff.Read16(at + 2)) * tiff.Read64(at + 4);
         if (IsExifTag(tag)) {
             metadata.damagedLeftOut |= kExifBlock;
+            continue;
+        }
+        if (tag == kOrientation && tiff.Read16(at + 2) == kShort && tiff.Read64(at + 4) == 1) {
+            metadata.turn = TurnOfOrientation(tiff.Read16(at + 12));
             continue;
         }
         if (tag != kXmp && tag != kIptc && tag != kIccProfile)

@@ -4,6 +4,9 @@
 
 #include <exiv2/jpgimage.hpp>
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <map>
 
 using namespace std::string_view_literals;
@@ -126,11 +129,23 @@ void TakeIptc(const std::vector<std::uint8_t>& resources, PhotoMetadata& metadat
     }
 }
 
+// The turn Qt's JPEG reader gives the pixels, asked of the same reader the decoder
+// asks, so that the two never read the orientation differently.
+QImageIOHandler::Transformations PixelsTurn(FileBytes file)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<qsizetype>(file.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, "jpeg").transformation();
+}
+
 } // namespace
 
 void ReadJpegBlocks(FileBytes file, PhotoMetadata& metadata)
 {
     metadata.orientationApplied = true;
+    metadata.turn = PixelsTurn(file);
     metadata.colourRead = true;
     ExtendedXmp extended(file.size());
     ProfilePieces profile;

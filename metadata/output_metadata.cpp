@@ -61,7 +61,8 @@ OutputMetadata MetadataForOutput(const PhotoMetadata& source, QSize outputSize)
           [&] { return ExifForOutput(source.exif, outputSize, source.orientationApplied); });
     bool extendedXmpDamaged = false;
     Carry(source.xmp, chunks.xmp, damaged, kXmpBlock, [&] {
-        return XmpForOutput(source.xmp, source.extendedXmp, outputSize, source.orientationApplied, extendedXmpDamaged);
+        return XmpForOutput(source.xmp, source.extendedXmp, outputSize, source.orientationApplied, source.turn,
+                            extendedXmpDamaged);
     });
     if (extendedXmpDamaged)
         damaged |= kXmpBlock;

@@ -3,6 +3,8 @@
 #include "glyphane/metadata_block.h"
 #include "png/png_metadata.h"
 
+#include <QImageIOHandler>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -40,6 +42,9 @@ struct PhotoMetadata {
     // The image readers turn this format's pixels as its orientation tag says (a
     // JPEG's EXIF Orientation, a TIFF's own tag), so the output's are upright.
     bool orientationApplied = false;
+    // The turn they gave them, which what the metadata places on the picture (face
+    // regions) follows.
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
     // The blocks found damaged (cut short, their compression broken) and left out.
     MetadataBlocks damagedLeftOut = 0;
 };

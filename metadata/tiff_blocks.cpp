@@ -2,6 +2,8 @@
 #include "metadata/file_bytes.h"
 #include "metadata/format_blocks.h"
 
+#include "image/orientation.h"
+
 #include <exiv2/exif.hpp>
 #include <exiv2/tags.hpp>
 
@@ -64,6 +66,8 @@ void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
                 metadata.photoshop = ValueBytes(datum, order);
             else if (datum.key() == "Exif.Image.InterColorProfile")
                 metadata.iccProfile = ValueBytes(datum, order);
+            else if (datum.key() == "Exif.Image.Orientation" && datum.count() == 1)
+                metadata.turn = TurnOfOrientation(static_cast<std::uint16_t>(datum.toLong()));
             else if (DescribesThePhotograph(datum))
                 photograph.add(datum);
         }

@@ -1,5 +1,7 @@
 #include "metadata/xmp_for_output.h"
 
+#include "metadata/xmp_regions.h"
+
 #include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -16,9 +18,10 @@
 // under one lock and restoring the tables after each file does not work either:
 // XmpProperties::unregisterNs puts exiv2's own table back, but the toolkit cannot
 // forget a namespace, and refuses the next packet that binds the prefix otherwise
-// ("Fatal namespace map problem"). The output only ever changes a few plain numbers,
-// found by their namespace and name: the packet's tokens are copied, those values
-// replaced, and nothing outside the packet is touched.
+// ("Fatal namespace map problem"). The output only ever changes a few numbers,
+// found by their namespace and name (and, for the regions, by the area they are
+// of): the packet's tokens are copied, those values replaced, and nothing outside
+// the packet is touched.
 
 namespace {
 
@@ -137,7 +140,10 @@ bool WellFormed(const std::string& packet)
 // prefix is chosen anew), with the output's values in place of the recorded ones.
 class PacketCopy {
 public:
-    PacketCopy(QXmlStreamWriter& out, const OutputValues& values) : out_(out), values_(values) {}
+    PacketCopy(QXmlStreamWriter& out, const OutputValues& values, XmpRegions& regions)
+        : out_(out), values_(values), regions_(regions)
+    {
+    }
 
     bool changed = false;
     bool dropExtendedNote = false;
@@ -146,6 +152,7 @@ public:
     void Copy(PacketReader& in)
     {
         const QXmlStreamReader& xml = in.xml;
+        regions_.Read(xml, in.Depth());
         switch (xml.tokenType()) {
         case QXmlStreamReader::StartDocument:
             if (xml.isStandaloneDocument())
@@ -185,6 +192,7 @@ public:
     void CopyElement(PacketReader& in, const QXmlStreamNamespaceDeclarations& inScope)
     {
         const qint64 depth = in.Depth();
+        regions_.Read(in.xml, depth);
         StartElement(in, inScope);
         while (in.Depth() >= depth && in.Next())
             Copy(in);
@@ -207,12 +215,18 @@ private:
         for (const QXmlStreamAttribute& attribute : xml.attributes()) {
             if (attribute.isDefault() || (dropExtendedNote && IsExtendedNote(attribute.namespaceUri(), attribute.name())))
                 continue;
-            const std::optional<QString> value = values_.Of(attribute.namespaceUri(), attribute.name());
+            const std::optional<QString> value = OutputValue(attribute.namespaceUri(), attribute.name());
             changed |= value && *value != attribute.value().trimmed();
             out_.writeAttribute(attribute.qualifiedName().toString(), value ? *value : attribute.value().toString());
         }
-        property_ = values_.Of(xml.namespaceUri(), xml.name());
+        property_ = OutputValue(xml.namespaceUri(), xml.name());
         text_.clear();
+    }
+
+    std::optional<QString> OutputValue(QStringView space, QStringView name) const
+    {
+        std::optional<QString> value = values_.Of(space, name);
+        return value ? value : regions_.Of(space, name);
     }
 
     void Declare(const QXmlStreamNamespaceDeclaration& space)
@@ -271,14 +285,17 @@ private:
 
     QXmlStreamWriter& out_;
     const OutputValues& values_;
+    XmpRegions& regions_;
     std::optional<QString> property_;  // the output's value of the property element open
     QString text_;                     // its text so far
 };
 
 // A JPEG's extended XMP joins the main packet: a PNG text chunk has room for both.
 // Its descriptions go into the main packet's rdf:RDF, each declaring the
-// namespaces its ancestors declared.
-void CopyDescriptions(const std::string& extended, PacketCopy& copy)
+// namespaces its ancestors declared: `take` is given each at its start, with those
+// namespaces, and reads it to its end.
+template <typename Take>
+void ForEachDescription(const std::string& extended, Take take)
 {
     PacketReader in(extended);
     std::vector<QXmlStreamNamespaceDeclarations> open;
@@ -290,7 +307,7 @@ void CopyDescriptions(const std::string& extended, PacketCopy& copy)
             for (const QXmlStreamNamespaceDeclarations& level : open)
                 inScope += level;
             if (IsRdf(in.xml, u"Description") && !open.empty()) {
-                copy.CopyElement(in, inScope);
+                take(in, inScope);
                 continue;
             }
             open.push_back(in.xml.namespaceDeclarations());
@@ -298,10 +315,36 @@ void CopyDescriptions(const std::string& extended, PacketCopy& copy)
     }
 }
 
+bool EndsRdf(const QXmlStreamReader& xml)
+{
+    return xml.isEndElement() && IsRdf(xml, u"RDF");
+}
+
+// The regions' areas, read in the order the packet is copied: the extended XMP's
+// descriptions where the main packet's rdf:RDF ends.
+void LearnRegions(const std::string& packet, const std::string& extended, XmpRegions& regions)
+{
+    PacketReader in(packet);
+    bool joined = extended.empty();
+    while (in.Next()) {
+        if (!joined && EndsRdf(in.xml)) {
+            ForEachDescription(extended, [&](PacketReader& description, const QXmlStreamNamespaceDeclarations&) {
+                const qint64 depth = description.Depth();
+                regions.Read(description.xml, depth);
+                while (description.Depth() >= depth && description.Next())
+                    regions.Read(description.xml, description.Depth());
+            });
+            joined = true;
+        }
+        regions.Read(in.xml, in.Depth());
+    }
+    regions.Rewind();
+}
+
 // The packet rewritten, `joined` saying whether the extended XMP went into it;
 // nothing where it is not well-formed.
 std::optional<std::string> Rewritten(const std::string& packet, const std::string& extended,
-                                     const OutputValues& values, bool& changed, bool& joined)
+                                     const OutputValues& values, XmpRegions& regions, bool& changed, bool& joined)
 {
     // About the size of what it copies: reserved, it is never held twice as it grows.
     constexpr std::size_t kRoomToChange = 4096;
@@ -309,12 +352,14 @@ std::optional<std::string> Rewritten(const std::string& packet, const std::strin
     written.reserve(packet.size() + extended.size() + kRoomToChange);
     StringDevice device(written);
     QXmlStreamWriter out(&device);
-    PacketCopy copy(out, values);
+    PacketCopy copy(out, values, regions);
     copy.dropExtendedNote = !extended.empty();
     PacketReader in(packet);
     while (in.Next()) {
-        if (copy.dropExtendedNote && !joined && in.xml.isEndElement() && IsRdf(in.xml, u"RDF")) {
-            CopyDescriptions(extended, copy);
+        if (copy.dropExtendedNote && !joined && EndsRdf(in.xml)) {
+            ForEachDescription(extended, [&](PacketReader& description, const QXmlStreamNamespaceDeclarations& inScope) {
+                copy.CopyElement(description, inScope);
+            });
             joined = true;
         }
         copy.Copy(in);
@@ -328,14 +373,22 @@ std::optional<std::string> Rewritten(const std::string& packet, const std::strin
 } // namespace
 
 std::optional<std::string> XmpForOutput(const std::string& packet, const std::string& extended, QSize size,
-                                        bool upright, bool& damaged)
+                                        bool upright, QImageIOHandler::Transformations turn, bool& damaged)
 {
     const bool extendedReadable = extended.empty() || WellFormed(extended);
     damaged |= !extendedReadable;
+    static const std::string kNothing;
+    const std::string& joining = extendedReadable ? extended : kNothing;
+    XmpRegions regions(turn, size);
+    if (turn != QImageIOHandler::TransformationNone && (regions.MayChange(packet) || regions.MayChange(joining)))
+        LearnRegions(packet, joining, regions);
+    else
+        regions.Rewind();
+    if (regions.TooMany())
+        return std::nullopt;
     bool changed = false;
     bool joined = false;
-    std::optional<std::string> written =
-        Rewritten(packet, extendedReadable ? extended : std::string(), {size, upright}, changed, joined);
+    std::optional<std::string> written = Rewritten(packet, joining, {size, upright}, regions, changed, joined);
     if (!written)
         return std::nullopt;
     if (!extended.empty() && extendedReadable && !joined)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImageIOHandler>
 #include <QSize>
 
 #include <optional>
@@ -9,10 +10,13 @@
 // it: where the readers turned the pixels upright (`upright`), tiff:Orientation
 // becomes 1; the recorded pixel dimensions become `size`, wherever the packet
 // records them (a property written twice, as Capture One writes some, is changed
-// twice). A packet with nothing to change keeps its bytes; one that changes keeps
+// twice); the regions of faces and other things (XmpRegions) follow the `turn`
+// the pixels were given, and record the output's size. A packet with nothing to
+// change keeps its bytes; one that changes keeps
 // its own prefixes, layout and namespaces, touching no state outside it, whatever
 // packets other threads edit meanwhile. Nothing where the packet is not well-formed
-// XML or nests elements far deeper than any writer; `damaged` set where the
+// XML, nests elements far deeper than any writer, or holds more regions to turn
+// than any photograph; `damaged` set where the
 // extended XMP could not be joined, the main packet kept.
 std::optional<std::string> XmpForOutput(const std::string& packet, const std::string& extended, QSize size,
-                                        bool upright, bool& damaged);
+                                        bool upright, QImageIOHandler::Transformations turn, bool& damaged);

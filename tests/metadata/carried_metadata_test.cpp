@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -418,13 +419,16 @@ INSTANTIATE_TEST_SUITE_P(Notes, ExtendedXmp,
                                            ExtendedNoteCase{"NotedInAnElement", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Capture One writes a property twice, which the XMP toolkit refuses and exiftool
-// reads: such a packet is kept as it is where nothing in it changes, and with the
-// output's size where it records one.
+// Capture One and digiKam write a property twice, which the XMP toolkit refuses and
+// exiftool reads: such a packet is kept as it is where nothing in it changes, and
+// with the output's size where it records one, every other property with it.
 struct RepeatedPropertyCase {
     const char* name;
-    const char* property;  // beside the repeated one
+    std::string properties;  // beside the repeated one
     bool bytesKept;
+    const char* widthTag;  // where exiftool reads the width recorded
+    // What exiftool reads in the source, and must read the same in the output.
+    std::vector<std::pair<QString, QJsonValue>> kept;
 };
 
 void PrintTo(const RepeatedPropertyCase& repeated, std::ostream* out) { *out << repeated.name; }
@@ -441,7 +445,7 @@ TEST_P(RepeatedXmpProperty, PacketIsKeptWithWhatTheOutputChanges)
         "<photoshop:DateCreated>2015-07-21T16:17:44</photoshop:DateCreated>"
         "<photoshop:LegacyIPTCDigest>2C16</photoshop:LegacyIPTCDigest>"
         "<photoshop:LegacyIPTCDigest>2C16</photoshop:LegacyIPTCDigest>"
-        + std::string(GetParam().property) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+        + GetParam().properties + "</rdf:Description></rdf:RDF></x:xmpmeta>";
     ASSERT_TRUE(InsertJpegSegment(Path("a.jpg"), 0xE1, "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') + packet));
 
     const RunOutcome outcome = Caption(QStringLiteral("a.jpg"));
@@ -452,15 +456,42 @@ TEST_P(RepeatedXmpProperty, PacketIsKeptWithWhatTheOutputChanges)
     EXPECT_EQ(written.front() == packet, GetParam().bytesKept);
     const QJsonObject output = ExifTool(Output(QStringLiteral("a.jpg")));
     EXPECT_EQ(output.value("XMP-photoshop:DateCreated").toString(), QStringLiteral("2015:07:21 16:17:44"));
-    EXPECT_EQ(output.contains("XMP-exif:ExifImageWidth"), !GetParam().bytesKept);
-    if (!GetParam().bytesKept)
-        EXPECT_EQ(output.value("XMP-exif:ExifImageWidth").toInt(), 32);
+    EXPECT_EQ(output.contains(GetParam().widthTag), !GetParam().bytesKept);
+    if (!GetParam().bytesKept) {
+        EXPECT_EQ(output.value(GetParam().widthTag).toInt(), 32);
+    }
+    const QJsonObject source = ExifTool(Path("a.jpg"));
+    for (const auto& [tag, value] : GetParam().kept) {
+        EXPECT_EQ(source.value(tag), value) << tag.toStdString();
+        EXPECT_EQ(output.value(tag), value) << tag.toStdString();
+    }
 }
+
+// As digiKam writes a photograph's rating, colour label and keywords, beside the
+// size it recorded.
+const RepeatedPropertyCase kDigikamPacket{
+    "DigikamPacketWithItsSize",
+    "<tiff:ImageWidth xmlns:tiff='http://ns.adobe.com/tiff/1.0/'>4608</tiff:ImageWidth>"
+    "<xmp:Rating xmlns:xmp='http://ns.adobe.com/xap/1.0/'>4</xmp:Rating>"
+    "<digiKam:ColorLabel xmlns:digiKam='http://www.digikam.org/ns/1.0/'>3</digiKam:ColorLabel>"
+    "<digiKam:TagsList xmlns:digiKam='http://www.digikam.org/ns/1.0/'><rdf:Seq><rdf:li>Lieux/Plage</rdf:li>"
+    "</rdf:Seq></digiKam:TagsList>"
+    "<dc:subject xmlns:dc='http://purl.org/dc/elements/1.1/'><rdf:Bag><rdf:li>Plage</rdf:li>"
+    "<rdf:li>Été</rdf:li></rdf:Bag></dc:subject>",
+    false,
+    "XMP-tiff:ImageWidth",
+    {{"XMP-xmp:Rating", 4},
+     {"XMP-digiKam:ColorLabel", 3},
+     {"XMP-digiKam:TagsList", QStringLiteral("Lieux/Plage")},
+     {"XMP-dc:Subject", QJsonArray{QStringLiteral("Plage"), QStringLiteral("Été")}}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, RepeatedXmpProperty,
-    ::testing::Values(RepeatedPropertyCase{"NothingToChange", "<exif:ExposureTime>1/160</exif:ExposureTime>", true},
-                      RepeatedPropertyCase{"SizeToChange", "<exif:PixelXDimension>4608</exif:PixelXDimension>", false}),
+    ::testing::Values(RepeatedPropertyCase{"NothingToChange", "<exif:ExposureTime>1/160</exif:ExposureTime>", true,
+                                           "XMP-exif:ExifImageWidth", {}},
+                      RepeatedPropertyCase{"SizeToChange", "<exif:PixelXDimension>4608</exif:PixelXDimension>", false,
+                                           "XMP-exif:ExifImageWidth", {}},
+                      kDigikamPacket),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CarriedMetadata, NothingIsInventedForASourceWithout)

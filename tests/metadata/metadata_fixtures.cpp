@@ -357,6 +357,28 @@ bool WriteBigTiff(const QString& path, const std::string& profile, bool exif)
     return written;
 }
 
+bool WriteBigTiff(const QString& path, const QImage& picture, int orientation, const std::string& packet)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w8");
+    if (tiff == nullptr)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, rgb.width());
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rgb.height());
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rgb.height());
+    TIFFSetField(tiff, TIFFTAG_ORIENTATION, static_cast<uint16_t>(orientation));
+    TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(packet.size()), packet.data());
+    bool written = true;
+    for (int y = 0; y < rgb.height() && written; ++y)
+        written = TIFFWriteScanline(tiff, const_cast<uchar*>(rgb.constScanLine(y)), static_cast<uint32_t>(y)) == 1;
+    TIFFClose(tiff);
+    return written;
+}
+
 std::string Zlib(const std::string& bytes)
 {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));

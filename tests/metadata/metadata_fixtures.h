@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
@@ -110,6 +111,10 @@ std::string JpegProfileSegment(const std::string& profile);
 // photoshop:City), IPTC (keywords, by-line), `profile` where not empty, and with
 // `exif` the first directory's Make and Artist.
 bool WriteBigTiff(const QString& path, const std::string& profile, bool exif);
+
+// `picture` as an RGB BigTIFF written with libtiff, with that orientation tag and
+// XMP packet.
+bool WriteBigTiff(const QString& path, const QImage& picture, int orientation, const std::string& packet);
 
 // `bytes` as a zlib stream.
 std::string Zlib(const std::string& bytes);
