@@ -244,6 +244,16 @@ bool SetCompression(BatchOptions& options, const QString& value, QString& error)
     return false;
 }
 
+bool SetOutputFolder(BatchOptions& options, const QString& value, QString& error)
+{
+    if (value.isEmpty()) {
+        error = QStringLiteral("dossier de sortie vide");
+        return false;
+    }
+    options.output.outputFolder = value;
+    return true;
+}
+
 // The options, read by the system's getopt_long (ReadCommandLine); the messages
 // are this program's own, in French, where QCommandLineParser's are English.
 struct Option {
@@ -298,6 +308,8 @@ const Option kOptions[] = {
     {{0, "strip-metadata", false},
      [](BatchOptions& o, const QString&, QString&) { o.output.keepMetadata = false; return true; }},
     {{0, "compression", true}, SetCompression},
+    {{0, "output-dir", true}, SetOutputFolder},
+    {{0, "caption", true}, [](BatchOptions& o, const QString& v, QString&) { o.caption = v; return true; }},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
@@ -351,6 +363,14 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
     }
     if (options.help || options.version)
         return options;
+    if (options.caption) {
+        if (operands.isEmpty()) {
+            error = QStringLiteral("il manque les images à légender");
+            return std::nullopt;
+        }
+        options.images = operands;
+        return options;
+    }
     if (operands.size() != 1) {
         error = operands.isEmpty() ? QStringLiteral("il manque le fichier liste")
                                    : QStringLiteral("un seul fichier liste est attendu");

@@ -50,7 +50,7 @@ void PrintPairsAsJson(const PairList& pairs, const std::vector<std::size_t>& cho
         const QString line = QStringLiteral("{\"path\": %1, \"text\": %2, \"output\": %3}\n")
                                  .arg(JsonString(TextFromUtf8(pair.imagePath)),
                                       JsonString(TextFromUtf8(pair.text)),
-                                      JsonString(MakeOutputName(pair.imagePath)));
+                                      JsonString(OutputNameOf(pair)));
         std::fputs(line.toUtf8().constData(), out);
     }
 }

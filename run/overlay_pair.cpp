@@ -6,9 +6,12 @@
 #include "image/overlay_font.h"
 #include "image/text_anchor.h"
 #include "image/text_drawing.h"
+#include "platform/files.h"
 #include "platform/replacing_file.h"
 #include "png/png_writer.h"
 #include "run/pair_metadata.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -41,6 +44,15 @@ ImageDecoding DecodePairImage(const ImageTextPair& pair, const RunStop* stop)
     if (pair.imagePath.empty())
         return {std::nullopt, false, {FailureCause::kNotFound}};
     return DecodeImageToDraw(TextFromUtf8(pair.imagePath), stop);
+}
+
+// An output placed in a folder of the user's own lands in folders that may not
+// exist yet; one beside its image has its image's.
+std::optional<FailureReason> MakeOutputFolder(const ImageTextPair& pair, const QString& outputName)
+{
+    if (pair.outputPath.empty())
+        return std::nullopt;
+    return MakeFolders(QFileInfo(outputName).path());
 }
 
 // The top-left of the text's box on the whole image, from x, y and the anchor.
@@ -121,8 +133,10 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     if (metadata.damagedLeftOut)
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
     DrawPairText(image.pixels, pair.text, tools);
-    Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
-                            tools.output.compression);
+    const QString outputName = OutputNameOf(pair);
+    if (std::optional<FailureReason> notMade = MakeOutputFolder(pair, outputName))
+        return {PairFailure::kOutputNotWritten, {}, std::move(*notMade)};
+    Saving saving = SavePng(std::move(image.pixels), outputName, threads(), metadata.chunks, tools.output.compression);
     switch (saving.committed) {
     case ReplacingFile::Committed::kNot:
         return {PairFailure::kOutputNotWritten, {}, std::move(saving.failure)};

@@ -1,6 +1,7 @@
 #include "glyphane/overlay_run.h"
 
 #include "glyphane/list_file.h"
+#include "glyphane/output_name.h"
 #include "platform/memory.h"
 #include "run/overlay_pair.h"
 #include "run/parallel_pairs.h"
@@ -87,34 +88,51 @@ std::uint64_t MemoryBudget(const RunResources& resources)
     return available ? *available / 4 * 3 : std::numeric_limits<std::uint64_t>::max();
 }
 
+// The run over pairs in hand, the reporter cleared.
+RunOutcome RunOverlayOnPairs(PairList& pairs, const OverlayFields& fields, RunReporter& reporter,
+                             const RunResources& resources, const RunStop* stop, const OutputOptions& output)
+{
+    const RunStop never;
+    const RunStop& stopping = stop != nullptr ? *stop : never;
+    RunOutcome outcome;
+    outcome.listRead = true;
+    outcome.pairCount = pairs.size();
+    // Over the whole list before it is shared, so that every share places its
+    // outputs alike.
+    if (!output.outputFolder.isEmpty())
+        PlaceOutputsIn(pairs, output.outputFolder);
+    const std::vector<std::size_t> listNumbers = TakeShare(pairs, resources.share);
+    outcome.pairsToDo = pairs.size();
+    ReportPairCount(reporter, outcome, resources.share);
+    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
+    tools.output = output;
+    if (resources.jobs > 1)
+        OverlayPairsInParallel(pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping, outcome);
+    else
+        OverlayPairsInTurn(pairs, tools, reporter, stopping, outcome);
+    NumberAsInTheList(outcome, listNumbers);
+    return outcome;
+}
+
 } // namespace
 
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources, const RunStop* stop, const OutputOptions& output)
 {
-    const RunStop never;
-    const RunStop& stopping = stop != nullptr ? *stop : never;
-    RunOutcome outcome;
     ClearReport(reporter);
     std::optional<ListReading> list = ReadPairList(listFilePath);
     if (!list) {
         reporter.ShowErrorBox(QStringLiteral("Erreur à l'ouverture du fichier"));
-        return outcome;
+        return {};
     }
-    outcome.listRead = true;
-    outcome.pairCount = list->pairs.size();
-    const std::vector<std::size_t> listNumbers = TakeShare(list->pairs, resources.share);
-    outcome.pairsToDo = list->pairs.size();
-    ReportPairCount(reporter, outcome, resources.share);
-    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
-    tools.output = output;
-    if (resources.jobs > 1) {
-        OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
-                               outcome);
-    } else {
-        OverlayPairsInTurn(list->pairs, tools, reporter, stopping, outcome);
-    }
+    RunOutcome outcome = RunOverlayOnPairs(list->pairs, fields, reporter, resources, stop, output);
     list->file.Close();
-    NumberAsInTheList(outcome, listNumbers);
     return outcome;
+}
+
+RunOutcome RunOverlay(PairList pairs, const OverlayFields& fields, RunReporter& reporter,
+                      const RunResources& resources, const RunStop* stop, const OutputOptions& output)
+{
+    ClearReport(reporter);
+    return RunOverlayOnPairs(pairs, fields, reporter, resources, stop, output);
 }

@@ -43,22 +43,26 @@ public:
         std::uint64_t output;
     };
 
-    PairFiles KeysOf(const std::string& imagePath)
+    PairFiles KeysOf(const ImageTextPair& pair)
     {
-        const QByteArray& image = PathOf(imagePath, false);
+        const QByteArray& image = PathOf(pair, false);
         const std::uint64_t imageKey = key_(image);
+        if (!pair.outputPath.empty())
+            return {imageKey, key_(PathOf(pair, true))};
         name_ += kOutputSuffix;
         return {imageKey, key_(name_)};
     }
 
-    // The canonical path of the pair's image, or of its output. The output lies in
-    // the image's folder, its name the image's and "_txt.png" (MakeOutputName): the
-    // path is taken apart once for both, as QFileInfo's path() and fileName() would,
-    // without the cost of one QFileInfo per pair that a list of a million pairs would
-    // pay a million times. Valid until the next call.
-    const QByteArray& PathOf(const std::string& imagePath, bool output)
+    // The canonical path of the pair's image, or of its output. The output lies
+    // where PlaceOutputsIn put it, else in the image's folder, its name the image's
+    // and "_txt.png" (MakeOutputName): the path is then taken apart once for both,
+    // as QFileInfo's path() and fileName() would, without the cost of one QFileInfo
+    // per pair that a list of a million pairs would pay a million times. Valid
+    // until the next call.
+    const QByteArray& PathOf(const ImageTextPair& pair, bool output)
     {
-        const QString path = TextFromUtf8(imagePath);
+        const bool placed = output && !pair.outputPath.empty();
+        const QString path = TextFromUtf8(placed ? pair.outputPath : pair.imagePath);
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QStringView folder = slash < 0 ? QStringView(u".") : slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
         // One buffer for every name, which keeps its room from one pair to the next.
@@ -66,7 +70,7 @@ public:
         name_ += CanonicalFolder(folder);
         name_ += '/';
         name_ += QStringView(path).mid(slash + 1).toUtf8();
-        if (output)
+        if (output && !placed)
             name_ += kOutputSuffix;
         return name_;
     }
@@ -120,8 +124,8 @@ public:
             use->first = touch;
             return *use;
         }
-        const QByteArray path = keys_.PathOf(pairs_[touch.pair].imagePath, touch.output);
-        while (keys_.PathOf(pairs_[use->first.pair].imagePath, use->first.output) != path) {
+        const QByteArray path = keys_.PathOf(pairs_[touch.pair], touch.output);
+        while (keys_.PathOf(pairs_[use->first.pair], use->first.output) != path) {
             if (!use->sameKey) {
                 use->sameKey = std::make_unique<FileUse>();
                 use->sameKey->first = touch;
@@ -153,7 +157,7 @@ std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs, Fi
         if (pairs[i].imagePath.empty())
             continue;  // reads nothing and writes nothing
         std::vector<std::size_t>& after = dependencies[i];
-        const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+        const FileKeys::PairFiles files = keys.KeysOf(pairs[i]);
         FileUse& read = uses.Of(files.image, {i, false});
         if (read.lastWriter)
             after.push_back(*read.lastWriter);
@@ -215,7 +219,7 @@ void JoinTouchesOfOneKey(std::span<const std::pair<std::uint64_t, Touch>> ofKey,
     std::vector<std::pair<QByteArray, std::size_t>> files;
     files.reserve(ofKey.size());
     for (const auto& [key, touch] : ofKey)
-        files.emplace_back(keys.PathOf(pairs[touch.pair].imagePath, touch.output), touch.pair);
+        files.emplace_back(keys.PathOf(pairs[touch.pair], touch.output), touch.pair);
     std::sort(files.begin(), files.end());
     for (std::size_t f = 1; f < files.size(); ++f) {
         if (files[f].first == files[f - 1].first)
@@ -238,7 +242,7 @@ std::vector<std::size_t> PairGroups(const PairList& pairs, FileKeyFunction key)
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             if (pairs[i].imagePath.empty())
                 continue;
-            const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+            const FileKeys::PairFiles files = keys.KeysOf(pairs[i]);
             touches.push_back({files.image, {i, false}});
             touches.push_back({files.output, {i, true}});
         }

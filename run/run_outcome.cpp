@@ -40,12 +40,12 @@ QString DescribeFailure(const FailedPair& failed)
             .arg(DescribeReason(failed.reason), TextFromUtf8(failed.pair.imagePath));
     }
     return QStringLiteral("fichier non écrit (%1) : « %2 »")
-        .arg(DescribeReason(failed.reason), MakeOutputName(failed.pair.imagePath));
+        .arg(DescribeReason(failed.reason), OutputNameOf(failed.pair));
 }
 
 QString DescribeWarning(const WarnedPair& warned)
 {
     if (warned.warning == PairWarning::kMetadataLeftOut)
         return QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(TextFromUtf8(warned.pair.imagePath));
-    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(MakeOutputName(warned.pair.imagePath));
+    return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(OutputNameOf(warned.pair));
 }

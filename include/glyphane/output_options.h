@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // How hard the PNG writer compresses an output. Every level writes the same pixels;
 // they trade processor time for bytes (bench/README.md has the figures).
 enum class Compression {
@@ -17,4 +19,7 @@ struct OutputOptions {
     // The caption, which the picture shows anyway, is recorded either way.
     bool keepMetadata = true;
     Compression compression = Compression::kDefault;
+    // The folder the outputs go to, the images' folders kept below it
+    // (PlaceOutputsIn); empty: beside each image.
+    QString outputFolder;
 };

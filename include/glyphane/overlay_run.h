@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/image_text_pair.h"
 #include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_outcome.h"
@@ -35,12 +36,22 @@
 //
 // Each output carries what `output` asks for besides its picture: by default the
 // image's metadata, made true for the output; a block of it that is damaged is left
-// out and the pair warned of (PairWarning::kMetadataLeftOut).
+// out and the pair warned of (PairWarning::kMetadataLeftOut). With
+// `output.outputFolder`, the outputs go there (PlaceOutputsIn, over the whole list
+// before it is shared), in folders made as needed; a folder that cannot be made
+// fails its pair as an output not written.
 //
 // Returns when the run is over. Memory that an image's pixels cannot have, this
 // program's or Qt's, makes that pair fail (FailureCause::kOutOfMemory), and the
 // run goes on; throws std::bad_alloc, after releasing everything the run held,
 // when the memory of an image's encoding cannot be had.
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
+                      const RunResources& resources = {}, const RunStop* stop = nullptr,
+                      const OutputOptions& output = {});
+
+// The same run over `pairs` given whole, in their order, as if a list file held
+// them (glyphane-batch's images named on its command line): the outcome's
+// listRead is true.
+RunOutcome RunOverlay(PairList pairs, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources = {}, const RunStop* stop = nullptr,
                       const OutputOptions& output = {});
