@@ -1,5 +1,6 @@
 #include "cli/batch_options.h"
 
+#include "glyphane/caption_fields.h"
 #include "glyphane/run_resources.h"
 #include "platform/command_line.h"
 
@@ -310,6 +311,7 @@ const Option kOptions[] = {
     {{0, "compression", true}, SetCompression},
     {{0, "output-dir", true}, SetOutputFolder},
     {{0, "caption", true}, [](BatchOptions& o, const QString& v, QString&) { o.caption = v; return true; }},
+    {{0, "fields", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.textFields = true; return true; }},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
@@ -368,6 +370,11 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
             error = QStringLiteral("il manque les images à légender");
             return std::nullopt;
         }
+        options.overlay.textFields = true;
+        if (const std::optional<QString> unknown = UnknownField(*options.caption)) {
+            error = UnknownFieldMessage(*unknown);
+            return std::nullopt;
+        }
         options.images = operands;
         return options;
     }
@@ -378,6 +385,13 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
     }
     options.listFilePath = operands.front();
     return options;
+}
+
+QString UnknownFieldMessage(const QString& field)
+{
+    return QStringLiteral("champ inconnu « %1 » : attendu {date}, {date:FORMAT}, {heure}, {appareil}, {objectif}, "
+                          "{auteur}, {copyright}, {titre}, {lieu}, {fichier}, {n} ou {total}, et {{ ou }} pour "
+                          "une accolade").arg(field);
 }
 
 std::vector<ShownSetting> ShownTextSettings(const BatchOptions& options)

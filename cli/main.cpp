@@ -4,10 +4,12 @@
 #include "cli/dry_run.h"
 #include "cli/terminal_reporter.h"
 
+#include "glyphane/caption_fields.h"
 #include "glyphane/list_file.h"
 #include "glyphane/output_name.h"
 #include "glyphane/overlay_run.h"
 #include "glyphane/run_share.h"
+#include "glyphane/utf8_text.h"
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 
@@ -56,6 +58,14 @@ int DryRun(const BatchOptions& options)
     if (!pairs) {
         PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
+    }
+    if (options.overlay.textFields) {
+        for (const ImageTextPair& pair : *pairs) {
+            if (const std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text))) {
+                PrintError(UnknownFieldMessage(*unknown));
+                return kUsageOrList;
+            }
+        }
     }
     if (!options.output.outputFolder.isEmpty())
         PlaceOutputsIn(*pairs, options.output.outputFolder);
@@ -113,6 +123,10 @@ int Run(const BatchOptions& options, Interruption& interruption)
     reporter.Finish();
     if (!outcome.listRead) {
         PrintListUnreadable(options.listFilePath);
+        return kUsageOrList;
+    }
+    if (!outcome.unknownField.isEmpty()) {
+        PrintError(UnknownFieldMessage(outcome.unknownField));
         return kUsageOrList;
     }
     PrintJobsRun(outcome, options.jobs);

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/replacing_file.h"
 #include "png/png_writer.h"
+#include "run/caption_fields.h"
 #include "run/pair_metadata.h"
 
 #include <QFileInfo>
@@ -53,6 +54,20 @@ std::optional<FailureReason> MakeOutputFolder(const ImageTextPair& pair, const Q
     if (pair.outputPath.empty())
         return std::nullopt;
     return MakeFolders(QFileInfo(outputName).path());
+}
+
+// The pair with its text as drawn: its fields filled from the photograph where the
+// run fills them, each the photograph lacks a warning.
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, PairResult& result)
+{
+    if (!tools.settings.textFields)
+        return pair;
+    const PhotoFields photo = ReadPhotoFields(ReadImageFileMetadata(pair.imagePath));
+    const FilledCaption caption =
+        FillPhotoFields(TextFromUtf8(pair.text), photo, QFileInfo(TextFromUtf8(pair.imagePath)).fileName());
+    for (const QString& field : caption.missing)
+        result.warnings.push_back({PairWarning::kFieldMissing, field});
+    return {pair.imagePath, caption.text.toStdString(), pair.outputPath};
 }
 
 // The top-left of the text's box on the whole image, from x, y and the anchor.
@@ -127,12 +142,13 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     if (!decoding.image)
         return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
     DecodedImage& image = *decoding.image;
-    const PairMetadata metadata =
-        MetadataOfPair(pair, image.pixels.size(), image.resolutionRecorded, tools.output);
     PairResult result;
+    const ImageTextPair drawn = WithFieldsFilled(pair, tools, result);
+    const PairMetadata metadata =
+        MetadataOfPair(drawn, image.pixels.size(), image.resolutionRecorded, tools.output);
     if (metadata.damagedLeftOut)
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
-    DrawPairText(image.pixels, pair.text, tools);
+    DrawPairText(image.pixels, drawn.text, tools);
     const QString outputName = OutputNameOf(pair);
     if (std::optional<FailureReason> notMade = MakeOutputFolder(pair, outputName))
         return {PairFailure::kOutputNotWritten, {}, std::move(*notMade)};
@@ -147,4 +163,11 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         break;
     }
     return result;
+}
+
+void AddWarnings(std::vector<WarnedPair>& warned, std::size_t number, const ImageTextPair& pair,
+                 const PairResult& result)
+{
+    for (const PairNote& note : result.warnings)
+        warned.push_back({number, pair, note.warning, note.field});
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What a run makes once and uses for every pair.
@@ -59,10 +60,18 @@ using SaveThreads = std::function<unsigned()>;
 
 inline unsigned OwnThreadOnly() { return 1; }
 
+// A warning of a pair's work, with the field it names (kFieldMissing).
+struct PairNote {
+    PairNote(PairWarning warning, QString field = {}) : warning(warning), field(std::move(field)) {}
+
+    PairWarning warning;
+    QString field;
+};
+
 // What one pair's work came to.
 struct PairResult {
     std::optional<PairFailure> failure;  // none: the output is written, or stopped
-    std::vector<PairWarning> warnings;   // of an output written all the same
+    std::vector<PairNote> warnings;      // of an output written all the same
     FailureReason reason;                // why, with a failure
     // The run's stop came while the image decoded: nothing was written, and the
     // pair is neither done nor failed.
@@ -80,3 +89,7 @@ struct PairResult {
 // Throws std::bad_alloc as RunOverlay does.
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);
+
+// The warnings of `result`, pair `number`'s, added to `warned` as the outcome holds them.
+void AddWarnings(std::vector<WarnedPair>& warned, std::size_t number, const ImageTextPair& pair,
+                 const PairResult& result);

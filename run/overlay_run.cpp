@@ -3,6 +3,8 @@
 #include "glyphane/list_file.h"
 #include "glyphane/output_name.h"
 #include "platform/memory.h"
+#include "glyphane/utf8_text.h"
+#include "run/caption_fields.h"
 #include "run/overlay_pair.h"
 #include "run/parallel_pairs.h"
 
@@ -70,8 +72,7 @@ void OverlayPairsInTurn(const PairList& pairs, OverlayTools tools, RunReporter& 
             break;
         if (result.failure)
             outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason});
-        for (const PairWarning warning : result.warnings)
-            outcome.warnedPairs.push_back({i + 1, pairs[i], warning});
+        AddWarnings(outcome.warnedPairs, i + 1, pairs[i], result);
         outcome.pairsDone = i + 1;
     }
 }
@@ -88,6 +89,22 @@ std::uint64_t MemoryBudget(const RunResources& resources)
     return available ? *available / 4 * 3 : std::numeric_limits<std::uint64_t>::max();
 }
 
+std::optional<QString> FirstUnknownField(const PairList& pairs)
+{
+    for (const ImageTextPair& pair : pairs) {
+        if (std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text)))
+            return unknown;
+    }
+    return std::nullopt;
+}
+
+// {n} and {total} count in the whole list, so before it is shared.
+void FillListFields(PairList& pairs)
+{
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        pairs[i].text = FillListFields(TextFromUtf8(pairs[i].text), i + 1, pairs.size()).toStdString();
+}
+
 // The run over pairs in hand, the reporter cleared.
 RunOutcome RunOverlayOnPairs(PairList& pairs, const OverlayFields& fields, RunReporter& reporter,
                              const RunResources& resources, const RunStop* stop, const OutputOptions& output)
@@ -97,6 +114,13 @@ RunOutcome RunOverlayOnPairs(PairList& pairs, const OverlayFields& fields, RunRe
     RunOutcome outcome;
     outcome.listRead = true;
     outcome.pairCount = pairs.size();
+    if (fields.textFields) {
+        if (std::optional<QString> unknown = FirstUnknownField(pairs)) {
+            outcome.unknownField = *unknown;
+            return outcome;
+        }
+        FillListFields(pairs);
+    }
     // Over the whole list before it is shared, so that every share places its
     // outputs alike.
     if (!output.outputFolder.isEmpty())

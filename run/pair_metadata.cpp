@@ -17,9 +17,16 @@ QString Caption(const std::string& text)
     return caption;
 }
 
+OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
+{
+    return MetadataForOutput(ReadImageFileMetadata(imagePath), outputSize);
+}
+
+} // namespace
+
 // The file is read again, after its pixels: it is mapped, so only the pages that
 // hold metadata are read, and the page cache has them from the decode.
-OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
+PhotoMetadata ReadImageFileMetadata(const std::string& imagePath)
 {
     QFile file(TextFromUtf8(imagePath));
     if (!file.open(QIODevice::ReadOnly))
@@ -27,11 +34,8 @@ OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
     const MappedFile bytes = MapWholeFile(file);
     if (!bytes)
         return {};
-    const PhotoMetadata source = ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())});
-    return MetadataForOutput(source, outputSize);
+    return ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())});
 }
-
-} // namespace
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             const OutputOptions& options)

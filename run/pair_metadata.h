@@ -2,6 +2,7 @@
 
 #include "glyphane/image_text_pair.h"
 #include "glyphane/output_options.h"
+#include "metadata/photo_metadata.h"
 #include "png/png_metadata.h"
 
 #include <QSize>
@@ -15,6 +16,10 @@ struct PairMetadata {
     PngMetadata chunks;
     bool damagedLeftOut = false;  // a damaged block was left out
 };
+
+// The metadata blocks of the image file at `imagePath` as they stand; none where
+// it cannot be read.
+PhotoMetadata ReadImageFileMetadata(const std::string& imagePath);
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             const OutputOptions& options);

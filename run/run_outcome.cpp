@@ -45,6 +45,10 @@ QString DescribeFailure(const FailedPair& failed)
 
 QString DescribeWarning(const WarnedPair& warned)
 {
+    if (warned.warning == PairWarning::kFieldMissing) {
+        return QStringLiteral("champ %1 absent de la photo, laissé vide : « %2 »")
+            .arg(warned.field, TextFromUtf8(warned.pair.imagePath));
+    }
     if (warned.warning == PairWarning::kMetadataLeftOut)
         return QStringLiteral("métadonnées illisibles ignorées : « %1 »").arg(TextFromUtf8(warned.pair.imagePath));
     return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »").arg(OutputNameOf(warned.pair));

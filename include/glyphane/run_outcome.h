@@ -31,12 +31,16 @@ enum class PairWarning {
     // A block of the image's metadata (EXIF, XMP, IPTC) was damaged and is not in
     // the output; the rest is.
     kMetadataLeftOut,
+    // A field of the caption ({auteur}) names what the photograph's metadata does
+    // not hold: it is drawn empty.
+    kFieldMissing,
 };
 
 struct WarnedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
     PairWarning warning;
+    QString field;  // kFieldMissing: the field as written, « {auteur} »
 
     bool operator==(const WarnedPair&) const = default;
 };
@@ -45,6 +49,9 @@ struct WarnedPair {
 // Pair numbers are those of the whole list, whichever share the run did.
 struct RunOutcome {
     bool listRead = false;        // false: the list file could not be read, nothing was done
+    // A text names a field that does not exist, as written (« {auteurs} »), with
+    // textFields on: nothing was done.
+    QString unknownField;
     std::size_t pairCount = 0;    // pairs the list gave
     std::size_t pairsToDo = 0;    // pairs of the run's share: all of them, unless shared
     std::size_t pairsDone = 0;    // pairs whose work is over, written or given up
@@ -54,7 +61,10 @@ struct RunOutcome {
     // system would not start that many (a limit on processes), at least one.
     unsigned jobsRun = 0;
 
-    bool AllWritten() const { return listRead && pairsDone == pairsToDo && failedPairs.empty(); }
+    bool AllWritten() const
+    {
+        return listRead && unknownField.isEmpty() && pairsDone == pairsToDo && failedPairs.empty();
+    }
 };
 
 // A failed pair as the user reads it, its reason in parentheses (DescribeReason):
@@ -64,5 +74,6 @@ QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
-// « métadonnées illisibles ignorées : « <image path> » ».
+// « métadonnées illisibles ignorées : « <image path> » » or
+// « champ {auteur} absent de la photo, laissé vide : « <image path> » ».
 QString DescribeWarning(const WarnedPair& warned);
