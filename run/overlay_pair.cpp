@@ -121,7 +121,8 @@ void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTool
         return;
     const QString line = TextFromUtf8(text);
     const QPointF origin = TextOrigin(part, line, *font, tools.settings, where.wholeSize);
-    DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
+    DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look,
+                    LinesAlignment(tools.settings.anchor));
 }
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)

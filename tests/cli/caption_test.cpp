@@ -68,12 +68,14 @@ protected:
     }
 
     // The output's pixels, against the source's with `text` drawn by the engine.
-    void ExpectCaptioned(const QString& output, const QString& source, const std::string& text)
+    void ExpectCaptioned(const QString& output, const QString& source, const std::string& text,
+                         const OverlayFields& fields = {})
     {
         const std::optional<QImage> loaded = LoadPairImage({source.toStdString(), text}).image;
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(ReadBack(output), CaptionPairImage(*loaded, text, {}).convertToFormat(ReadBack(output).format()))
-            << output.toStdString();
+        const QImage expected = CaptionPairImage(*loaded, text, fields);
+        ASSERT_NE(expected, *loaded);
+        EXPECT_EQ(ReadBack(output), expected.convertToFormat(ReadBack(output).format())) << output.toStdString();
     }
 
     QTemporaryDir dir_;
@@ -129,6 +131,34 @@ TEST_P(CaptionUsageTest, IsRefusedWithExitTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CaptionUsageTest, ::testing::ValuesIn(kUsageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LinesCase {
+    const char* name;
+    const char* argument;
+    const char* drawn;
+};
+
+void PrintTo(const LinesCase& lines, std::ostream* out) { *out << lines.name; }
+
+const LinesCase kLinesCases[] = {
+    {"LineBreakOfTheArgument", "Le port\n© Marie", "Le port\n© Marie"},
+    {"BackslashN", "Le port\\n© Marie", "Le port\n© Marie"},
+    {"DoubledBackslashStays", "C:\\\\n", "C:\\n"},
+    {"OtherBackslashKept", "a\\tb", "a\\tb"},
+};
+
+class CaptionLinesTest : public CaptionTest, public ::testing::WithParamInterface<LinesCase> {};
+
+TEST_P(CaptionLinesTest, DrawsTheLinesTheCaptionHolds)
+{
+    const QString image = Picture("a.png");
+    const Outcome outcome = Batch({"-s", "6", "--caption", QString::fromUtf8(GetParam().argument), image});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    ExpectCaptioned(image + "_txt.png", image, GetParam().drawn, {.textSizeText = "6"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, CaptionLinesTest, ::testing::ValuesIn(kLinesCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two photographs of one name from two folders of a card keep their folders below
