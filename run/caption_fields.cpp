@@ -1,5 +1,7 @@
 #include "run/caption_fields.h"
 
+#include <QLocale>
+
 #include <array>
 #include <functional>
 
@@ -70,12 +72,18 @@ QString Doubled(QStringView plain)
     return text;
 }
 
+// In French, as every text of this program: « {date:d MMMM} » is « 4 juillet ».
+QString DateText(const PhotoFields& photo, const QString& format)
+{
+    return photo.taken ? QLocale(QLocale::French, QLocale::France).toString(*photo.taken, format) : QString();
+}
+
 QString PhotoValue(const Field& field, const PhotoFields& photo, const QString& fileName)
 {
     if (field.name == QLatin1String("date"))
-        return photo.taken ? photo.taken->toString(field.format.value_or(QStringLiteral("dd/MM/yyyy"))) : QString();
+        return DateText(photo, field.format.value_or(QStringLiteral("dd/MM/yyyy")));
     if (field.name == QLatin1String("heure"))
-        return photo.taken ? photo.taken->toString(QStringLiteral("HH:mm")) : QString();
+        return DateText(photo, QStringLiteral("HH:mm"));
     if (field.name == QLatin1String("appareil"))
         return photo.camera;
     if (field.name == QLatin1String("objectif"))
