@@ -372,7 +372,7 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
         }
         options.overlay.textFields = true;
         if (const std::optional<QString> unknown = UnknownField(*options.caption)) {
-            error = UnknownFieldMessage(*unknown);
+            error = DescribeUnknownField(*unknown);
             return std::nullopt;
         }
         options.images = operands;
@@ -385,13 +385,6 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
     }
     options.listFilePath = operands.front();
     return options;
-}
-
-QString UnknownFieldMessage(const QString& field)
-{
-    return QStringLiteral("champ inconnu « %1 » : attendu {date}, {date:FORMAT}, {heure}, {appareil}, {objectif}, "
-                          "{auteur}, {copyright}, {titre}, {lieu}, {fichier}, {n} ou {total}, et {{ ou }} pour "
-                          "une accolade").arg(field);
 }
 
 std::vector<ShownSetting> ShownTextSettings(const BatchOptions& options)

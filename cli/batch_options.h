@@ -34,9 +34,6 @@ struct BatchOptions {
 // and sets `error` to a message for the user.
 std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error);
 
-// The usage error of a text's field that does not exist, as written (« {auteurs} »).
-QString UnknownFieldMessage(const QString& field);
-
 // One setting of the text as --dry-run shows it: the option's name without its
 // dashes, and its value as the option takes it (null where the setting is off).
 struct ShownSetting {

@@ -62,7 +62,7 @@ int DryRun(const BatchOptions& options)
     if (options.overlay.textFields) {
         for (const ImageTextPair& pair : *pairs) {
             if (const std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text))) {
-                PrintError(UnknownFieldMessage(*unknown));
+                PrintError(DescribeUnknownField(*unknown));
                 return kUsageOrList;
             }
         }
@@ -126,7 +126,7 @@ int Run(const BatchOptions& options, Interruption& interruption)
         return kUsageOrList;
     }
     if (!outcome.unknownField.isEmpty()) {
-        PrintError(UnknownFieldMessage(outcome.unknownField));
+        PrintError(DescribeUnknownField(outcome.unknownField));
         return kUsageOrList;
     }
     PrintJobsRun(outcome, options.jobs);

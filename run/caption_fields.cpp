@@ -1,5 +1,9 @@
 #include "run/caption_fields.h"
 
+#include "glyphane/utf8_text.h"
+#include "run/pair_metadata.h"
+
+#include <QFileInfo>
 #include <QLocale>
 
 #include <array>
@@ -137,4 +141,17 @@ FilledCaption FillPhotoFields(const QString& text, const PhotoFields& photo, con
         caption.text += value;
     });
     return caption;
+}
+
+FilledCaption FillPairFields(const ImageTextPair& pair)
+{
+    const PhotoFields photo = ReadPhotoFields(ReadImageFileMetadata(pair.imagePath));
+    return FillPhotoFields(TextFromUtf8(pair.text), photo, QFileInfo(TextFromUtf8(pair.imagePath)).fileName());
+}
+
+QString DescribeUnknownField(const QString& field)
+{
+    return QStringLiteral("champ inconnu « %1 » : attendu {date}, {date:FORMAT}, {heure}, {appareil}, {objectif}, "
+                          "{auteur}, {copyright}, {titre}, {lieu}, {fichier}, {n} ou {total}, et {{ ou }} pour "
+                          "une accolade").arg(field);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glyphane/caption_fields.h"
+#include "glyphane/image_text_pair.h"
 #include "metadata/photo_fields.h"
 
 #include <QString>
@@ -24,3 +25,6 @@ struct FilledCaption {
 // ({fichier}), and makes {{ and }} single braces. {date} without a format is
 // dd/MM/yyyy, {heure} HH:mm. Known fields only (UnknownField).
 FilledCaption FillPhotoFields(const QString& text, const PhotoFields& photo, const QString& fileName);
+
+// FillPhotoFields on the pair's text, from its image file's metadata and name.
+FilledCaption FillPairFields(const ImageTextPair& pair);

@@ -62,9 +62,7 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& to
 {
     if (!tools.settings.textFields)
         return pair;
-    const PhotoFields photo = ReadPhotoFields(ReadImageFileMetadata(pair.imagePath));
-    const FilledCaption caption =
-        FillPhotoFields(TextFromUtf8(pair.text), photo, QFileInfo(TextFromUtf8(pair.imagePath)).fileName());
+    const FilledCaption caption = FillPairFields(pair);
     for (const QString& field : caption.missing)
         result.warnings.push_back({PairWarning::kFieldMissing, field});
     return {pair.imagePath, caption.text.toStdString(), pair.outputPath};

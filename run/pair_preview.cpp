@@ -3,6 +3,7 @@
 #include "glyphane/utf8_text.h"
 #include "image/sketch.h"
 #include "image/text_anchor.h"
+#include "run/caption_fields.h"
 #include "run/overlay_pair.h"
 
 #include <QFontMetricsF>
@@ -58,4 +59,14 @@ std::optional<QImage> LoadPairSketch(const ImageTextPair& pair, QSize box)
     if (pair.imagePath.empty())
         return std::nullopt;
     return LoadSketch(TextFromUtf8(pair.imagePath), box);
+}
+
+std::string CaptionAsDrawn(const ImageTextPair& pair, std::size_t number, std::size_t total,
+                           const OverlayFields& fields)
+{
+    if (!fields.textFields || UnknownField(TextFromUtf8(pair.text)))
+        return pair.text;
+    ImageTextPair numbered = pair;
+    numbered.text = FillListFields(TextFromUtf8(pair.text), number, total).toStdString();
+    return FillPairFields(numbered).text.toStdString();
 }

@@ -15,3 +15,7 @@
 // (« {auteurs} », « {date » where the brace is never closed); nothing where every
 // field is known. A run refuses such a text before it starts.
 std::optional<QString> UnknownField(const QString& text);
+
+// The refusal of a text's unknown field as the user reads it: « champ inconnu
+// « {auteurs} » : attendu {date}, … ».
+QString DescribeUnknownField(const QString& field);
