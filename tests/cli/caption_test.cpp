@@ -103,7 +103,8 @@ TEST_F(CaptionTest, DryRunShowsThePairsInTheOrderGiven)
     EXPECT_EQ(outcome.out, QString::fromUtf8(
                                "{\"path\": \"/p/z z.jpg\", \"text\": \"Été\", \"output\": \"/p/z z.jpg_txt.png\"}\n"
                                "{\"path\": \"/p/a.jpg\", \"text\": \"Été\", \"output\": \"/p/a.jpg_txt.png\"}\n"));
-    EXPECT_TRUE(outcome.err.endsWith(QString::fromUtf8("2 paires image/texte trouvées\n"))) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.endsWith(QString::fromUtf8("\"fields\": true}\n2 paires image/texte trouvées\n")))
+        << outcome.err.toStdString();
 }
 
 struct UsageCase {
