@@ -135,7 +135,12 @@ FilledCaption FillPhotoFields(const QString& text, const PhotoFields& photo, con
 {
     FilledCaption caption;
     Walk(text, [&](QStringView plain) { caption.text += plain; }, [&](const Field& field) {
-        const QString value = PhotoValue(field, photo, fileName);
+        // A value keeps to the line its field stands in: a list's text stays one line,
+        // and a caption has the lines its writer gave it.
+        QString value = PhotoValue(field, photo, fileName);
+        value.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\r'), QLatin1Char(' '));
         if (value.isEmpty() && !caption.missing.contains(field.written))
             caption.missing.append(field.written);
         caption.text += value;

@@ -82,6 +82,7 @@ const FieldsCase kFieldsCases[] = {
      {"-IPTC:By-line=Paul Roux", "-IPTC:ObjectName=Marée", "-IPTC:City=Vannes",
       "-IPTC:Country-PrimaryLocationName=France"},
      "{auteur} : {titre}, {lieu}", "Paul Roux : Marée, Vannes, France"},
+    {"TitleKeepsToItsLine", "a.jpg", "jpg", {"-XMP-dc:Title=Le port\nde Brest"}, "{titre}", "Le port de Brest"},
     {"CityAlone", "a.jpg", "jpg", {"-IPTC:City=Vannes"}, "{lieu}", "Vannes"},
     {"NoMetadata", "a.jpg", "jpg", {}, "© {auteur} {date:yyyy} {fichier}", "©   a.jpg", {"{auteur}", "{date:yyyy}"}},
     {"EachMissingFieldOnce", "a.png", "png", {"-Artist=Marie"}, "{auteur} {appareil} {objectif} {appareil}", "Marie   ",
