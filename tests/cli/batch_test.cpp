@@ -656,7 +656,7 @@ const FullOutputCase kFullOutputCases[] = {
     {"Version", {"--version"}},
     {"DryRun", {"--dry-run", "LIST"},
      "{\"x\": \"10\", \"y\": \"10\", \"s\": \"8\", \"c\": \"#AAAAAA\", \"anchor\": \"top-left\", \"outline\": null, "
-     "\"shadow\": false, \"box\": null, \"opacity\": 100}\n2 paires image/texte trouvées\n"},
+     "\"shadow\": false, \"box\": null, \"opacity\": 100, \"fields\": false}\n2 paires image/texte trouvées\n"},
 };
 
 class FullStandardOutputTest : public BatchTest, public ::testing::WithParamInterface<FullOutputCase> {};
