@@ -32,12 +32,14 @@ bench: deps
 	bench/compression-peers.sh build-release
 	bench/metadata-cost.sh build-release
 	bench/reader-peaks.sh build-release
+	bench/keep-jpeg.sh build-release
 	bench/window-and-budget.sh build-release
 	bench/window-against-batch.sh build-release
 	bench/one-large-image.sh build-release
 	tests/app/with_window_manager.sh 1600x1000 1 build-release/bench/preview_redraw
 	bench/shard-choice.sh build-release
 	build-release/bench/text_look_cost
+	build-release/bench/outline_cost
 	bench/stop-during-decode.sh build-release
 	bench/tiny-huge-budget.sh build-release
 	bench/hostile-refusals.sh build-release

@@ -8,7 +8,7 @@ namespace {
 
 // Only what QLineEdit would insert counts as typing: printable text without Ctrl,
 // Alt or Meta. Editing keys and shortcuts (Backspace, Ctrl+V, Ctrl+A…) keep working.
-bool TypesForbiddenCharacter(const QKeyEvent& key)
+bool TypesForbiddenCharacter(const QKeyEvent& key, bool pointAllowed)
 {
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
@@ -16,8 +16,8 @@ bool TypesForbiddenCharacter(const QKeyEvent& key)
     const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
         return c.isPrint();
     });
-    const bool digitsOnly = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c >= u'0' && c <= u'9';
+    const bool digitsOnly = std::all_of(text.begin(), text.end(), [&](QChar c) {
+        return (c >= u'0' && c <= u'9') || (pointAllowed && c == u'.');
     });
     return printable && !digitsOnly;
 }
@@ -27,7 +27,7 @@ bool TypesForbiddenCharacter(const QKeyEvent& key)
 bool DigitKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress
-        && TypesForbiddenCharacter(*static_cast<QKeyEvent*>(event))) {
+        && TypesForbiddenCharacter(*static_cast<QKeyEvent*>(event), pointAllowed_)) {
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include "app/digit_key_filter.h"
 #include "app/discard_qt_settings.h"
 #include "app/edit_with_dad.h"
+#include "app/elided_label.h"
 #include "app/frame_extents.h"
 #include "app/input_blocker.h"
 #include "app/list_file_chooser.h"
@@ -15,6 +16,7 @@
 #include "app/preview_window.h"
 #include "app/scoped_cursor.h"
 #include "app/scoped_window_cursor.h"
+#include "app/text_look_summary.h"
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
 #include "app/ui_thread_reporter.h"
@@ -152,14 +154,19 @@ void CGlyphaneDlg::CreateControls()
     m_progress = Place(new RunProgressBar(this), units, {71, 175, 243, 14}, "IDC_PROGRESS");
     m_posX = PlaceNumberField(new NumberField(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
     m_posY = PlaceNumberField(new NumberField(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
+    m_sizeFilter = new DigitKeyFilter(this);
     m_textSize =
-        PlaceNumberField(new NumberField(digitFilter, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
+        PlaceNumberField(new NumberField(m_sizeFilter, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
     m_textColor = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
     m_textColor->setAutoDefault(false);
     auto* colorLabel = Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
     m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, {273, 48, 41, 13},
                      "IDC_BROWSE");
     m_status = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
+    // Between the colour's row and the run's step: hidden while the preview's panel
+    // is as it starts, so that the window is the template's.
+    m_textLook = Place(new ElidedLabel(this), units, {7, 133, 307, 8}, "IDC_TEXTLOOK");
+    m_textLook->hide();
 
     // Screen readers name a control after the label whose buddy it is. The labels
     // have no mnemonic, so nothing else changes; x and y share one label.
@@ -181,8 +188,28 @@ void CGlyphaneDlg::CreatePreview()
     m_preview = new PreviewWindow(this);
     for (QLineEdit* field : {static_cast<QLineEdit*>(m_listFile), m_posX, m_posY, m_textSize})
         connect(field, &QLineEdit::textChanged, this, &CGlyphaneDlg::UpdatePreview);
+    // A size in percent is shown with the panel's settings.
+    connect(m_textSize, &QLineEdit::textChanged, this, &CGlyphaneDlg::ShowTextLook);
     connect(m_textColor, &ColorButton::ColorChanged, this, &CGlyphaneDlg::UpdatePreview);
     connect(m_preview, &PreviewWindow::TextPlaced, this, &CGlyphaneDlg::OnTextPlaced);
+    connect(m_preview, &PreviewWindow::TextLookChanged, this, &CGlyphaneDlg::OnTextLookChanged);
+}
+
+// A size in percent of the shorter side is a few units, 3.5 as often as 3: the
+// size field then takes a typed decimal point.
+void CGlyphaneDlg::OnTextLookChanged()
+{
+    const PreviewSettings fields = Fields();
+    m_sizeFilter->SetPointAllowed(fields.overlay.sizeUnit == SizeUnit::kPercentOfShorterSide);
+    ShowTextLook();
+}
+
+// What rules the run is in sight where it starts, preview open or not.
+void CGlyphaneDlg::ShowTextLook()
+{
+    const QString summary = TextLookSummary(Fields().overlay);
+    m_textLook->SetLine(summary);
+    m_textLook->setVisible(!summary.isEmpty());
 }
 
 PreviewSettings CGlyphaneDlg::Fields() const
@@ -408,20 +435,15 @@ void CGlyphaneDlg::ShowUnknownField(const QString& field)
 // The window says nothing of single pairs while a run goes on; once it is over, a
 // run that left some images without their text must not look like one that wrote
 // them all, and one that wrote some short of what they should carry (their
-// metadata, a synced name) says so too. The details name each pair, as
-// glyphane-batch does: the warnings, then the failures.
+// metadata, a synced name, its caption in view) says so too. The details name each
+// pair with its number, in list order, as glyphane-batch does.
 void CGlyphaneDlg::ShowRunSummary(const RunOutcome& outcome)
 {
     if (outcome.failedPairs.empty() && outcome.warnedPairs.empty())
         return;
-    QStringList details;
-    for (const WarnedPair& warned : outcome.warnedPairs)
-        details.append(DescribeWarning(warned));
-    for (const FailedPair& failed : outcome.failedPairs)
-        details.append(DescribeFailure(failed));
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), SummaryText(outcome),
                     QMessageBox::Ok, this);
-    box.setDetailedText(details.join(QLatin1Char('\n')));
+    box.setDetailedText(PairsOfNote(outcome).join(QLatin1Char('\n')));
     box.exec();
 }
 

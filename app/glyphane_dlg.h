@@ -11,6 +11,8 @@
 #include <optional>
 
 class CEditWithDAD;
+class DigitKeyFilter;
+class ElidedLabel;
 class ColorButton;
 class QLabel;
 class QLineEdit;
@@ -68,6 +70,8 @@ private:
     PreviewSettings Fields() const;
     void UpdatePreview();
     void OnTextPlaced(QPoint offset);
+    void OnTextLookChanged();
+    void ShowTextLook();
     void OnInitDialog();
     void OnAboutBox();
     void OnBnClickedRun();
@@ -85,8 +89,10 @@ private:
     QLineEdit* m_posX = nullptr;
     QLineEdit* m_posY = nullptr;
     QLineEdit* m_textSize = nullptr;
+    DigitKeyFilter* m_sizeFilter = nullptr;  // the size field's: a point in percent
     ColorButton* m_textColor = nullptr;
     QLabel* m_status = nullptr;
+    ElidedLabel* m_textLook = nullptr;  // the panel's settings that are not at start
     QPushButton* m_run = nullptr;
     QPushButton* m_browse = nullptr;
     PreviewWindow* m_preview = nullptr;  // hidden until asked for

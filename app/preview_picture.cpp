@@ -28,6 +28,12 @@ constexpr int kLoupeInset = 8;
 // pan makes nothing again.
 constexpr int kPanMarginDivisor = 4;
 constexpr int kWheelStep = 120;
+// As Eye of GNOME pans (eog-scroll-view.c): a notch of the wheel moves half its page
+// increment, which is half the view, and a scroll bar's arrow 32 screen pixels.
+// Qt's own scroll bars would move three of their single steps a notch, which at
+// one device pixel a step crosses a photograph in hundreds of notches.
+constexpr int kNotchesPerView = 4;
+constexpr int kArrowStep = 32;
 
 QBrush CheckerBrush()
 {
@@ -49,12 +55,18 @@ QRectF ToLogical(QRect device, qreal ratio)
     return {QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio};
 }
 
-// The start of a run of `length` pixels along an axis of `whole`, about `centre`,
-// within the axis; where `reach` is longer than the run, the start of the reach.
-int LoupeStart(int centre, int length, int whole, int reachStart, int reachLength)
+// The start of a run of `length` pixels along an axis of `whole` that shows the ink
+// from `inkStart` to `inkEnd`: centred on it where it fits, with a margin; where it
+// is longer, its part from `keptEnd` of it, at the loupe's edge, on. Within the axis.
+enum class KeptEnd { kStart, kEnd };
+
+int LoupeStart(qreal inkStart, qreal inkEnd, int length, int whole, KeptEnd keptEnd)
 {
-    const int start = reachLength + 2 * kLoupeInset > length ? reachStart - kLoupeInset : centre - length / 2;
-    return std::clamp(start, 0, std::max(0, whole - length));
+    const qreal ink = inkEnd - inkStart;
+    qreal start = (inkStart + inkEnd - length) / 2;
+    if (ink + 2 * kLoupeInset > length)
+        start = keptEnd == KeptEnd::kStart ? inkStart - kLoupeInset : inkEnd + kLoupeInset - length;
+    return std::clamp(static_cast<int>(std::floor(start)), 0, std::max(0, whole - length));
 }
 
 }  // namespace
@@ -82,6 +94,7 @@ void PreviewPicture::SetPicture(QImage shown, QSize imageSize, CaptionedImage ca
     reach_ = captioned_.image.isNull() ? QRect()
                                        : CaptionReach(captioned_.image, captioned_.text, captioned_.fields);
     lineHeight_ = reach_.isEmpty() ? 0 : CaptionLineHeight(captioned_.image, captioned_.fields);
+    ink_ = reach_.isEmpty() ? QRectF() : CaptionInk(captioned_.image, captioned_.text, captioned_.fields);
     sketch_ = QImage();
     ForgetPixels();
     LayOutScrollBars();
@@ -238,6 +251,8 @@ void PreviewPicture::LayOutScrollBars()
     vertical_->setRange(0, std::max(0, picture.height() - deviceView.height()));
     horizontal_->setPageStep(deviceView.width());
     vertical_->setPageStep(deviceView.height());
+    for (QScrollBar* bar : {horizontal_, vertical_})
+        bar->setSingleStep(qRound(kArrowStep * ratio));
 }
 
 void PreviewPicture::ForgetPixels()
@@ -307,11 +322,14 @@ std::optional<PreviewPicture::Loupe> PreviewPicture::ShownLoupe() const
     const QRect view = Viewport();
     const QSize logical = kLargestLoupe.boundedTo(QSize(view.width() / 2, view.height() / 3));
     const QSize size = (QSizeF(logical) * ratio).toSize().boundedTo(imageSize_);
-    const QPoint centre = reach_.center();
-    const QRect imageRect(
-        LoupeStart(centre.x(), size.width(), imageSize_.width(), reach_.left(), reach_.width()),
-        LoupeStart(centre.y(), size.height(), imageSize_.height(), reach_.top(), reach_.height()), size.width(),
-        size.height());
+    // The line it is there for, centred on its ink; a line longer than the loupe from
+    // its start, one taller (a large outline, a loupe made small) with its baseline
+    // and what hangs below, rather than a third of it from the top of its reach.
+    const QRectF ink = ink_.isEmpty() ? QRectF(reach_) : ink_;
+    const QPoint centre = ink.center().toPoint();
+    const QRect imageRect(LoupeStart(ink.left(), ink.right(), size.width(), imageSize_.width(), KeptEnd::kStart),
+                          LoupeStart(ink.top(), ink.bottom(), size.height(), imageSize_.height(), KeptEnd::kEnd),
+                          size.width(), size.height());
 
     // In the corner farthest from the text as the picture shows it.
     const QRect picture = PictureOnScreen();
@@ -421,10 +439,14 @@ void PreviewPicture::wheelEvent(QWheelEvent* event)
         event->accept();
         return;
     }
-    const bool across = (event->modifiers() & Qt::ShiftModifier) || event->angleDelta().x() != 0;
-    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
-                      event->buttons(), event->modifiers() & ~Qt::ShiftModifier, event->phase(), event->inverted());
-    QApplication::sendEvent(across ? horizontal_ : vertical_, &plain);
+    const QPoint angle = event->angleDelta();
+    const bool across = (event->modifiers() & Qt::ShiftModifier) || angle.x() != 0;
+    QScrollBar* bar = across ? horizontal_ : vertical_;
+    // A finer wheel (a touchpad's) moves its share of a notch.
+    const int turned = across && angle.x() != 0 ? angle.x() : angle.y();
+    const qint64 moved = qint64{turned} * bar->pageStep() / (kWheelStep * kNotchesPerView);
+    bar->setValue(static_cast<int>(bar->value() - moved));
+    event->accept();
 }
 
 void PreviewPicture::PointAt(QPointF position)

@@ -117,6 +117,7 @@ private:
     CaptionedImage captioned_;
     QRect reach_;
     qreal lineHeight_ = 0;
+    QRectF ink_;  // the letters' ink, which the loupe shows
     std::optional<qreal> zoom_;
     QScrollBar* horizontal_ = nullptr;
     QScrollBar* vertical_ = nullptr;

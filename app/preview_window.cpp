@@ -3,6 +3,7 @@
 #include "app/elided_label.h"
 #include "app/frame_extents.h"
 #include "app/preview_picture.h"
+#include "app/preview_keys.h"
 #include "app/preview_placement.h"
 #include "app/queued_result.h"
 #include "app/text_look_panel.h"
@@ -19,6 +20,7 @@
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -63,6 +65,8 @@ struct PreviewWindow::Picture {
     QImage shown;
     QImage clean;
     CaptionedImage captioned;
+    // What the run would warn of the text on this image, in its words.
+    std::vector<PairWarning> warnings;
 };
 
 PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch, PictureDrawer draw)
@@ -78,7 +82,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     line_->setObjectName(QStringLiteral("PreviewLine"));
     previous_ = new QPushButton(QStringLiteral("Précédent"), this);
     next_ = new QPushButton(QStringLiteral("Suivant"), this);
-    // The window keeps the keyboard, so that Left and Right always step.
+    // The window keeps the keyboard: the buttons' own keys are PreviewKeys'.
     for (QPushButton* button : {previous_, next_})
         button->setFocusPolicy(Qt::NoFocus);
     setFocusPolicy(Qt::StrongFocus);
@@ -98,6 +102,7 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     layout->addLayout(lineRow);
     layout->addLayout(buttons);
     resize(kInitialSize);
+    wanted_ = kInitialSize;
     UpdateButtons();
     // Changes made in one go, as a click sets both x and y, are shown once.
     standIn_.setSingleShot(true);
@@ -107,11 +112,16 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
     connect(&standIn_, &QTimer::timeout, this, &PreviewWindow::ShowStandIn);
     connect(&typingPause_, &QTimer::timeout, this, &PreviewWindow::RequestPicture);
 
+    new PreviewKeys(*this, {[this](int pairs) { Step(pairs); }, [this] { GoTo(0); },
+                            [this] { GoTo(pairs_.empty() ? 0 : pairs_.size() - 1); }});
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(picture_, &PreviewPicture::PixelPointed, this,
             [this](QPoint pixel) { emit TextPlaced(look_->OffsetPlacingAt(pixel, picture_->ImageSize())); });
-    connect(look_, &TextLookPanel::Changed, this, [this] { SetSettings(settings_); });
+    connect(look_, &TextLookPanel::Changed, this, [this] {
+        SetSettings(settings_);
+        emit TextLookChanged();
+    });
     connect(picture_, &PreviewPicture::Resized, this, &PreviewWindow::RequestPicture);
 }
 
@@ -145,12 +155,12 @@ void PreviewWindow::SetRunUnderWay(bool underWay)
     look_->setEnabled(!underWay);
 }
 
+// Each opening is placed anew: the main window may have moved since the last, and
+// the preview must not come back over its fields.
 void PreviewWindow::Present(ParentPlace parent)
 {
-    if (!placed_) {
-        placed_ = true;
+    if (!isVisible())
         PlaceBesideParent(parent);
-    }
     show();
     raise();
     activateWindow();
@@ -172,12 +182,13 @@ void PreviewWindow::PlaceBesideParent(ParentPlace parent)
     const QRect fields(main->mapToGlobal(main->childrenRect().topLeft()), main->childrenRect().size());
     const int frameWidth = frame.left() + frame.right();
     const SideBySide placed =
-        PlaceSideBySide({main->frameGeometry(), fields, parent == ParentPlace::kByProgram}, size().grownBy(frame),
+        PlaceSideBySide({main->frameGeometry(), fields, parent == ParentPlace::kByProgram}, wanted_.grownBy(frame),
                         kNarrowestBesideParent + frameWidth, minimumSizeHint().width() + frameWidth,
                         main->screen()->availableGeometry());
     if (placed.main != main->frameGeometry())
         main->setGeometry(placed.main.marginsRemoved(mainMargins));
     setGeometry(placed.preview.marginsRemoved(frame));
+    placedSize_ = size();
 }
 
 // The window, not the first control of its panel, has the keys when it opens, so
@@ -193,22 +204,16 @@ void PreviewWindow::showEvent(QShowEvent* event)
 void PreviewWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    // A size the user gave is asked for again at the next opening; one narrowed to
+    // make room is not kept for an opening that has more.
+    if (size() != placedSize_)
+        wanted_ = size();
     standIn_.stop();
     typingPause_.stop();
     ++list_;
     kept_.Clear();
     pictured_.reset();
     ClearPicture();
-}
-
-void PreviewWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Left)
-        Step(-1);
-    else if (event->key() == Qt::Key_Right)
-        Step(1);
-    else
-        QWidget::keyPressEvent(event);
 }
 
 // Until the new list is read, the line and the picture still show the same pair of
@@ -246,13 +251,20 @@ void PreviewWindow::OnListOpened(std::optional<PairList> pairs)
     ShowPair();
 }
 
+// A step past either end stops there, so that Page Down near the end goes to the last.
 void PreviewWindow::Step(int pairs)
 {
-    const auto index = static_cast<std::ptrdiff_t>(pairIndex_) + pairs;
-    if (index < 0 || index >= static_cast<std::ptrdiff_t>(pairs_.size()))
+    const std::ptrdiff_t last = std::max<std::ptrdiff_t>(0, std::ssize(pairs_) - 1);
+    const std::ptrdiff_t index = static_cast<std::ptrdiff_t>(pairIndex_) + pairs;
+    GoTo(static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(index, 0, last)));
+}
+
+void PreviewWindow::GoTo(std::size_t pair)
+{
+    if (pair >= pairs_.size() || pair == pairIndex_)
         return;
     seekingReadable_ = false;
-    pairIndex_ = static_cast<std::size_t>(index);
+    pairIndex_ = pair;
     UpdateButtons();
     ShowPair();
 }
@@ -392,6 +404,7 @@ void PreviewWindow::StartPicture()
                                                          draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
         picture.shown = draw(image, picture.clean, text, settings.overlay);
+        picture.warnings = PairCaptionWarnings(image, text, settings.overlay);
         return picture;
     });
     HandleWhenDone(std::move(drawn), this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
@@ -412,8 +425,7 @@ void PreviewWindow::OnPictureMade(unsigned list, std::size_t pair, unsigned chan
         exactWatch_(picture.captioned.fields, shown);
     if (!shown)
         return;
-    if (pictured_ != pair)
-        line_->SetLine(PairLine(ImagePathShown()));
+    line_->SetLine(PairLine(ImagePathShown() + WarningsShown(picture.warnings)));
     pictured_ = pair;
     sketched_.reset();
     const QSize imageSize = picture.captioned.image.size();
@@ -427,7 +439,8 @@ void PreviewWindow::ShowRefusedImage(const FailureReason& refusal)
     pictured_.reset();
     ClearPicture();
     line_->SetLine(
-        PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable, refusal})));
+        PairLine(DescribeFailure({pairIndex_ + 1, pairs_[pairIndex_], PairFailure::kImageNotReadable, refusal})),
+        ElidedLabel::Fit::kWrapped);
 }
 
 void PreviewWindow::UpdateButtons()
@@ -452,6 +465,15 @@ const std::string& PreviewWindow::TextShown()
     if (!filled)
         filled = CaptionAsDrawn(pair, pairIndex_ + 1, pairs_.size(), settings_.overlay);
     return *filled;
+}
+
+// After the path, so that the line's middle, elided first, is the path's.
+QString PreviewWindow::WarningsShown(const std::vector<PairWarning>& warnings)
+{
+    QStringList words;
+    for (const PairWarning warning : warnings)
+        words << CaptionWarningText(warning);
+    return words.isEmpty() ? QString() : QStringLiteral(" — ") + words.join(QStringLiteral(", "));
 }
 
 QString PreviewWindow::PairLine(const QString& about) const

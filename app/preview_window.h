@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ElidedLabel;
 class PreviewPicture;
@@ -24,7 +25,8 @@ class TextLookPanel;
 // image scaled to fit the window with the text drawn as the run would draw it
 // (DrawPreview), and under it a line naming the pair or saying what went wrong. It
 // opens on the first pair whose image can be read; "Précédent" and "Suivant", or the
-// Left and Right keys, step through the list.
+// Left and Right keys whatever control has the focus, step through the list, Home
+// and End go to its ends, Page Up and Page Down ten pairs at a time (PreviewKeys).
 //
 // It writes nothing. Images are decoded off the UI thread, one at a time, the last
 // asked for first; the pictures of those seen are kept (KeptImages), so that going
@@ -75,9 +77,9 @@ public:
     // preview may change to make room beside it, or where the user moved it.
     enum class ParentPlace { kByProgram, kByUser };
 
-    // Shows the window, placed beside its parent on the parent's screen the first
-    // time (PlaceSideBySide) and where the user left it after; raises it where it is
-    // already shown.
+    // Shows the window, placed beside its parent on the parent's screen at each
+    // opening (PlaceSideBySide), wherever the parent has moved since; raises it where
+    // it is already shown.
     void Present(ParentPlace parent);
 
     // While a run is under way the text is not placed by a click, and the picture
@@ -91,11 +93,12 @@ public:
 
 signals:
     void TextPlaced(QPoint offset);
+    // A setting of the text's look panel changed (ApplyTextLook gives it).
+    void TextLookChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Picture;
@@ -104,6 +107,7 @@ private:
     void OpenList();
     void OnListOpened(std::optional<PairList> pairs);
     void Step(int pairs);
+    void GoTo(std::size_t pair);
     void ShowPair();
     // Shows what stands in for the pair's exact picture until it is made.
     void ShowSketch(QImage sketch);
@@ -131,6 +135,8 @@ private:
     const std::string& TextShown();
     // "n / count : " and `about`, for the pair shown.
     QString PairLine(const QString& about) const;
+    // « — texte coupé par le bord droit » and the like, or nothing.
+    static QString WarningsShown(const std::vector<PairWarning>& warnings);
 
     ImageLoader loadImage_;
     SketchLoader loadSketch_;
@@ -158,7 +164,10 @@ private:
     OneTaskAtATime decodes_;
     OneTaskAtATime sketches_;
     OneTaskAtATime pictures_;
-    bool placed_ = false;
+    // The size the preview opens at where there is room: its first, or the user's.
+    QSize wanted_;
+    // The size its last placement gave it.
+    QSize placedSize_;
 
     PreviewPicture* picture_ = nullptr;
     TextLookPanel* look_ = nullptr;

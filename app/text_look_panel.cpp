@@ -3,7 +3,6 @@
 #include "app/color_button.h"
 #include "glyphane/pair_preview.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -50,7 +49,11 @@ QLabel* Label(const QString& text, QWidget* control, QWidget* parent)
 }  // namespace
 
 struct TextLookPanel::Controls {
-    QButtonGroup* anchors = nullptr;
+    // Not a QButtonGroup: its buttons but the one with the focus drop out of the Tab
+    // chain, and its arrow keys move the anchor, where the preview's arrows step
+    // through the list. Each button is reached with Tab and chosen with Space.
+    std::array<QToolButton*, kAnchorButtons.size()> anchors{};
+    int anchor = 0;  // TextAnchor's number
     QComboBox* sizeUnit = nullptr;
     QDoubleSpinBox* outlineWidth = nullptr;
     ColorButton* outlineColor = nullptr;
@@ -70,7 +73,6 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
 
     auto* anchorGrid = new QGridLayout;
     anchorGrid->setSpacing(0);
-    c.anchors = new QButtonGroup(this);
     for (int i = 0; i < static_cast<int>(kAnchorButtons.size()); ++i) {
         auto* button = new QToolButton(inner);
         button->setText(QString::fromUtf8(kAnchorButtons[static_cast<std::size_t>(i)].symbol));
@@ -78,10 +80,11 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
         button->setToolTip(button->accessibleName());
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
-        c.anchors->addButton(button, i);
+        c.anchors[static_cast<std::size_t>(i)] = button;
         anchorGrid->addWidget(button, i / 3, i % 3);
     }
-    c.anchors->button(static_cast<int>(atStart.anchor))->setChecked(true);
+    c.anchor = static_cast<int>(atStart.anchor);
+    c.anchors[static_cast<std::size_t>(c.anchor)]->setChecked(true);
 
     c.sizeUnit = new QComboBox(inner);
     c.sizeUnit->addItem(QStringLiteral("points"));
@@ -141,7 +144,7 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     rows->addWidget(c.boxColor, 3, 2);
     rows->addWidget(c.fields, 4, 0, 1, 3);
     auto* anchors = new QVBoxLayout;
-    anchors->addWidget(Label(QStringLiteral("&Ancrage :"), c.anchors->button(0), inner));
+    anchors->addWidget(Label(QStringLiteral("&Ancrage :"), c.anchors[0], inner));
     anchors->addLayout(anchorGrid);
     anchors->addStretch();
     auto* panel = new QHBoxLayout(inner);
@@ -149,6 +152,15 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     panel->addLayout(anchors);
     panel->addLayout(rows);
     panel->addStretch();
+
+    // Tab follows the rows as they read, left to right and top to bottom, not the
+    // order the controls were made in.
+    QWidget* previous = c.anchors.back();
+    for (QWidget* next : std::initializer_list<QWidget*>{c.sizeUnit, c.outlineWidth, c.outlineColor, c.opacity,
+                                                        c.shadow, c.box, c.boxOpacity, c.boxColor}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     setWidget(inner);
     setWidgetResizable(true);
@@ -160,10 +172,8 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     setMinimumHeight(inner->minimumSizeHint().height() + horizontalScrollBar()->sizeHint().height());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(c.anchors, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
-            emit Changed();
-    });
+    for (int i = 0; i < static_cast<int>(c.anchors.size()); ++i)
+        connect(c.anchors[static_cast<std::size_t>(i)], &QToolButton::clicked, this, [this, i] { ChooseAnchor(i); });
     connect(c.sizeUnit, &QComboBox::currentIndexChanged, this, &TextLookPanel::Changed);
     connect(c.outlineWidth, &QDoubleSpinBox::valueChanged, this, &TextLookPanel::Changed);
     connect(c.outlineColor, &ColorButton::ColorChanged, this, &TextLookPanel::Changed);
@@ -177,10 +187,22 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
 
 TextLookPanel::~TextLookPanel() = default;
 
+// One anchor is chosen at a time: a click on the chosen one keeps it.
+void TextLookPanel::ChooseAnchor(int anchor)
+{
+    Controls& c = *controls_;
+    for (std::size_t i = 0; i < c.anchors.size(); ++i)
+        c.anchors[i]->setChecked(static_cast<int>(i) == anchor);
+    if (anchor == c.anchor)
+        return;
+    c.anchor = anchor;
+    emit Changed();
+}
+
 void TextLookPanel::ApplyTo(OverlayFields& fields) const
 {
     const Controls& c = *controls_;
-    fields.anchor = static_cast<TextAnchor>(c.anchors->checkedId());
+    fields.anchor = static_cast<TextAnchor>(c.anchor);
     fields.sizeUnit = static_cast<SizeUnit>(c.sizeUnit->currentIndex());
     fields.look = {.outlineWidth = static_cast<float>(c.outlineWidth->value()),
                    .outlineColor = ToColorRef(c.outlineColor->Color()),
@@ -194,5 +216,5 @@ void TextLookPanel::ApplyTo(OverlayFields& fields) const
 
 QPoint TextLookPanel::OffsetPlacingAt(QPoint pixel, QSize imageSize) const
 {
-    return OffsetPlacingAnchorAt(static_cast<TextAnchor>(controls_->anchors->checkedId()), pixel, imageSize);
+    return OffsetPlacingAnchorAt(static_cast<TextAnchor>(controls_->anchor), pixel, imageSize);
 }

@@ -35,6 +35,8 @@ signals:
     void Changed();
 
 private:
+    void ChooseAnchor(int anchor);
+
     struct Controls;
     std::unique_ptr<Controls> controls_;
 };

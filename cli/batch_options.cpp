@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -138,11 +139,53 @@ bool SetColor(BatchOptions& options, const QString& value, QString& error)
     return true;
 }
 
-// "-s 3%": an em of 3 % of each image's shorter side; else points.
-bool SetSize(BatchOptions& options, const QString& value, QString&)
+// A decimal number with a point, signed or not, that a float holds: what the
+// window's fields read from the digits typed, and nothing else, so that « 3,5 »,
+// « 3pct » or « 1e400 » are not taken for some other number without a word.
+bool IsDecimalNumber(const QString& text)
+{
+    static const QRegularExpression kDecimal(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!kDecimal.match(text).hasMatch())
+        return false;
+    const double number = text.toDouble();
+    return std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max();
+}
+
+const QString kDecimalExpected = QStringLiteral("attendu un nombre décimal, avec un point pour les décimales");
+
+bool SetPosition(QString& field, const char* axis, const QString& value, QString& error)
+{
+    if (!IsDecimalNumber(value)) {
+        error = QStringLiteral("position %1 invalide « %2 » : %3 (par exemple 10, -3 ou 12.5)")
+                    .arg(QLatin1String(axis), value, kDecimalExpected);
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+bool SetPosX(BatchOptions& options, const QString& value, QString& error)
+{
+    return SetPosition(options.overlay.posXText, "x", value, error);
+}
+
+bool SetPosY(BatchOptions& options, const QString& value, QString& error)
+{
+    return SetPosition(options.overlay.posYText, "y", value, error);
+}
+
+// "-s 3%": an em of 3 % of each image's shorter side; else points. A size of 0 or
+// less is a number all the same: the run warns of each pair it draws nothing on.
+bool SetSize(BatchOptions& options, const QString& value, QString& error)
 {
     const bool percent = value.endsWith(QLatin1Char('%'));
-    options.overlay.textSizeText = percent ? value.chopped(1) : value;
+    const QString number = percent ? value.chopped(1) : value;
+    if (!IsDecimalNumber(number)) {
+        error = QStringLiteral("taille invalide « %1 » : %2, suivi ou non de % (par exemple 8, 10.5 ou 3%)")
+                    .arg(value, kDecimalExpected);
+        return false;
+    }
+    options.overlay.textSizeText = number;
     options.overlay.sizeUnit = percent ? SizeUnit::kPercentOfShorterSide : SizeUnit::kPoints;
     return true;
 }
@@ -284,9 +327,9 @@ QJsonValue ShownBox(const BatchOptions& o)
 }
 
 const Option kOptions[] = {
-    {{'x', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posXText = v; return true; },
+    {{'x', nullptr, true}, SetPosX,
      [](const BatchOptions& o) { return QJsonValue(o.overlay.posXText); }},
-    {{'y', nullptr, true}, [](BatchOptions& o, const QString& v, QString&) { o.overlay.posYText = v; return true; },
+    {{'y', nullptr, true}, SetPosY,
      [](const BatchOptions& o) { return QJsonValue(o.overlay.posYText); }},
     {{'s', nullptr, true}, SetSize,
      [](const BatchOptions& o) {
@@ -313,6 +356,7 @@ const Option kOptions[] = {
     {{0, "caption", true}, [](BatchOptions& o, const QString& v, QString&) { o.caption = v; return true; }},
     {{0, "fields", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.textFields = true; return true; },
      [](const BatchOptions& o) { return QJsonValue(o.overlay.textFields); }},
+    {{0, "keep-jpeg", false}, [](BatchOptions& o, const QString&, QString&) { o.output.keepJpeg = true; return true; }},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
     {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
@@ -405,8 +449,8 @@ QString BatchUsage()
         "                       [--anchor POINT] [--outline LARGEUR[,#RRVVBB]] [--shadow]\n"
         "                       [--box #RRVVBB[AA]] [--opacity POURCENTAGE] [-j N]\n"
         "                       [--max-memory TAILLE] [--shard K/N] [--strip-metadata]\n"
-        "                       [--compression NIVEAU] [--output-dir DOSSIER] [--fields]\n"
-        "                       [--dry-run] FICHIER_LISTE\n"
+        "                       [--compression NIVEAU] [--keep-jpeg] [--fields]\n"
+        "                       [--output-dir DOSSIER] [--dry-run] FICHIER_LISTE\n"
         "       glyphane-batch [OPTIONS] --caption TEXTE IMAGE...\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
@@ -473,6 +517,10 @@ QString BatchUsage()
         "               small : les fichiers les plus petits, plus de temps de calcul ;\n"
         "               default : entre les deux (défaut) ; les pixels sont les mêmes\n"
         "               à chaque niveau\n"
+        "  --keep-jpeg  écrit une image JPEG en JPEG (« _txt.jpg ») : seuls les blocs\n"
+        "               sous le texte sont codés à nouveau, le reste de la photo et ses\n"
+        "               métadonnées restent tels quels ; les autres images, et un JPEG\n"
+        "               CMJN, en PNG\n"
         "  --caption TEXTE\n"
         "               légende chaque IMAGE nommée de TEXTE, avec ses champs, au lieu\n"
         "               de lire un fichier liste ; un chemin peut contenir des espaces\n"

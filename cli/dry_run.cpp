@@ -43,14 +43,15 @@ QString JsonValue(const QJsonValue& value)
 
 } // namespace
 
-void PrintPairsAsJson(const PairList& pairs, const std::vector<std::size_t>& chosen, std::FILE* out)
+void PrintPairsAsJson(const PairList& pairs, const std::vector<std::size_t>& chosen, const OutputOptions& output,
+                      std::FILE* out)
 {
     for (const std::size_t index : chosen) {
         const ImageTextPair& pair = pairs[index];
         const QString line = QStringLiteral("{\"path\": %1, \"text\": %2, \"output\": %3}\n")
                                  .arg(JsonString(TextFromUtf8(pair.imagePath)),
                                       JsonString(TextFromUtf8(pair.text)),
-                                      JsonString(OutputNameOf(pair)));
+                                      JsonString(PairOutputName(pair, output)));
         std::fputs(line.toUtf8().constData(), out);
     }
 }

@@ -75,7 +75,7 @@ int DryRun(const BatchOptions& options)
     // empty rather than broken, go beside it.
     PrintSettingsAsJson(ShownTextSettings(options), stderr);
     std::fprintf(stderr, "%s\n", PairCountText(pairs->size(), chosen.size(), options.share).toUtf8().constData());
-    PrintPairsAsJson(*pairs, chosen, stdout);
+    PrintPairsAsJson(*pairs, chosen, options.output, stdout);
     return kAllWritten;
 }
 
@@ -97,10 +97,8 @@ void PrintJobsRun(const RunOutcome& outcome, unsigned jobsAsked)
 // Once the run is over, in list order whatever the number of jobs.
 void PrintPairsOfNote(const RunOutcome& outcome)
 {
-    for (const WarnedPair& warned : outcome.warnedPairs)
-        std::fprintf(stderr, "paire %zu : %s\n", warned.pairNumber, DescribeWarning(warned).toUtf8().constData());
-    for (const FailedPair& failed : outcome.failedPairs)
-        std::fprintf(stderr, "paire %zu : %s\n", failed.pairNumber, DescribeFailure(failed).toUtf8().constData());
+    for (const QString& line : PairsOfNote(outcome))
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
 }
 
 // The pairs under way when an interrupt came were finished and written.

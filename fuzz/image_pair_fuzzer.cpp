@@ -1,12 +1,15 @@
 // One pair's whole work on arbitrary bytes: every decoder Qt has, the drawing and
 // the PNG writer. Whatever is written must be a whole PNG of the decoded size, and
-// decoding must hold no more than the memory budget charged the pair beforehand.
+// decoding, then reading the metadata, must each hold no more than the memory
+// budget charged the pair for it beforehand.
 #include "glyphane/output_name.h"
 #include "image/declared_size.h"
 #include "image/image_format.h"
 #include "image/image_loader.h"
 #include "image/text_drawing.h"
 #include "run/overlay_pair.h"
+#include "run/pair_memory.h"
+#include "run/pair_metadata.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <sanitizer/allocator_interface.h>
 #include <sys/mman.h>
@@ -69,7 +73,10 @@ std::int64_t PeakGrowth(const Work& work)
 }
 
 QGuiApplication* application = nullptr;
-QTemporaryDir* folder = nullptr;
+// Where each input and its output are written: removed when the fuzzer exits, as
+// libFuzzer's runs end (a crash ends it with _Exit, and run-fuzzers.sh gives it a
+// TMPDIR of its own, removed after it).
+std::optional<QTemporaryDir> folder;
 OverlayTools* tools = nullptr;  // made once, as a run makes them once for all its pairs
 
 // The size the file declares, learnt as the run's memory budget learns it: from
@@ -114,7 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     application = new QGuiApplication(*argc, *argv);
-    folder = new QTemporaryDir;
+    folder.emplace();
     tools = new OverlayTools(MakeOverlayTools({3, 2, 9, 0x00FFFF}));
     // Fontconfig fills its caches once, on first use: here, rather than inside the
     // leak check of the first input.
@@ -168,6 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (!decoded)
             std::abort();
+        // And what it charges for the metadata must cover reading it and making it
+        // the output's, read after the pixels as the pair reads it.
+        const auto metadataEstimate = static_cast<std::int64_t>(ExpectedMemoryOfPair(image)) - estimate;
+        const std::int64_t metadataGrowth =
+            PeakGrowth([&] { MetadataOfPair({path, "Légende\n"}, decoded->size(), false, OutputOptions{}); });
+        if (metadataGrowth > metadataEstimate + metadataEstimate / 4 + kFixedSlack) {
+            std::fprintf(stderr, "the metadata held %lld bytes at its peak, estimated at %lld\n",
+                         static_cast<long long>(metadataGrowth), static_cast<long long>(metadataEstimate));
+            std::abort();
+        }
         // Qt reads PNG through libpng, which refuses sides over a million pixels
         // by default, valid as such files are.
         if (decoded->width() > kLibpngLargestSide || decoded->height() > kLibpngLargestSide)

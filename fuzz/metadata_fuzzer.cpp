@@ -7,14 +7,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const PhotoMetadata source = ReadPhotoMetadata({data, size});
-    const OutputMetadata output = MetadataForOutput(source, QSize(480, 640));
-    // An output's blocks are read again as a source's, from its eXIf and its XMP.
-    PhotoMetadata again;
-    again.exif = output.chunks.exif;
-    again.xmp = output.chunks.xmp;
-    again.iptc = output.chunks.iptc;
-    if (MetadataForOutput(again, QSize(480, 640)).damagedLeftOut && !output.damagedLeftOut)
-        std::abort();
+    // The bytes as each format's walker would be given them.
+    for (const char* format : {"JPEG", "PNG", "TIFF", "WebP", "GIF"}) {
+        const PhotoMetadata source = ReadPhotoMetadata({data, size}, format);
+        const OutputMetadata output = MetadataForOutput(source, QSize(480, 640));
+        // An output's blocks are read again as a source's, from its eXIf and its XMP.
+        PhotoMetadata again;
+        again.exif = output.chunks.exif;
+        again.xmp = output.chunks.xmp;
+        again.iptc = output.chunks.iptc;
+        if (MetadataForOutput(again, QSize(480, 640)).damagedLeftOut && !output.damagedLeftOut)
+            std::abort();
+    }
     return 0;
 }

@@ -4,7 +4,8 @@
 
 // The stop a decode looks at between its rows (or strips, tiles, scans): a file
 // that declares hundreds of megapixels may take a minute to decode, and a user who
-// stops the run should not wait for it. A decoder that finds it requested gives up
+// stops the run should not wait for it. A wide outline's drawing looks at it too
+// (outline_coverage.h). A decoder that finds it requested gives up
 // at once and returns nothing, as for a damaged file; the caller, which set the
 // stop, knows that it was stopped rather than refused.
 //

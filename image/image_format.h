@@ -22,8 +22,17 @@ struct ImageHeader {
     bool alpha = false;             // with an alpha channel
     // What decoding holds at its peak besides the decoded image: a progressive
     // JPEG's coefficients, the image Qt decodes before it is converted or turned,
-    // a reader's rows, tiles and strips as stored, a file held whole.
+    // a reader's rows, tiles and strips as stored, a file held whole; or, after
+    // the decode, the pages of the file its metadata is read from.
     std::uint64_t decoderBytes = 0;
+    // The resolution the file records, in dots per metre, as the decoded image
+    // will have it; empty where the header read does not learn it, and the image
+    // is drawn on at 96 dpi.
+    QSize dotsPerMeter;
+    // What writing a JPEG again as JPEG holds at its peak instead of all that (its
+    // file and every coefficient of it); none for a file that is not written so
+    // (not a JPEG, or a CMYK one).
+    std::optional<std::uint64_t> keptJpegBytes;
 
     // The decoded image's bytes: 4 a pixel, 8 at 16 bits a channel.
     std::uint64_t DecodedBytes() const

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kBytesPerMegabyte = 1024 * 1024;
-constexpr int kDotsPerMeterAt96Dpi = 3780;
 
 // Qt refuses images over 256 MB by default; ours may be up to the bound above.
 void RaiseAllocationLimit()
@@ -82,7 +81,7 @@ ImageDecoding Decode(QFile& file, const RunStop* stop)
     if (!image)
         return Refused(WhyNotDecoded(*format, file, fileStart));
     const bool recorded = SetUnrecordedResolution(*image);
-    return {DecodedImage{std::move(*image), recorded}, false, {}};
+    return {DecodedImage{std::move(*image), recorded, format->name}, false, {}};
 }
 
 } // namespace

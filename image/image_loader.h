@@ -17,6 +17,9 @@ inline constexpr std::int64_t kLargestImagePixels = 250'000'000;
 // The megapixels a failure's reason counts in, the bound's and an image's alike.
 inline constexpr std::int64_t kPixelsPerMegapixel = 1'000'000;
 
+// The resolution an image that records none is drawn at: 96 dpi.
+inline constexpr int kDotsPerMeterAt96Dpi = 3780;
+
 // Whether an image declaring this size is over kLargestImagePixels. A BMP stored
 // top-down declares a negative height; its pixels count all the same. Sizes of up
 // to 32 bits each are judged without multiplying them, which could overflow.
@@ -46,6 +49,9 @@ std::optional<QImage> LoadImageToDraw(const QString& path);
 struct DecodedImage {
     QImage pixels;
     bool resolutionRecorded = false;
+    // The reader that recognised and decoded the file (ImageFormat::name), so that
+    // its metadata is read as the same format.
+    const char* format = "";
 };
 
 // What DecodeImageToDraw came to: the image, or why there is none.

@@ -3,6 +3,7 @@
 #include "image/cut_short.h"
 #include "image/decode_stop.h"
 #include "image/image_loader.h"
+#include "image/jpeg_errors.h"
 #include "image/orientation.h"
 #include "image/page_backed_image.h"
 
@@ -12,62 +13,16 @@
 
 #include <algorithm>
 #include <array>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
 
 // The most rows libjpeg is asked for at once: its largest sampling unit.
 constexpr int kRowsAtOnce = 16;
-
-struct JpegErrors : jpeg_error_mgr {
-    std::jmp_buf jump;
-    bool damaged = false;
-};
-
-[[noreturn]] void OnError(j_common_ptr info)
-{
-    std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
-// libjpeg calls it now and then as it reads a progressive file's scans, before the
-// first row comes out, and at each row after.
-void GiveUpOnceStopped(j_common_ptr info)
-{
-    if (DecodeStopped())
-        std::longjmp(static_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
-// The warnings libjpeg gives where the data it decodes ends early or is corrupt,
-// and it goes on with that part of the picture made up (grey, or the last colour
-// repeated). Others leave the picture whole: bytes to skip between markers, an
-// unusual JFIF version, a scan's parameters out of the common order.
-bool TellsOfDamage(int code)
-{
-    switch (code) {
-    case JWRN_JPEG_EOF:
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_MUST_RESYNC:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Level -1 is a warning, the others are traces; the engine prints nothing.
-void OnMessage(j_common_ptr info, int level)
-{
-    auto* errors = static_cast<JpegErrors*>(info->err);
-    if (level < 0 && TellsOfDamage(errors->msg_code))
-        errors->damaged = true;
-}
 
 struct JpegReader {
     jpeg_decompress_struct info{};
@@ -77,9 +32,7 @@ struct JpegReader {
     JpegReader& operator=(const JpegReader&) = delete;
     JpegReader()
     {
-        info.err = jpeg_std_error(&errors);
-        errors.error_exit = OnError;
-        errors.emit_message = OnMessage;
+        info.err = UseJpegErrors(errors);
         progress.progress_monitor = GiveUpOnceStopped;
     }
     ~JpegReader() { jpeg_destroy_decompress(&info); }
@@ -193,15 +146,23 @@ bool ReadRgbPixels(JpegReader& reader, QImage& image)
     return true;
 }
 
-// The JFIF density, converted as Qt's JPEG reader converts it.
+// The JFIF density, converted as Qt's JPEG reader converts it; empty where the
+// file records none.
+QSize Resolution(const jpeg_decompress_struct& info)
+{
+    if (info.density_unit == 1)
+        return QSize(int(100. * info.X_density / 2.54), int(100. * info.Y_density / 2.54));
+    if (info.density_unit == 2)
+        return QSize(int(100. * info.X_density), int(100. * info.Y_density));
+    return {};
+}
+
 void SetResolution(const jpeg_decompress_struct& info, QImage& image)
 {
-    if (info.density_unit == 1) {
-        image.setDotsPerMeterX(int(100. * info.X_density / 2.54));
-        image.setDotsPerMeterY(int(100. * info.Y_density / 2.54));
-    } else if (info.density_unit == 2) {
-        image.setDotsPerMeterX(int(100. * info.X_density));
-        image.setDotsPerMeterY(int(100. * info.Y_density));
+    if (info.density_unit == 1 || info.density_unit == 2) {
+        const QSize dots = Resolution(info);
+        image.setDotsPerMeterX(dots.width());
+        image.setDotsPerMeterY(dots.height());
     }
 }
 
@@ -251,17 +212,18 @@ std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
     facts.height = static_cast<int>(info.image_height);
     facts.components = info.num_components;
     facts.cmyk = IsCmyk(info);
+    facts.dotsPerMeter = Resolution(info);
     // As libjpeg sizes its coefficient buffer: each component's blocks, rounded up
     // to whole sampling units, 64 coefficients of 2 bytes each.
-    if (info.progressive_mode || info.comps_in_scan < info.num_components) {
-        for (int c = 0; c < info.num_components; ++c) {
-            const jpeg_component_info& component = info.comp_info[c];
-            const auto roundUp = [](std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; };
-            facts.coefficientBytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor))
-                * roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor))
-                * DCTSIZE2 * sizeof(JCOEF);
-        }
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto roundUp = [](std::uint64_t value, std::uint64_t unit) { return (value + unit - 1) / unit * unit; };
+        facts.allCoefficientBytes += roundUp(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor))
+            * roundUp(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor))
+            * DCTSIZE2 * sizeof(JCOEF);
     }
+    if (info.progressive_mode || info.comps_in_scan < info.num_components)
+        facts.coefficientBytes = facts.allCoefficientBytes;
     return facts;
 }
 

@@ -26,6 +26,10 @@ struct JpegFacts {
     // A progressive file, or one whose components come in scans of their own, is
     // decoded through every DCT coefficient of the image, held at once.
     std::uint64_t coefficientBytes = 0;
+    QSize dotsPerMeter;  // the JFIF density; empty where the file records none
+    // Every DCT coefficient of the image, whatever the file's kind: what a JPEG
+    // kept as JPEG holds (OutputOptions::keepJpeg).
+    std::uint64_t allCoefficientBytes = 0;
 };
 
 // The facts of the JPEG file `jpeg`, whole; nothing when libjpeg cannot read its

@@ -19,6 +19,7 @@ std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray&)
     const auto pixels = static_cast<std::uint64_t>(facts->width) * static_cast<std::uint64_t>(facts->height);
     ImageHeader header;
     header.size = QSize(facts->width, facts->height);
+    header.dotsPerMeter = facts->dotsPerMeter;
     if (turn & QImageIOHandler::TransformationRotate90)
         header.size.transpose();
     // The file stays mapped, its pages read, while it is decoded; a CMYK row is
@@ -26,6 +27,10 @@ std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray&)
     header.decoderBytes = facts->coefficientBytes + static_cast<std::uint64_t>(file.size())
         + (facts->cmyk ? 4 * static_cast<std::uint64_t>(facts->width) : 0)
         + (turn != QImageIOHandler::TransformationNone ? 4 * pixels : 0);
+    // The writer that keeps a JPEG as JPEG holds the file's mapped pages and every
+    // coefficient, and the few MCUs under the text decoded.
+    if (!facts->cmyk)
+        header.keptJpegBytes = facts->allCoefficientBytes + static_cast<std::uint64_t>(file.size());
     return header;
 }
 

@@ -124,13 +124,21 @@ bool ReadPixels(PngReadHandles& handles, const Layout& layout, png_bytepp rows)
     return true;
 }
 
-void SetResolution(png_structp png, png_infop info, QImage& image)
+// The pHYs chunk's resolution; empty where the file records none an image can have.
+QSize Resolution(png_structp png, png_infop info)
 {
     const png_uint_32 x = png_get_x_pixels_per_meter(png, info);
     const png_uint_32 y = png_get_y_pixels_per_meter(png, info);
-    if (x > 0 && y > 0 && x <= INT_MAX && y <= INT_MAX) {
-        image.setDotsPerMeterX(static_cast<int>(x));
-        image.setDotsPerMeterY(static_cast<int>(y));
+    if (x > 0 && y > 0 && x <= INT_MAX && y <= INT_MAX)
+        return QSize(static_cast<int>(x), static_cast<int>(y));
+    return {};
+}
+
+void SetResolution(png_structp png, png_infop info, QImage& image)
+{
+    if (const QSize dots = Resolution(png, info); !dots.isEmpty()) {
+        image.setDotsPerMeterX(dots.width());
+        image.setDotsPerMeterY(dots.height());
     }
 }
 
@@ -189,6 +197,11 @@ std::optional<ImageHeader> ReadPngHeader(QFile& file, const QByteArray&)
     header.size = QSize(static_cast<int>(layout.width), static_cast<int>(layout.height));
     header.deep = layout.deep;
     header.alpha = layout.alpha;
+    header.dotsPerMeter = Resolution(handles.png, handles.info);
+    // Once decoded, the file is mapped again and its chunks walked for metadata
+    // (run/pair_metadata.cpp): each chunk's header is read, and with the 8 KiB IDAT
+    // chunks that libpng and Qt write, that is every page of the file.
+    header.decoderBytes = static_cast<std::uint64_t>(file.size());
     return header;
 }
 

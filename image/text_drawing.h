@@ -10,6 +10,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
+
 // The text's box, which x and y place: as wide as the advance of the text's widest
 // line, as tall as its lines (each the font's ascent plus descent, the font's
 // leading between two), at the font's size in pixels at the image's resolution; a
@@ -27,7 +29,10 @@ QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font);
 // Text that would fall wholly outside the image, or at a position that is not a
 // finite number, draws nothing. `look` adds its outline, shadow, box and opacity
 // (see TextLook); with none of them, the text alone is drawn as it always was.
-void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
+// An outline wider than a few pixels looks at the run's stop (DecodeStopped(),
+// decode_stop.h) as a decode does: false where it was cut short, the text then
+// partly drawn (over alpha, not at all).
+bool DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
                      QColor color, const TextLook& look = {}, Qt::AlignmentFlag lines = Qt::AlignLeft);
 
 // The pixels of `image` that DrawOverlayText may change for this text, font,
@@ -36,3 +41,18 @@ void DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPoi
 // further is cut there. Empty where it draws nothing.
 QRect OverlayTextReach(const QImage& image, const QString& text, const QFont& font, QPointF origin,
                        const TextLook& look = {});
+
+// The memory DrawOverlayText holds besides the image while it draws this text on an
+// image of `imageSize` pixels of `image`'s format and resolution (`image` itself may
+// be of any size: a pixel stands for the whole, as its header describes it before
+// it is decoded). Each buffer is counted at the reach's size, which bounds it: over
+// an image with alpha, the premultiplied copies of the reach; with the look, the
+// layer of a translucent text, the shadow's mask and a wide outline's distance
+// transform, which are held at once. 0 where nothing is drawn.
+std::uint64_t OverlayTextMemory(const QImage& image, QSize imageSize, const QString& text, const QFont& font,
+                                QPointF origin, const TextLook& look = {});
+
+// OverlayTextReach on an image of `size` pixels at the resolution of `resolution`,
+// whose pixels are not at hand.
+QRect OverlayTextReachOfSize(const QImage& resolution, QSize size, const QString& text, const QFont& font,
+                             QPointF origin, const TextLook& look = {});

@@ -207,23 +207,31 @@ std::optional<int> DotsPerMetre(float resolution, double perMetre)
     return static_cast<int>(dots);
 }
 
-void SetResolution(TIFF* tiff, QImage& image)
+// The resolution the file records, in dots per metre; empty where it records none.
+QSize Resolution(TIFF* tiff)
 {
     float x = 0;
     float y = 0;
     std::uint16_t unit = RESUNIT_INCH;
     if (!TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y))
-        return;
+        return {};
     TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
     if (unit != RESUNIT_INCH && unit != RESUNIT_CENTIMETER)
-        return;
+        return {};
     const double perMetre = unit == RESUNIT_INCH ? 100 / 2.54 : 100;
     const std::optional<int> dotsX = DotsPerMetre(x, perMetre);
     const std::optional<int> dotsY = DotsPerMetre(y, perMetre);
     if (!dotsX || !dotsY)
-        return;
-    image.setDotsPerMeterX(*dotsX);
-    image.setDotsPerMeterY(*dotsY);
+        return {};
+    return QSize(*dotsX, *dotsY);
+}
+
+void SetResolution(TIFF* tiff, QImage& image)
+{
+    if (const QSize dots = Resolution(tiff); !dots.isEmpty()) {
+        image.setDotsPerMeterX(dots.width());
+        image.setDotsPerMeterY(dots.height());
+    }
 }
 
 void SetColourSpace(TIFF* tiff, QImage& image)
@@ -277,6 +285,7 @@ std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray&)
     header.size = layout->seenSize();
     header.deep = layout->deep();
     header.alpha = layout->alpha();
+    header.dotsPerMeter = Resolution(tiff.get());
     header.decoderBytes = ScratchBytes(tiff.get(), *layout, static_cast<std::uint64_t>(file.size()));
     // The RGBA reader's image in stored order is turned into a copy.
     if (layout->colours == TiffColours::kYCbCr && layout->orientation != ORIENTATION_TOPLEFT)

@@ -1,5 +1,6 @@
 #include "metadata/exif_for_output.h"
 
+#include "metadata/exif_in_place.h"
 #include "metadata/exiv2_errors.h"
 
 #include <exiv2/exif.hpp>
@@ -39,9 +40,9 @@ std::vector<std::uint8_t> Rewritten(std::vector<std::uint8_t> exif, Exiv2::ByteO
     return rewritten;
 }
 
-} // namespace
-
-std::optional<std::vector<std::uint8_t>> ExifForOutput(std::vector<std::uint8_t> exif, QSize size, bool upright)
+// exiv2 rewrites the block whole, where its directories could not be edited in
+// place; nothing where it cannot read them either.
+std::optional<std::vector<std::uint8_t>> WrittenAnew(std::vector<std::uint8_t> exif, QSize size, bool upright)
 {
     Exiv2::ExifData tags;
     Exiv2::ByteOrder order = Exiv2::invalidByteOrder;
@@ -66,4 +67,14 @@ std::optional<std::vector<std::uint8_t>> ExifForOutput(std::vector<std::uint8_t>
     if (!ReadsWhole(written, check, order))
         return std::nullopt;
     return written;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> ExifForOutput(std::vector<std::uint8_t> exif, QSize size, bool upright)
+{
+    std::optional<std::vector<std::uint8_t>> edited = EditExifInPlace(exif, size, upright);
+    if (edited)
+        return edited;
+    return WrittenAnew(std::move(exif), size, upright);
 }

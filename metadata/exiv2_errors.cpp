@@ -11,6 +11,12 @@ thread_local Exiv2Errors* listening = nullptr;
 
 std::mutex xmpToolkit;
 
+// exiv2 decodes the XMP packet a TIFF structure holds (tag 700) on its own while
+// it reads the directories, registering the packet's namespaces in tables the
+// whole process shares, which two decodes at once corrupt: a file whose prefix
+// another file beside it binds otherwise was found damaged now and then.
+std::recursive_mutex exiv2InUse;
+
 void LockXmpToolkit(void*, bool lock)
 {
     if (lock)
@@ -27,7 +33,7 @@ void Exiv2Errors::Note(int level, const char*)
         listening->any_ = true;
 }
 
-Exiv2Errors::Exiv2Errors() : outer_(listening)
+Exiv2Errors::Exiv2Errors() : inUse_(exiv2InUse), outer_(listening)
 {
     static std::once_flag ready;
     std::call_once(ready, [] {

@@ -13,3 +13,4 @@ void ReadPngBlocks(std::span<const std::uint8_t> file, PhotoMetadata& metadata);
 void ReadWebpBlocks(std::span<const std::uint8_t> file, PhotoMetadata& metadata);
 void ReadGifBlocks(std::span<const std::uint8_t> file, PhotoMetadata& metadata);
 void ReadTiffBlocks(std::span<const std::uint8_t> file, PhotoMetadata& metadata);
+void ReadBigTiffBlocks(std::span<const std::uint8_t> file, PhotoMetadata& metadata);

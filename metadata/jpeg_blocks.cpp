@@ -10,6 +10,7 @@ using namespace std::string_view_literals;
 namespace {
 
 constexpr std::uint8_t kApp1 = 0xE1;
+constexpr std::uint8_t kApp2 = 0xE2;
 constexpr std::uint8_t kApp13 = 0xED;
 constexpr std::uint8_t kComment = 0xFE;
 constexpr std::uint8_t kStartOfScan = 0xDA;
@@ -21,6 +22,7 @@ constexpr std::size_t kExifHeaderBytes = 6;
 constexpr std::string_view kXmpHeader = "http://ns.adobe.com/xap/1.0/\0"sv;
 constexpr std::string_view kExtendedXmpHeader = "http://ns.adobe.com/xmp/extension/\0"sv;
 constexpr std::string_view kPhotoshopHeader = "Photoshop 3.0\0"sv;
+constexpr std::string_view kProfileHeader = "ICC_PROFILE\0"sv;
 
 // Markers that stand alone, without a length: the start of the image, TEM and the
 // restart markers.
@@ -69,7 +71,7 @@ public:
             if (metadata.xmp.find(guid) == std::string::npos)
                 continue;
             if (packet.broken || packet.covered != packet.bytes.size())
-                metadata.damagedLeftOut = true;
+                metadata.damagedLeftOut |= kXmpBlock;
             else
                 metadata.extendedXmp = std::move(packet.bytes);
             return;
@@ -87,6 +89,37 @@ private:
     std::map<std::string, Packet> packets_;
 };
 
+// An ICC profile too large for one APP2 segment goes on in others, each with its
+// number, counted from 1, and their count; they are joined in number order, as
+// libjpeg joins them for the decoder.
+class ProfilePieces {
+public:
+    void Add(FileBytes segment)
+    {
+        if (segment.size() < 2 || segment[0] == 0 || segment[1] == 0 || (count_ != 0 && segment[1] != count_)
+            || !pieces_.emplace(segment[0], segment.subspan(2)).second)
+            broken_ = true;
+        count_ = segment.size() < 2 ? count_ : segment[1];
+    }
+
+    void PutInto(PhotoMetadata& metadata) const
+    {
+        if (count_ == 0 && !broken_)
+            return;
+        if (broken_ || pieces_.size() != count_ || pieces_.rbegin()->first != count_) {
+            metadata.damagedLeftOut |= kIccProfileBlock;
+            return;
+        }
+        for (const auto& [number, piece] : pieces_)
+            metadata.iccProfile.insert(metadata.iccProfile.end(), piece.begin(), piece.end());
+    }
+
+private:
+    std::map<std::uint8_t, FileBytes> pieces_;
+    std::uint8_t count_ = 0;
+    bool broken_ = false;
+};
+
 // Photoshop's image resources may run over several APP13 segments; IPTC is one of
 // them.
 void TakeIptc(const std::vector<std::uint8_t>& resources, PhotoMetadata& metadata)
@@ -102,7 +135,7 @@ void TakeIptc(const std::vector<std::uint8_t>& resources, PhotoMetadata& metadat
         const auto* iptc = record + headerBytes;
         metadata.iptc.assign(iptc, iptc + iptcBytes);
     } else if (found < 0) {
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= kIptcBlock;
     }
 }
 
@@ -111,7 +144,9 @@ void TakeIptc(const std::vector<std::uint8_t>& resources, PhotoMetadata& metadat
 void ReadJpegBlocks(FileBytes file, PhotoMetadata& metadata)
 {
     metadata.orientationApplied = true;
+    metadata.colourRead = true;
     ExtendedXmp extended(file.size());
+    ProfilePieces profile;
     std::vector<std::uint8_t> photoshop;
     std::size_t at = 2;
     while (at + 4 <= file.size() && file[at] == 0xFF) {
@@ -134,10 +169,14 @@ void ReadJpegBlocks(FileBytes file, PhotoMetadata& metadata)
             extended.Add(From(segment, kExtendedXmpHeader.size()));
         else if (marker == kApp13 && StartsWith(segment, kPhotoshopHeader))
             photoshop.insert(photoshop.end(), segment.begin() + kPhotoshopHeader.size(), segment.end());
+        else if (marker == kApp2 && StartsWith(segment, kProfileHeader))
+            profile.Add(From(segment, kProfileHeader.size()));
         else if (marker == kComment)
             metadata.comments.push_back(ToString(segment));
         at += 2 + length;
     }
     extended.PutInto(metadata);
+    profile.PutInto(metadata);
     TakeIptc(photoshop, metadata);
+    metadata.photoshop = std::move(photoshop);
 }

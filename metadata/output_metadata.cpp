@@ -1,7 +1,9 @@
 #include "metadata/output_metadata.h"
 
+#include "metadata/colour_for_output.h"
 #include "metadata/exif_for_output.h"
 #include "metadata/exiv2_errors.h"
+#include "metadata/photoshop_for_output.h"
 #include "metadata/xmp_for_output.h"
 
 #include <exiv2/iptc.hpp>
@@ -32,7 +34,7 @@ QString CommentText(const std::string& bytes)
 
 // Each block on its own: one that cannot be read is left out, the others kept.
 template <typename Block, typename Make>
-void Carry(const Block& block, Block& into, bool& damaged, Make make)
+void Carry(const Block& block, Block& into, MetadataBlocks& damaged, MetadataBlock kind, Make make)
 {
     if (block.empty())
         return;
@@ -41,9 +43,9 @@ void Carry(const Block& block, Block& into, bool& damaged, Make make)
         if (made)
             into = std::move(*made);
         else
-            damaged = true;
+            damaged |= kind;
     } catch (const std::exception&) {
-        damaged = true;
+        damaged |= kind;
     }
 }
 
@@ -53,15 +55,23 @@ OutputMetadata MetadataForOutput(const PhotoMetadata& source, QSize outputSize)
 {
     OutputMetadata output;
     output.damagedLeftOut = source.damagedLeftOut;
-    bool& damaged = output.damagedLeftOut;
+    MetadataBlocks& damaged = output.damagedLeftOut;
     PngMetadata& chunks = output.chunks;
-    Carry(source.exif, chunks.exif, damaged, [&] { return ExifForOutput(source.exif, outputSize, source.orientationApplied); });
-    Carry(source.xmp, chunks.xmp, damaged,
-          [&] { return XmpForOutput(source.xmp, source.extendedXmp, outputSize, source.orientationApplied, damaged); });
-    Carry(source.iptc, chunks.iptc, damaged,
+    Carry(source.exif, chunks.exif, damaged, kExifBlock,
+          [&] { return ExifForOutput(source.exif, outputSize, source.orientationApplied); });
+    bool extendedXmpDamaged = false;
+    Carry(source.xmp, chunks.xmp, damaged, kXmpBlock, [&] {
+        return XmpForOutput(source.xmp, source.extendedXmp, outputSize, source.orientationApplied, extendedXmpDamaged);
+    });
+    if (extendedXmpDamaged)
+        damaged |= kXmpBlock;
+    Carry(source.iptc, chunks.iptc, damaged, kIptcBlock,
           [&] {
         return IptcReadable(source.iptc) ? std::optional(source.iptc) : std::optional<std::vector<std::uint8_t>>();
     });
+    chunks.photoshop = PhotoshopForOutput(source.photoshop, damaged);
+    chunks.time = source.time;
+    chunks.colour = ColourForOutput(source, damaged);
     chunks.texts = source.texts;
     for (const std::string& comment : source.comments)
         chunks.comments.push_back(CommentText(comment));

@@ -12,10 +12,11 @@
 // XMP become `outputSize`. Dates, camera, place, author and copyright are never
 // touched: a block with nothing to change keeps its bytes. A block exiv2 cannot
 // read whole (a length past its end, a directory loop, malformed XML) is left out
-// and `damagedLeftOut` says so; the others are kept.
+// and `damagedLeftOut` says so; the others are kept. The colours' description is
+// the source's (ColourForOutput).
 struct OutputMetadata {
     PngMetadata chunks;  // with its resolution left for the caller to say
-    bool damagedLeftOut = false;
+    MetadataBlocks damagedLeftOut = 0;
 };
 
 OutputMetadata MetadataForOutput(const PhotoMetadata& source, QSize outputSize);

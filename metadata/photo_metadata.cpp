@@ -1,31 +1,22 @@
 #include "metadata/photo_metadata.h"
 
-#include "metadata/file_bytes.h"
 #include "metadata/format_blocks.h"
 
-using namespace std::string_view_literals;
-
-namespace {
-
-bool IsWebp(FileBytes file)
-{
-    return StartsWith(file, "RIFF"sv) && StartsWith(From(file, 8), "WEBP"sv);
-}
-
-} // namespace
-
-PhotoMetadata ReadPhotoMetadata(std::span<const std::uint8_t> file)
+// The format is the decoder's: recognising the file again here, from a list of
+// signatures of its own, would read some files' metadata as another format's, or
+// none of it.
+PhotoMetadata ReadPhotoMetadata(std::span<const std::uint8_t> file, std::string_view format)
 {
     PhotoMetadata metadata;
-    if (StartsWith(file, "\xFF\xD8"sv))
+    if (format == "JPEG")
         ReadJpegBlocks(file, metadata);
-    else if (StartsWith(file, "\x89PNG\r\n\x1A\n"sv))
+    else if (format == "PNG")
         ReadPngBlocks(file, metadata);
-    else if (StartsWith(file, "II*\0"sv) || StartsWith(file, "MM\0*"sv))
+    else if (format == "TIFF")
         ReadTiffBlocks(file, metadata);
-    else if (IsWebp(file))
+    else if (format == "WebP")
         ReadWebpBlocks(file, metadata);
-    else if (StartsWith(file, "GIF87a"sv) || StartsWith(file, "GIF89a"sv))
+    else if (format == "GIF")
         ReadGifBlocks(file, metadata);
     return metadata;
 }

@@ -3,10 +3,13 @@
 
 #include <exiv2/jpgimage.hpp>
 
+#include <QStringDecoder>
+
 #include <libdeflate.h>
 
 #include <memory>
 #include <optional>
+#include <set>
 
 using namespace std::string_view_literals;
 
@@ -62,7 +65,7 @@ std::optional<std::string> ChunkText(std::string_view type, FileBytes rest)
         return ToString(rest);
     if (type == "zTXt")
         return rest.empty() || rest[0] != 0 ? std::nullopt : Inflate(rest.subspan(1));
-    if (rest.size() < 2 || rest[1] != 0)
+    if (rest.size() < 2 || rest[0] > 1 || rest[1] != 0)
         return std::nullopt;
     const bool compressed = rest[0] == 1;
     rest = rest.subspan(2);
@@ -147,7 +150,7 @@ void TakeIptc(const std::vector<std::uint8_t>& profile, PhotoMetadata& metadata)
     if (found == 0 && record != nullptr)
         metadata.iptc.assign(record + headerBytes, record + headerBytes + iptcBytes);
     else if (found < 0)
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= kIptcBlock;
 }
 
 // Takes the block a text chunk holds: the XMP packet of « XML:com.adobe.xmp », or
@@ -158,35 +161,138 @@ bool TakeBlock(std::string_view keyword, std::string_view type, FileBytes rest, 
     const bool xmp = keyword == "Raw profile type xmp";
     const bool app1 = keyword == "Raw profile type exif" || keyword == "Raw profile type APP1";
     const bool iptc = keyword == "Raw profile type iptc";
-    if (!packet && !xmp && !app1 && !iptc)
+    const bool photoshop = keyword == "Raw profile type 8bim";
+    if (!packet && !xmp && !app1 && !iptc && !photoshop)
         return false;
     const std::optional<std::string> text = ChunkText(type, rest);
     const std::optional<std::vector<std::uint8_t>> profile =
         text && !packet ? RawProfileBytes(*text) : std::nullopt;
     if (!text || (!packet && !profile))
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= packet || xmp ? kXmpBlock
+            : app1                               ? kExifBlock
+            : photoshop                          ? kPhotoshopBlock
+                                                 : kIptcBlock;
     else if ((packet || xmp) && metadata.xmp.empty())
         metadata.xmp = packet ? *text : ToString(*profile);
     else if (app1)
         TakeApp1(*profile, metadata);
     else if (iptc)
         TakeIptc(*profile, metadata);
+    else if (photoshop && metadata.photoshop.empty()) {
+        TakeIptc(*profile, metadata);
+        metadata.photoshop = *profile;
+    }
     return true;
 }
 
+// 1 to 79 printable Latin-1 characters, without a space at either end or two in a
+// row.
+bool IsKeyword(std::string_view keyword)
+{
+    const auto printable = [](char c) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        return (byte >= 32 && byte <= 126) || byte >= 161;
+    };
+    return !keyword.empty() && keyword.size() <= kLongestKeyword && std::all_of(keyword.begin(), keyword.end(), printable)
+        && keyword.front() != ' ' && keyword.back() != ' ' && keyword.find("  ") == std::string_view::npos;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return !utf8.hasError();
+}
+
+// What follows a text chunk's keyword, as PNG allows it: a tEXt's or zTXt's
+// Latin-1 text without a zero; an iTXt's flag 0 or 1, its translated keyword and
+// text in UTF-8; compressed data that inflates.
+bool IsWellFormedText(std::string_view type, FileBytes rest)
+{
+    const std::optional<std::string> text = ChunkText(type, rest);
+    if (!text)
+        return false;
+    if (type != "iTXt")
+        return text->find('\0') == std::string::npos;
+    rest = rest.subspan(2);
+    const std::optional<std::string> language = Terminated(rest);
+    const std::optional<std::string> translated = Terminated(rest);
+    return language && translated && IsUtf8(*translated) && IsUtf8(*text);
+}
+
+// A text chunk that holds no block is carried as it was, where it is well formed:
+// one that is not would make the output malformed too.
 void ReadTextChunk(std::string_view type, FileBytes data, PhotoMetadata& metadata)
 {
     FileBytes rest = data;
     const std::optional<std::string> keyword = Terminated(rest);
-    if (keyword && keyword->size() <= kLongestKeyword && TakeBlock(*keyword, type, rest, metadata))
+    const bool named = keyword && IsKeyword(*keyword);
+    if (named && TakeBlock(*keyword, type, rest, metadata))
         return;
-    metadata.texts.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
+    if (named && IsWellFormedText(type, rest))
+        metadata.texts.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
+    else
+        metadata.damagedLeftOut |= kTextChunkBlock;
 }
+
+// iCCP: the profile's name, its zero, compression method 0, the profile deflated.
+void ReadProfile(FileBytes data, PhotoMetadata& metadata)
+{
+    FileBytes rest = data;
+    const std::optional<std::string> name = Terminated(rest);
+    const std::optional<std::string> profile =
+        name && !rest.empty() && rest[0] == 0 ? Inflate(rest.subspan(1)) : std::nullopt;
+    if (profile)
+        metadata.iccProfile.assign(profile->begin(), profile->end());
+    else
+        metadata.damagedLeftOut |= kIccProfileBlock;
+}
+
+// tIME as PNG allows it: a date since PNG's own year, 1995, and a time of day
+// (with a leap second).
+void ReadTime(FileBytes data, PhotoMetadata& metadata)
+{
+    if (data.size() == 7 && BigEndian16(data, 0) >= 1995 && data[2] >= 1 && data[2] <= 12 && data[3] >= 1
+        && data[3] <= 31 && data[4] <= 23 && data[5] <= 59 && data[6] <= 60)
+        metadata.time = ToVector(data);
+    else
+        metadata.damagedLeftOut |= kTimeBlock;
+}
+
+// sRGB, gAMA and cHRM, each of the one length PNG gives it.
+bool IsColourChunk(std::string_view type, std::size_t length)
+{
+    return (type == "sRGB" && length == 1) || (type == "gAMA" && length == 4) || (type == "cHRM" && length == 32);
+}
+
+// PNG allows one of each colour chunk, and iCCP or sRGB, not both; libpng keeps the
+// first, so the output keeps the one its source's readers used.
+class ColourChunks {
+public:
+    void Read(std::string_view type, FileBytes data, PhotoMetadata& metadata)
+    {
+        const bool profile = type == "iCCP";
+        if (!profile && !IsColourChunk(type, data.size()))
+            return;
+        // iCCP and sRGB count as one.
+        if (!seen_.insert(std::string(type == "sRGB" ? "iCCP" : type)).second)
+            return;
+        if (profile)
+            ReadProfile(data, metadata);
+        else
+            metadata.colourChunks.push_back({{type[0], type[1], type[2], type[3], 0}, ToVector(data)});
+    }
+
+private:
+    std::set<std::string> seen_;
+};
 
 } // namespace
 
 void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
 {
+    metadata.colourRead = true;
+    ColourChunks colour;
     std::size_t at = kSignatureBytes;
     while (at + 12 <= file.size()) {
         const std::size_t length = BigEndian32(file, at);
@@ -201,6 +307,10 @@ void ReadPngBlocks(FileBytes file, PhotoMetadata& metadata)
             metadata.exif = ToVector(data);
         else if (type == "tEXt" || type == "zTXt" || type == "iTXt")
             ReadTextChunk(type, data, metadata);
+        else if (type == "tIME")
+            ReadTime(data, metadata);
+        else
+            colour.Read(type, data, metadata);
         at += 12 + length;
     }
 }

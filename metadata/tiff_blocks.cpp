@@ -7,6 +7,8 @@
 
 #include <set>
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // A TIFF file's first directory describes its pixels; of it, only the tags that
@@ -38,21 +40,30 @@ std::vector<std::uint8_t> ValueBytes(const Exiv2::Exifdatum& datum, Exiv2::ByteO
 void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
 {
     metadata.orientationApplied = true;
+    if (StartsWith(file, "II+\0"sv) || StartsWith(file, "MM\0+"sv)) {
+        ReadBigTiffBlocks(file, metadata);
+        return;
+    }
     try {
         const Exiv2Errors errors;
         Exiv2::ExifData tags;
         const Exiv2::ByteOrder order =
             Exiv2::ExifParser::decode(tags, file.data(), static_cast<std::uint32_t>(file.size()));
         if (order == Exiv2::invalidByteOrder || errors.Any()) {
-            metadata.damagedLeftOut = true;
+            metadata.damagedLeftOut |= kExifBlock;
             return;
         }
+        metadata.colourRead = true;
         Exiv2::ExifData photograph;
         for (const Exiv2::Exifdatum& datum : tags) {
             if (datum.key() == "Exif.Image.XMLPacket")
                 metadata.xmp = ToString(ValueBytes(datum, order));
             else if (datum.key() == "Exif.Image.IPTCNAA")
                 metadata.iptc = ValueBytes(datum, order);
+            else if (datum.key() == "Exif.Image.ImageResources")
+                metadata.photoshop = ValueBytes(datum, order);
+            else if (datum.key() == "Exif.Image.InterColorProfile")
+                metadata.iccProfile = ValueBytes(datum, order);
             else if (DescribesThePhotograph(datum))
                 photograph.add(datum);
         }
@@ -62,6 +73,6 @@ void ReadTiffBlocks(FileBytes file, PhotoMetadata& metadata)
         Exiv2::ExifParser::encode(exif, order, photograph);
         metadata.exif = std::move(exif);
     } catch (const std::exception&) {
-        metadata.damagedLeftOut = true;
+        metadata.damagedLeftOut |= kExifBlock;
     }
 }

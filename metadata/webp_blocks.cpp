@@ -14,6 +14,7 @@ constexpr std::size_t kExifHeaderBytes = 6;
 
 void ReadWebpBlocks(FileBytes file, PhotoMetadata& metadata)
 {
+    metadata.colourRead = true;
     std::size_t at = kRiffHeaderBytes;
     while (at + 8 <= file.size()) {
         const std::size_t length = LittleEndian32(file, at + 4);
@@ -24,6 +25,8 @@ void ReadWebpBlocks(FileBytes file, PhotoMetadata& metadata)
             metadata.exif = ToVector(StartsWith(data, kExifHeader) ? From(data, kExifHeaderBytes) : data);
         else if (StartsWith(From(file, at), "XMP "sv) && metadata.xmp.empty())
             metadata.xmp = ToString(data);
+        else if (StartsWith(From(file, at), "ICCP"sv) && metadata.iccProfile.empty())
+            metadata.iccProfile = ToVector(data);
         // Chunks are padded to an even length.
         at += 8 + length + (length & 1);
     }

@@ -107,17 +107,29 @@ bool WriteResolution(QIODevice& out, const QImage& image, bool recorded)
     return WritePngChunk(out, "pHYs", resolution);
 }
 
-bool WriteColourProfile(QIODevice& out, const QImage& image, libdeflate_compressor* compressor)
+bool WriteProfile(QIODevice& out, std::span<const std::uint8_t> profile, libdeflate_compressor* compressor)
 {
+    return profile.empty() || WriteCompressedChunk(out, "iCCP", kIccProfileName, profile, compressor);
+}
+
+bool WriteColourProfile(QIODevice& out, const QImage& image, const PngColour& colour,
+                        libdeflate_compressor* compressor)
+{
+    if (colour.fromSource) {
+        for (const PngChunkCopy& chunk : colour.chunks) {
+            const char type[5] = {chunk.type[0], chunk.type[1], chunk.type[2], chunk.type[3], 0};
+            if (!WritePngChunk(out, type, chunk.data))
+                return false;
+        }
+        return WriteProfile(out, colour.iccProfile, compressor);
+    }
     if (!image.colorSpace().isValid())
         return true;
     const QByteArray profile = image.colorSpace().iccProfile();
-    if (profile.isEmpty())
-        return true;
-    return WriteCompressedChunk(out, "iCCP", kIccProfileName,
-                                {reinterpret_cast<const std::uint8_t*>(profile.constData()),
-                                 static_cast<std::size_t>(profile.size())},
-                                compressor);
+    return WriteProfile(out,
+                        {reinterpret_cast<const std::uint8_t*>(profile.constData()),
+                         static_cast<std::size_t>(profile.size())},
+                        compressor);
 }
 
 bool WriteImageData(QIODevice& out, const std::vector<ZlibPiece>& data)
@@ -174,7 +186,7 @@ bool Encode(QImage image, QIODevice& out, PngEncoding encoding, unsigned threads
 
     // Only the image's size, resolution and colour space are read from here on.
     return WriteHeader(out, image, layout) && WriteResolution(out, image, metadata.resolution)
-        && WriteColourProfile(out, image, compressor.get())
+        && WriteColourProfile(out, image, metadata.colour, compressor.get())
         && WriteMetadataChunks(out, metadata, compressor.get())
         && WriteImageData(out, *compressed)
         && WritePngChunk(out, "IEND", {});

@@ -31,10 +31,13 @@ bool WriteInternationalText(QIODevice& out, std::string_view keyword, std::strin
     return WriteChunk(out, "iTXt", chunk);
 }
 
-bool WriteIptc(QIODevice& out, const std::vector<std::uint8_t>& iptc, libdeflate_compressor* compressor)
+bool WriteRawProfile(QIODevice& out, const char* name, const std::vector<std::uint8_t>& bytes,
+                     libdeflate_compressor* compressor)
 {
-    const std::string text = RawProfileText("iptc", iptc);
-    return WriteCompressedChunk(out, "zTXt", "Raw profile type iptc",
+    if (bytes.empty())
+        return true;
+    const std::string text = RawProfileText(name, bytes);
+    return WriteCompressedChunk(out, "zTXt", std::string("Raw profile type ") + name,
                                 {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, compressor);
 }
 
@@ -81,7 +84,8 @@ bool WriteMetadataChunks(QIODevice& out, const PngMetadata& metadata, libdeflate
 {
     return (metadata.exif.empty() || WriteChunk(out, "eXIf", metadata.exif))
         && (metadata.xmp.empty() || WriteInternationalText(out, "XML:com.adobe.xmp", metadata.xmp))
-        && (metadata.iptc.empty()
-            || WriteIptc(out, metadata.iptc, compressor))
+        && WriteRawProfile(out, "iptc", metadata.iptc, compressor)
+        && WriteRawProfile(out, "8bim", metadata.photoshop, compressor)
+        && (metadata.time.empty() || WriteChunk(out, "tIME", metadata.time))
         && WriteTexts(out, metadata.texts) && WriteComments(out, metadata.comments);
 }

@@ -8,8 +8,9 @@
 #include <QImage>
 
 // Writes `image` to `out` as a PNG file: signature, IHDR, pHYs with the image's
-// resolution (dotsPerMeterX/Y) unless `metadata` says its source recorded none, iCCP
-// when the image has a valid colour space, the chunks of `metadata`, IDAT, IEND. Opaque images become 8-bit RGB, images with an alpha channel 8-bit RGBA
+// resolution (dotsPerMeterX/Y) unless `metadata` says its source recorded none, the
+// source's colour chunks where `metadata` carries them (PngColour) or else iCCP when
+// the image has a valid colour space, the other chunks of `metadata`, IDAT, IEND. Opaque images become 8-bit RGB, images with an alpha channel 8-bit RGBA
 // (not premultiplied), 64-bit images (RGBX64, RGBA64, RGBA64_Premultiplied) 16 bits
 // per channel. Any other format is converted to one of these first.
 //

@@ -148,9 +148,9 @@ FilledCaption FillPhotoFields(const QString& text, const PhotoFields& photo, con
     return caption;
 }
 
-FilledCaption FillPairFields(const ImageTextPair& pair)
+FilledCaption FillPairFields(const ImageTextPair& pair, std::string_view format)
 {
-    const PhotoFields photo = ReadPhotoFields(ReadImageFileMetadata(pair.imagePath));
+    const PhotoFields photo = ReadPhotoFields(ReadImageFileMetadata(pair.imagePath, format));
     return FillPhotoFields(TextFromUtf8(pair.text), photo, QFileInfo(TextFromUtf8(pair.imagePath)).fileName());
 }
 

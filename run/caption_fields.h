@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <string_view>
 
 // Fills {n} and {total}, the pair's number in the whole list (from 1) and the
 // list's pair count, before the list is shared; the other fields, and the braces
@@ -26,5 +27,6 @@ struct FilledCaption {
 // dd/MM/yyyy, {heure} HH:mm. Known fields only (UnknownField).
 FilledCaption FillPhotoFields(const QString& text, const PhotoFields& photo, const QString& fileName);
 
-// FillPhotoFields on the pair's text, from its image file's metadata and name.
-FilledCaption FillPairFields(const ImageTextPair& pair);
+// FillPhotoFields on the pair's text, from its image file's metadata, read as the
+// `format` its decoder found (ImageFormat::name), and its name.
+FilledCaption FillPairFields(const ImageTextPair& pair, std::string_view format);

@@ -2,14 +2,17 @@
 
 #include "glyphane/output_name.h"
 #include "glyphane/utf8_text.h"
+#include "image/decode_stop.h"
 #include "image/image_loader.h"
 #include "image/overlay_font.h"
 #include "image/text_anchor.h"
 #include "image/text_drawing.h"
 #include "platform/files.h"
 #include "platform/replacing_file.h"
+#include "run/caption_sight.h"
 #include "png/png_writer.h"
 #include "run/caption_fields.h"
+#include "run/kept_jpeg_pair.h"
 #include "run/pair_metadata.h"
 
 #include <QFileInfo>
@@ -47,38 +50,25 @@ ImageDecoding DecodePairImage(const ImageTextPair& pair, const RunStop* stop)
     return DecodeImageToDraw(TextFromUtf8(pair.imagePath), stop);
 }
 
-// An output placed in a folder of the user's own lands in folders that may not
-// exist yet; one beside its image has its image's.
-std::optional<FailureReason> MakeOutputFolder(const ImageTextPair& pair, const QString& outputName)
+} // namespace
+
+std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair)
 {
     if (pair.outputPath.empty())
         return std::nullopt;
-    return MakeFolders(QFileInfo(outputName).path());
+    return MakeFolders(QFileInfo(TextFromUtf8(pair.outputPath)).path());
 }
 
-// The pair with its text as drawn: its fields filled from the photograph where the
-// run fills them, each the photograph lacks a warning.
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, PairResult& result)
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
+                               std::vector<PairNote>& warnings)
 {
     if (!tools.settings.textFields)
         return pair;
-    const FilledCaption caption = FillPairFields(pair);
+    const FilledCaption caption = FillPairFields(pair, format);
     for (const QString& field : caption.missing)
-        result.warnings.push_back({PairWarning::kFieldMissing, field});
+        warnings.push_back({PairWarning::kFieldMissing, field});
     return {pair.imagePath, caption.text.toStdString(), pair.outputPath};
 }
-
-// The top-left of the text's box on the whole image, from x, y and the anchor.
-QPointF TextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
-                   QSize wholeSize)
-{
-    const QPointF offset(settings.posX, settings.posY);
-    if (settings.anchor == TextAnchor::kTopLeft)
-        return offset;
-    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
-}
-
-} // namespace
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
 {
@@ -95,6 +85,15 @@ PairImage LoadPairImage(const ImageTextPair& pair)
     return {std::move(decoding.image->pixels), {}};
 }
 
+QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
+                       QSize wholeSize)
+{
+    const QPointF offset(settings.posX, settings.posY);
+    if (settings.anchor == TextAnchor::kTopLeft)
+        return offset;
+    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
+}
+
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize)
 {
     if (tools.settings.sizeUnit == SizeUnit::kPoints)
@@ -107,34 +106,66 @@ std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QS
     return CreateOverlayFont(static_cast<float>(std::min<double>(emPixels * 72 / dpi, kLargestTextSize * 2)));
 }
 
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
+bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
 {
-    DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
+    return DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
 }
 
-void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
+bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
 {
     const std::optional<QFont> font = PairFont(tools, part, where.wholeSize);
     if (!font)
-        return;
+        return true;
     const QString line = TextFromUtf8(text);
-    const QPointF origin = TextOrigin(part, line, *font, tools.settings, where.wholeSize);
-    DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look,
-                    LinesAlignment(tools.settings.anchor));
+    const QPointF origin = PairTextOrigin(part, line, *font, tools.settings, where.wholeSize);
+    return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look,
+                           LinesAlignment(tools.settings.anchor));
 }
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
 {
-    const std::optional<QFont> font = PairFont(tools, image, image.size());
+    return PairTextReachOfSize(image, image.size(), text, tools);
+}
+
+QRect PairTextReachOfSize(const QImage& resolution, QSize imageSize, const std::string& text,
+                          const OverlayTools& tools)
+{
+    const std::optional<QFont> font = PairFont(tools, resolution, imageSize);
     if (!font)
         return {};
     const QString line = TextFromUtf8(text);
-    return OverlayTextReach(image, line, *font, TextOrigin(image, line, *font, tools.settings, image.size()),
-                            tools.settings.look);
+    return OverlayTextReachOfSize(resolution, imageSize, line, *font,
+                                  PairTextOrigin(resolution, line, *font, tools.settings, imageSize),
+                                  tools.settings.look);
+}
+
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools)
+{
+    // A pixel of the decoded image's format and resolution stands for the whole.
+    const QImage::Format format = header.deep ? (header.alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
+                                              : (header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage pixel(1, 1, format);
+    const QSize dotsPerMeter = header.dotsPerMeter.isEmpty() ? QSize(kDotsPerMeterAt96Dpi, kDotsPerMeterAt96Dpi)
+                                                             : header.dotsPerMeter;
+    pixel.setDotsPerMeterX(dotsPerMeter.width());
+    pixel.setDotsPerMeterY(dotsPerMeter.height());
+    const std::optional<QFont> font = PairFont(tools, pixel, header.size);
+    if (!font)
+        return 0;
+    const QString line = TextFromUtf8(text);
+    return OverlayTextMemory(pixel, header.size, line, *font, PairTextOrigin(pixel, line, *font, tools.settings, header.size),
+                             tools.settings.look);
 }
 
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
 {
+    std::optional<PairWarning> jpegAsPng;
+    if (tools.output.keepJpeg) {
+        KeptJpeg kept = KeepPairJpeg(pair, tools);
+        if (kept.result)
+            return std::move(*kept.result);
+        jpegAsPng = kept.asPng;
+    }
     ImageDecoding decoding = DecodePairImage(pair, tools.stop);
     if (decoding.stopped)
         return {std::nullopt, {}, {}, true};
@@ -142,16 +173,26 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
     DecodedImage& image = *decoding.image;
     PairResult result;
-    const ImageTextPair drawn = WithFieldsFilled(pair, tools, result);
+    const ImageTextPair drawn = WithFieldsFilled(pair, tools, image.format, result.warnings);
     const PairMetadata metadata =
-        MetadataOfPair(drawn, image.pixels.size(), image.resolutionRecorded, tools.output);
-    if (metadata.damagedLeftOut)
+        MetadataOfPair(drawn, image.pixels.size(), image.resolutionRecorded, image.format, tools.output);
+    if (metadata.damagedLeftOut != 0) {
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
-    DrawPairText(image.pixels, drawn.text, tools);
-    const QString outputName = OutputNameOf(pair);
-    if (std::optional<FailureReason> notMade = MakeOutputFolder(pair, outputName))
+        result.blocksLeftOut = metadata.damagedLeftOut;
+    }
+    for (const PairWarning warning : CaptionWarnings(image.pixels, image.pixels.size(), drawn.text, tools))
+        result.warnings.push_back(warning);
+    {
+        // A wide outline, the longest part of the drawing, looks at the stop as a
+        // decode does: a pair stopped while its text is drawn is given up.
+        const DecodeStopScope stopScope(tools.stop);
+        if (!DrawPairText(image.pixels, drawn.text, tools))
+            return {std::nullopt, {}, {}, true};
+    }
+    if (std::optional<FailureReason> notMade = MakePairOutputFolder(pair))
         return {PairFailure::kOutputNotWritten, {}, std::move(*notMade)};
-    Saving saving = SavePng(std::move(image.pixels), outputName, threads(), metadata.chunks, tools.output.compression);
+    Saving saving = SavePng(std::move(image.pixels), OutputNameOf(pair), threads(), metadata.chunks,
+                            tools.output.compression);
     switch (saving.committed) {
     case ReplacingFile::Committed::kNot:
         return {PairFailure::kOutputNotWritten, {}, std::move(saving.failure)};
@@ -161,6 +202,8 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     case ReplacingFile::Committed::kDurably:
         break;
     }
+    if (jpegAsPng)
+        result.warnings.push_back(*jpegAsPng);
     return result;
 }
 
@@ -168,5 +211,5 @@ void AddWarnings(std::vector<WarnedPair>& warned, std::size_t number, const Imag
                  const PairResult& result)
 {
     for (const PairNote& note : result.warnings)
-        warned.push_back({number, pair, note.warning, note.field});
+        warned.push_back({number, pair, note.warning, BlocksOfWarning(result, note.warning), result.jpegOutput, note.field});
 }

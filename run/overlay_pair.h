@@ -6,6 +6,7 @@
 #include "glyphane/pair_preview.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_stop.h"
+#include "image/image_format.h"
 
 #include <QColor>
 #include <QFont>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,8 +39,14 @@ OverlayTools MakeOverlayTools(const OverlaySettings& settings);
 // the image's shorter side. None where that size cannot be drawn.
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize);
 
+// The top-left corner of the text's box on a whole image of `wholeSize`, from x, y
+// and the anchor; `image` (or a part of it) gives the font its resolution.
+QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
+                       QSize wholeSize);
+
 // Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
-void DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
+// False where the run's stop cut the drawing short (DrawOverlayText).
+bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
 
 // Where a part of a pair's image lies in the whole: the whole's pixel at the part's
 // top-left, and the whole's size, which the anchor and a relative size count from.
@@ -48,11 +56,20 @@ struct ImagePart {
 };
 
 // DrawPairText on a part of the image: the part gets the pixels it has in the whole.
-void DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where);
+bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where);
 
 // The pixels of the pair's image that DrawPairText may change; empty where it draws
 // nothing.
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools);
+
+// The memory drawing a pair's text holds besides its image (OverlayTextMemory), on
+// the image its file's header describes, before it is decoded.
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools);
+
+// PairTextReach on an image of `imageSize` pixels at the resolution of
+// `resolution`, whose pixels are not at hand.
+QRect PairTextReachOfSize(const QImage& resolution, QSize imageSize, const std::string& text,
+                          const OverlayTools& tools);
 
 // How many threads a pair's PNG may be compressed on, asked once its text is
 // drawn: its own, and those the run leaves idle by then.
@@ -76,20 +93,45 @@ struct PairResult {
     // The run's stop came while the image decoded: nothing was written, and the
     // pair is neither done nor failed.
     bool stopped = false;
+    MetadataBlocks blocksLeftOut = 0;  // with PairWarning::kMetadataLeftOut
+    bool jpegOutput = false;  // the output is a JPEG, or was to be (OutputOptions::keepJpeg)
 };
 
+// The blocks a warning of the pair names: those left out, for kMetadataLeftOut.
+inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warning)
+{
+    return warning == PairWarning::kMetadataLeftOut ? result.blocksLeftOut : 0;
+}
+
+// The pair with its text as drawn: with the tools' textFields, its fields filled
+// from its photograph's metadata, read as `format` (ImageFormat::name) as the
+// decoder recognised the file, each field the photograph lacks a warning added to
+// `warnings`; else the pair as it stands.
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
+                               std::vector<PairNote>& warnings);
+
+// An output placed in a folder of the user's own (PlaceOutputsIn) lands in
+// folders that may not exist yet: they are made, or why not. One beside its image
+// has its image's folder, and nothing is made.
+std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair);
+
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
-// output name with the metadata the tools' output options ask for (MetadataOfPair),
+// output name (or, with `tools.output.keepJpeg`, a JPEG source as JPEG:
+// KeepPairJpeg) with the metadata the tools' output options ask for (MetadataOfPair),
 // replacing that file only once the new one is complete. Returns the failure that
 // stopped it, if any, and why; a missing font or empty text is no failure, nor is a
 // folder that could not be synced once the output has its name, nor damaged
-// metadata left out: those are warnings. A decode under way when `tools.stop` is
-// requested gives up where its decoder lets it, and the pair is stopped; once
-// the image is decoded the pair is finished and written.
+// metadata left out, nor a text that cannot all be seen (CaptionWarnings): those
+// are warnings. A decode under way when `tools.stop` is requested gives up where
+// its decoder lets it, and the pair is stopped, as it is when the stop cuts a wide
+// outline's drawing short; once the image is decoded and its text drawn, the pair
+// is finished and written.
 // Throws std::bad_alloc as RunOverlay does.
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);
 
-// The warnings of `result`, pair `number`'s, added to `warned` as the outcome holds them.
+// The warnings of `result`, pair `number`'s, added to `warned` as the outcome holds
+// them: each with the blocks it names (BlocksOfWarning), the field it names, and
+// whether the output is a JPEG.
 void AddWarnings(std::vector<WarnedPair>& warned, std::size_t number, const ImageTextPair& pair,
                  const PairResult& result);

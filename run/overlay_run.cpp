@@ -71,7 +71,7 @@ void OverlayPairsInTurn(const PairList& pairs, OverlayTools tools, RunReporter& 
         if (result.stopped)
             break;
         if (result.failure)
-            outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason});
+            outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason, result.jpegOutput});
         AddWarnings(outcome.warnedPairs, i + 1, pairs[i], result);
         outcome.pairsDone = i + 1;
     }

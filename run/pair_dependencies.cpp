@@ -47,16 +47,23 @@ public:
     {
         const QByteArray& image = PathOf(pair, false);
         const std::uint64_t imageKey = key_(image);
-        if (!pair.outputPath.empty())
+        // An image's "_txt.jpg" went by "_txt.png" above, which its own output's
+        // name does not: that one is made again.
+        if (!pair.outputPath.empty() || pair.imagePath.ends_with(kJpegOutputSuffix))
             return {imageKey, key_(PathOf(pair, true))};
         name_ += kOutputSuffix;
         return {imageKey, key_(name_)};
     }
 
-    // The canonical path of the pair's image, or of its output. The output lies
-    // where PlaceOutputsIn put it, else in the image's folder, its name the image's
-    // and "_txt.png" (MakeOutputName): the path is then taken apart once for both,
-    // as QFileInfo's path() and fileName() would, without the cost of one QFileInfo
+    // The canonical path of the pair's image, or of its output. A pair's output is
+    // "_txt.png" or, where a JPEG is kept as JPEG, "_txt.jpg", which it learns only
+    // from the image's content: both go by the first name, so that an image named
+    // after either output is ordered after the pair that may write it (and, at
+    // worst, a real "_txt.jpg" file after a pair that writes only its PNG twin).
+    // That holds in an output folder too, where PlaceOutputsIn names the PNG. The
+    // output lies there, else in the image's folder, its name the image's and
+    // "_txt.png" (MakeOutputName): the path is then taken apart once for both, as
+    // QFileInfo's path() and fileName() would, without the cost of one QFileInfo
     // per pair that a list of a million pairs would pay a million times. Valid
     // until the next call.
     const QByteArray& PathOf(const ImageTextPair& pair, bool output)
@@ -72,6 +79,9 @@ public:
         name_ += QStringView(path).mid(slash + 1).toUtf8();
         if (output && !placed)
             name_ += kOutputSuffix;
+        else if (!output && name_.endsWith(kJpegOutputSuffix))
+            name_.replace(name_.size() - qsizetype(sizeof kJpegOutputSuffix) + 1, qsizetype(sizeof kJpegOutputSuffix) - 1,
+                          kOutputSuffix);
         return name_;
     }
 

@@ -2,31 +2,30 @@
 
 #include "glyphane/utf8_text.h"
 #include "image/mapped_file.h"
+#include "metadata/colour_for_output.h"
 #include "metadata/output_metadata.h"
 
 #include <QFile>
 
 namespace {
 
-// The text drawn: the list line's break is no part of it.
-QString Caption(const std::string& text)
+// Without the photograph's metadata, only how its colours are described is kept.
+OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, std::string_view format,
+                              bool keepMetadata)
 {
-    QString caption = TextFromUtf8(text);
-    while (caption.endsWith(QLatin1Char('\n')) || caption.endsWith(QLatin1Char('\r')))
-        caption.chop(1);
-    return caption;
-}
-
-OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize)
-{
-    return MetadataForOutput(ReadImageFileMetadata(imagePath), outputSize);
+    const PhotoMetadata source = ReadImageFileMetadata(imagePath, format);
+    if (keepMetadata)
+        return MetadataForOutput(source, outputSize);
+    OutputMetadata colourOnly;
+    colourOnly.chunks.colour = ColourForOutput(source, colourOnly.damagedLeftOut);
+    return colourOnly;
 }
 
 } // namespace
 
 // The file is read again, after its pixels: it is mapped, so only the pages that
 // hold metadata are read, and the page cache has them from the decode.
-PhotoMetadata ReadImageFileMetadata(const std::string& imagePath)
+PhotoMetadata ReadImageFileMetadata(const std::string& imagePath, std::string_view format)
 {
     QFile file(TextFromUtf8(imagePath));
     if (!file.open(QIODevice::ReadOnly))
@@ -34,20 +33,26 @@ PhotoMetadata ReadImageFileMetadata(const std::string& imagePath)
     const MappedFile bytes = MapWholeFile(file);
     if (!bytes)
         return {};
-    return ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())});
+    return ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())}, format);
+}
+
+QString PairCaption(const std::string& text)
+{
+    QString caption = TextFromUtf8(text);
+    while (caption.endsWith(QLatin1Char('\n')) || caption.endsWith(QLatin1Char('\r')))
+        caption.chop(1);
+    return caption;
 }
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
-                            const OutputOptions& options)
+                            std::string_view format, const OutputOptions& options)
 {
     PairMetadata metadata;
-    if (options.keepMetadata) {
-        OutputMetadata source = SourceMetadata(pair.imagePath, outputSize);
-        metadata.chunks = std::move(source.chunks);
-        metadata.damagedLeftOut = source.damagedLeftOut;
-    }
+    OutputMetadata source = SourceMetadata(pair.imagePath, outputSize, format, options.keepMetadata);
+    metadata.chunks = std::move(source.chunks);
+    metadata.damagedLeftOut = source.damagedLeftOut;
     metadata.chunks.resolution = resolutionRecorded;
-    const QString caption = Caption(pair.text);
+    const QString caption = PairCaption(pair.text);
     if (!caption.isEmpty())
         metadata.chunks.comments.push_back(caption);
     return metadata;

@@ -1,7 +1,7 @@
 #include "run/parallel_pairs.h"
 
 #include "glyphane/utf8_text.h"
-#include "image/declared_size.h"
+#include "run/pair_memory.h"
 #include "image/overlay_font.h"
 #include "run/pair_dependencies.h"
 
@@ -17,8 +17,9 @@ namespace {
 
 class PairScheduler {
 public:
-    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop)
-        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop),
+    PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
+                  const OutputOptions& output)
+        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop), keepJpeg_(output.keepJpeg),
           dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
     {
     }
@@ -26,9 +27,9 @@ public:
     // The next pair in list order, once the pairs it waits for are done and its
     // memory is admitted; none when every pair has been taken or the run is being
     // stopped or abandoned, and the calling worker is then done.
-    std::optional<std::size_t> Take()
+    std::optional<std::size_t> Take(const OverlayTools& tools)
     {
-        std::optional<std::size_t> pair = TakeNext();
+        std::optional<std::size_t> pair = TakeNext(tools);
         if (!pair)
             ++workersDone_;
         return pair;
@@ -43,7 +44,7 @@ public:
             const std::lock_guard lock(mutex_);
             Release(pair);
             if (result.failure)
-                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason});
+                failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason, result.jpegOutput});
             AddWarnings(warnedPairs_, pair + 1, pairs_[pair], result);
             finished_.notify_all();
         }
@@ -103,14 +104,14 @@ private:
 
     bool Stopping() const { return failure_ || stop_.Requested(); }
 
-    std::optional<std::size_t> TakeNext()
+    std::optional<std::size_t> TakeNext(const OverlayTools& tools)
     {
         std::unique_lock lock(mutex_);
         if (next_ == pairs_.size() || Stopping())
             return std::nullopt;
         const std::size_t pair = next_++;
         finished_.wait(lock, [&] { return DependenciesDone(pair); });
-        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair);
+        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair, tools);
         // A stop requested while this pair waited: it has not started.
         if (Stopping()) {
             done_[pair] = true;
@@ -123,12 +124,16 @@ private:
         return pair;
     }
 
-    // Learns the pair's expected memory (a header read, done without the lock), then
-    // waits for the pair's turn and for that memory to fit. Returns the memory.
-    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair)
+    // Learns the pair's expected memory (a header read, done without the lock), its
+    // text's drawing included, worked out with the worker's own `tools` (its font),
+    // then waits for the pair's turn and for that memory to fit. Returns the memory.
+    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair, const OverlayTools& tools)
     {
         lock.unlock();
-        const std::uint64_t memory = ExpectedMemoryToCaption(TextFromUtf8(pairs_[pair].imagePath));
+        const ImageTextPair& taken = pairs_[pair];
+        const std::uint64_t memory = ExpectedMemoryOfPair(
+            TextFromUtf8(taken.imagePath),
+            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools); }, keepJpeg_);
         lock.lock();
         const std::uint64_t turn = turnsGiven_++;
         finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });
@@ -163,6 +168,7 @@ private:
     const std::uint64_t memoryBudget_;
     RunReporter& reporter_;
     const RunStop& stop_;
+    const bool keepJpeg_;  // JPEG sources are kept as JPEG, and their memory counted so
     const std::vector<std::vector<std::size_t>> dependencies_;
     std::mutex mutex_;
     std::condition_variable finished_;
@@ -189,7 +195,7 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
     // without locking when the font is first drawn with.
     if (tools.font)
         tools.font = CreateOverlayFont(tools.settings.textSize);
-    while (const std::optional<std::size_t> pair = scheduler.Take()) {
+    while (const std::optional<std::size_t> pair = scheduler.Take(tools)) {
         try {
             scheduler.Finish(*pair, work(pairs[*pair], tools, [&scheduler] { return scheduler.SaveThreads(); }));
         } catch (...) {
@@ -208,7 +214,7 @@ void OverlayPairsInParallel(const PairList& pairs, OverlayTools tools, unsigned 
 {
     // The stop that ends the run also gives up a decode under way.
     tools.stop = &stop;
-    PairScheduler scheduler(pairs, memoryBudget, reporter, stop);
+    PairScheduler scheduler(pairs, memoryBudget, reporter, stop, tools.output);
     {
         std::vector<std::jthread> workers;
         // A thread the system refuses (a limit on processes: EAGAIN) is no failure

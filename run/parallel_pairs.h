@@ -19,7 +19,8 @@ using PairWork = std::function<PairResult(const ImageTextPair& pair, const Overl
 // each only once the earlier pairs it conflicts with are done (PairDependencies),
 // so that the files left on disk are those of a run one pair at a time.
 // Pairs are admitted in the order their dependencies are met while the memory they
-// are expected to hold (ExpectedMemoryToCaption, read once those are met, since an
+// are expected to hold (ExpectedMemoryOfPair, their text's drawing included
+// (PairTextMemory), read once those are met, since an
 // earlier pair may write the image) fits within `memoryBudget` with that of the
 // pairs under way; a pair that needs more than the budget waits until it can run
 // alone. A pair waiting for memory holds back the pairs after it, so that a large

@@ -7,9 +7,9 @@ seconds=${1:-60}
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in list_file image_pair metadata; do
-    mkdir -p "$scratch/$target"
-    if ! build-fuzz/fuzz/${target}_fuzzer -max_total_time="$seconds" -malloc_limit_mb=512 \
+for target in list_file image_pair kept_jpeg metadata; do
+    mkdir -p "$scratch/$target" "$scratch/$target.tmp"
+    if ! TMPDIR="$scratch/$target.tmp" build-fuzz/fuzz/${target}_fuzzer -max_total_time="$seconds" -malloc_limit_mb=512 \
             -artifact_prefix=build-fuzz/ -print_final_stats=1 \
             "$scratch/$target" "fuzz/corpus/$target" > "$scratch/$target.log" 2>&1; then
         grep -v -E '^(#|INFO|libpng|Corrupt JPEG|Premature|Invalid|Bogus|Unsupported|JPEG)' "$scratch/$target.log" | tail -40 >&2

@@ -3,7 +3,9 @@
 //   node node_png.mjs MODULES_FOLDER TOOL JOBS LIST X Y POINTS COLOUR
 // TOOL: napi-fast, napi-best (@napi-rs/image, adaptive filter: decoding and
 // encoding only, as it draws no text), sharp-1 (compression level 1), sharp
-// (its defaults); sharp draws the text. JOBS images are under way at a time.
+// (its defaults); sharp draws the text. sharp-jpeg writes "<image>_txt.jpg"
+// instead, a JPEG at quality 92, every block coded again (bench/keep-jpeg.sh).
+// JOBS images are under way at a time.
 import { createRequire } from 'node:module';
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -21,7 +23,7 @@ function napiWriter(compressionType) {
         .png({ compressionType: CompressionType[compressionType], filterType: FilterType.Adaptive });
 }
 
-function sharpWriter(options) {
+function sharpWriter(options, format = 'png') {
     const sharp = require('sharp');
     // At 96 dpi, as Glyphane draws on an image that records no resolution; Pango
     // reads a span's size in 1024ths of a point.
@@ -31,7 +33,7 @@ function sharpWriter(options) {
             font: 'Liberation Sans', dpi: 96, rgba: true,
         };
         return sharp(image).composite([{ input: { text }, left: Number(x), top: Number(y) }])
-            .png(options).toBuffer();
+            [format](options).toBuffer();
     };
 }
 
@@ -40,7 +42,9 @@ const writers = {
     'napi-best': () => napiWriter('Best'),
     'sharp-1': () => sharpWriter({ compressionLevel: 1 }),
     sharp: () => sharpWriter({}),
+    'sharp-jpeg': () => sharpWriter({ quality: 92 }, 'jpeg'),
 };
+const suffix = tool === 'sharp-jpeg' ? '_txt.jpg' : '_txt.png';
 if (!writers[tool]) {
     console.error(`unknown tool ${tool}`);
     process.exit(2);
@@ -54,7 +58,7 @@ let next = 0;
 async function worker() {
     while (next < pairs.length) {
         const [image, caption] = pairs[next++];
-        await writeFile(`${image}_txt.png`, await write(image, caption));
+        await writeFile(`${image}${suffix}`, await write(image, caption));
     }
 }
 await Promise.all(Array.from({ length: Number(jobs) }, worker));

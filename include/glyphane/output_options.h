@@ -19,6 +19,10 @@ struct OutputOptions {
     // The caption, which the picture shows anyway, is recorded either way.
     bool keepMetadata = true;
     Compression compression = Compression::kDefault;
+    // A JPEG source written as a JPEG ("<image>_txt.jpg"): its blocks copied as they
+    // are but for the MCUs under the text, which are coded again, and its segments
+    // copied. False: every output a PNG, as always.
+    bool keepJpeg = false;
     // The folder the outputs go to, the images' folders kept below it
     // (PlaceOutputsIn); empty: beside each image.
     QString outputFolder;

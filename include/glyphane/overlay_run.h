@@ -37,9 +37,12 @@
 // Each output carries what `output` asks for besides its picture: by default the
 // image's metadata, made true for the output; a block of it that is damaged is left
 // out and the pair warned of (PairWarning::kMetadataLeftOut). With
-// `output.outputFolder`, the outputs go there (PlaceOutputsIn, over the whole list
-// before it is shared), in folders made as needed; a folder that cannot be made
-// fails its pair as an output not written.
+// `output.keepJpeg`, a JPEG is written as "<image path>_txt.jpg" instead, only the
+// blocks under its text coded again, its segments as they stand; one that cannot
+// be kept so is written as PNG and the pair warned of (PairWarning::kJpegAsPng*).
+// With `output.outputFolder`, the outputs of both kinds go there (PlaceOutputsIn,
+// over the whole list before it is shared), in folders made as needed; a folder
+// that cannot be made fails its pair as an output not written.
 //
 // Returns when the run is over. Memory that an image's pixels cannot have, this
 // program's or Qt's, makes that pair fail (FailureCause::kOutOfMemory), and the

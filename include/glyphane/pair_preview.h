@@ -3,6 +3,7 @@
 #include "glyphane/failure_reason.h"
 #include "glyphane/image_text_pair.h"
 #include "glyphane/overlay_settings.h"
+#include "glyphane/run_outcome.h"
 
 #include <QImage>
 #include <QPoint>
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A pair's image as the run would write it, made by the run's own code and written
 // nowhere: what a preview shows. The work is in two halves so that a preview can
@@ -45,6 +47,17 @@ QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFiel
 // The pixels of `image` that CaptionPairImage may change with this text and these
 // settings; empty where it draws nothing.
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields);
+
+// The warnings the run gives of the text that cannot all be seen on `image`, as
+// LoadPairImage gave it, with these settings (PairWarning::kTextOutside...); none
+// where it shows whole.
+std::vector<PairWarning> PairCaptionWarnings(const QImage& image, const std::string& text,
+                                             const OverlayFields& fields);
+
+// The letters' ink of the text as CaptionPairImage draws it on `image`, in its
+// pixels, whole, even where the image's edges cut it; empty where it draws none.
+// What a loupe centres on: the reach around it holds room for overhangs.
+QRectF CaptionInk(const QImage& image, const std::string& text, const OverlayFields& fields);
 
 // The height in pixels of a line of text as CaptionPairImage draws it on `image` (the
 // font's points become pixels at the image's resolution); 0 where it draws nothing.

@@ -2,8 +2,10 @@
 
 #include "glyphane/failure_reason.h"
 #include "glyphane/image_text_pair.h"
+#include "glyphane/metadata_block.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <vector>
@@ -19,6 +21,7 @@ struct FailedPair {
     ImageTextPair pair;
     PairFailure failure;
     FailureReason reason;
+    bool jpegOutput = false;  // the output was to be a JPEG (MakeJpegOutputName)
 
     bool operator==(const FailedPair&) const = default;
 };
@@ -31,6 +34,23 @@ enum class PairWarning {
     // A block of the image's metadata (EXIF, XMP, IPTC) was damaged and is not in
     // the output; the rest is.
     kMetadataLeftOut,
+    // The pair's text asks for something to be seen, and the output shows none of
+    // it, or only part: drawn too small or too large for anything to show, wholly
+    // off the image, or cut by one of its edges (one warning for each edge).
+    kTextTooSmall,
+    kTextTooLarge,
+    kTextOutside,
+    kTextCutLeft,
+    kTextCutTop,
+    kTextCutRight,
+    kTextCutBottom,
+    // The JPEG source could not be kept as JPEG (OutputOptions::keepJpeg) and was
+    // written as PNG: CMYK or YCCK, whose PNG holds its colours converted to RGB...
+    kJpegAsPngCmyk,
+    // ...or a kind libjpeg reads but that is not written again as JPEG (sampling
+    // factors that do not divide the largest, an unknown colour space, coefficients
+    // beyond what baseline's Huffman coding writes, as a damaged file may hold).
+    kJpegAsPngNotTranscoded,
     // A field of the caption ({auteur}) names what the photograph's metadata does
     // not hold: it is drawn empty.
     kFieldMissing,
@@ -40,6 +60,8 @@ struct WarnedPair {
     std::size_t pairNumber;  // counts from 1 in list order
     ImageTextPair pair;
     PairWarning warning;
+    MetadataBlocks blocksLeftOut = 0;  // with kMetadataLeftOut, the blocks that went
+    bool jpegOutput = false;  // the output is a JPEG (MakeJpegOutputName)
     QString field;  // kFieldMissing: the field as written, « {auteur} »
 
     bool operator==(const WarnedPair&) const = default;
@@ -74,6 +96,18 @@ QString DescribeFailure(const FailedPair& failed);
 
 // A warned pair as the user reads it:
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
-// « métadonnées illisibles ignorées : « <image path> » » or
-// « champ {auteur} absent de la photo, laissé vide : « <image path> » ».
+// « métadonnées illisibles ignorées : « <image path> », EXIF laissé de côté »
+// (« EXIF et XMP laissés de côté » where two went…), « JPEG écrit en PNG (CMJN) »,
+// « champ {auteur} absent de la photo, laissé vide : « <image path> » »,
+// or for a text that cannot all be seen « texte hors de l'image : « <image path> » »
+// and the like (CaptionWarningText).
 QString DescribeWarning(const WarnedPair& warned);
+
+// Every failed and warned pair as the user reads it, « paire N : » and its
+// description, in list order; a pair's failure before its warnings.
+QStringList PairsOfNote(const RunOutcome& outcome);
+
+// What a warning of the text says, without the image: « texte hors de l'image »,
+// « texte coupé par le bord droit », « texte trop petit pour être dessiné »...
+// Empty for the other warnings.
+QString CaptionWarningText(PairWarning warning);

@@ -1,12 +1,16 @@
 #include "app/about_dlg.h"
 #include "app/color_button.h"
 #include "app/color_palette.h"
+#include "app/text_look_panel.h"
 #include "modal_watch.h"
 #include "window_fixture.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -79,6 +83,70 @@ TEST_F(WindowTest, NumberFieldsRefuseTypedNonDigitsButTakePastesAsTheyAre)
         QTest::keyClick(field, Qt::Key_Backspace);
         EXPECT_EQ(field->text(), "12,") << id;
     }
+}
+
+// A size in percent of the shorter side is typed with its decimals (3.5 %), where
+// a size in points, like x and y, takes digits only.
+TEST_F(WindowTest, SizeFieldTakesATypedPointOnlyInPercent)
+{
+    auto* size = Control<QLineEdit>("IDC_TEXTSIZE");
+    auto* unit = Window().findChild<TextLookPanel*>()->findChild<QComboBox*>();
+    ASSERT_NE(unit, nullptr);
+    const auto typed = [&](const char* keys) {
+        size->setFocus();
+        size->clear();
+        QTest::keyClicks(size, keys);
+        return size->text();
+    };
+    EXPECT_EQ(typed("3.5"), "35");
+    unit->setCurrentIndex(1);
+    EXPECT_EQ(typed("3.5"), "3.5");
+    EXPECT_EQ(typed("3,5a"), "35");
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "10");
+    auto* x = Control<QLineEdit>("IDC_POSX");
+    x->setFocus();
+    x->clear();
+    QTest::keyClicks(x, "1.5");
+    EXPECT_EQ(x->text(), "15");
+    unit->setCurrentIndex(0);
+    EXPECT_EQ(typed("3.5"), "35");
+}
+
+// The preview's settings rule the run with the preview closed: the main window shows
+// those that are not at their start value in one line under its fields, and nothing
+// while they all are.
+TEST_F(WindowTest, ShowsThePanelsSettingsThatRuleTheRun)
+{
+    auto* line = Control<QLabel>("IDC_TEXTLOOK");
+    auto* panel = Window().findChild<TextLookPanel*>();
+    EXPECT_FALSE(line->isVisible());
+    const auto button = [&](const QString& name) {
+        for (QAbstractButton* candidate : panel->findChildren<QAbstractButton*>()) {
+            if (candidate->accessibleName() == name || candidate->text() == name)
+                return candidate;
+        }
+        ADD_FAILURE() << name.toStdString();
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    QTest::mouseClick(button("Ancrage en bas à droite"), Qt::LeftButton);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), "Ancrage : bas à droite");
+    panel->findChild<QComboBox*>()->setCurrentIndex(1);
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("3");
+    panel->findChild<QDoubleSpinBox*>()->setValue(2);
+    EXPECT_EQ(line->text(), "Ancrage : bas à droite · 3 % du petit côté · contour 2 px");
+    QTest::mouseClick(button("Om&bre"), Qt::LeftButton);
+    QTest::mouseClick(button("&Fond"), Qt::LeftButton);
+    EXPECT_EQ(line->text(), "Ancrage : bas à droite · 3 % du petit côté · contour 2 px · ombre · fond");
+    EXPECT_LE(line->y() + line->height(), Control<QLabel>("IDC_STATUS")->y());
+
+    QTest::mouseClick(button("Ancrage en haut à gauche"), Qt::LeftButton);
+    panel->findChild<QComboBox*>()->setCurrentIndex(0);
+    panel->findChild<QDoubleSpinBox*>()->setValue(0);
+    QTest::mouseClick(button("Om&bre"), Qt::LeftButton);
+    EXPECT_EQ(line->text(), "fond");
+    QTest::mouseClick(button("&Fond"), Qt::LeftButton);
+    EXPECT_FALSE(line->isVisible());
 }
 
 TEST_F(WindowTest, EveryTextShowsWhole)

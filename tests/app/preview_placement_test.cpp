@@ -123,6 +123,32 @@ INSTANTIATE_TEST_SUITE_P(Sides, PreviewPlacement,
                                            Placement{"MainWindowCentredByTheUser", 0.5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Closed and opened again after the main window moved, the preview is placed
+// beside it again, never where it stood before, over the main window's fields.
+TEST_F(PreviewPlacement, EachOpeningIsBesideTheWindowWhereverItMoved)
+{
+    const double lefts[] = {0, 1, 0.5, 0};
+    for (const double left : lefts) {
+        PlaceWindow(left);
+        PreviewWindow& preview = OpenPreview(dir_.filePath("liste.txt"));
+        const QRect main = Window().frameGeometry();
+        const QRect shown = preview.frameGeometry();
+        EXPECT_TRUE(Available().contains(shown)) << left << ": " << ::testing::PrintToString(shown);
+        EXPECT_FALSE(shown.intersects(Fields()))
+            << left << ": " << ::testing::PrintToString(shown) << " over " << ::testing::PrintToString(Fields());
+        const int roomRight = Available().right() - main.right() - kGap;
+        const int roomLeft = main.left() - Available().left() - kGap;
+        if (std::max(roomLeft, roomRight) >= kNarrowest) {
+            EXPECT_FALSE(shown.intersects(main)) << left << ": " << ::testing::PrintToString(shown);
+        }
+        if (roomRight >= kPreviewWidth || roomLeft >= kPreviewWidth) {
+            EXPECT_EQ(preview.width(), kPreviewWidth) << left << ": a narrowing is not kept for more room";
+        }
+        preview.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.isVisible(); }, kSettleMs));
+    }
+}
+
 // A path of 300 characters under the picture neither widens the window nor keeps it
 // from being made as narrow as before; the line shows its start and its end, and the
 // whole path in its tooltip.

@@ -140,7 +140,7 @@ TEST_P(PreviewPixelsTest, AreThoseOfTheOutputScaled)
     // Pictures after the first are drawn again on the same canvas.
     Control<QLineEdit>("IDC_POSX")->setText("30");
     Control<QLineEdit>("IDC_POSY")->setText("12,5");
-    Control<QLineEdit>("IDC_TEXTSIZE")->setText("14");
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("10");
     Control<ColorButton>("IDC_TEXTCOLOR")->SetColor(QColor(255, 0, 0));
     const QStringList unwritten = Files();
 
@@ -151,6 +151,109 @@ TEST_P(PreviewPixelsTest, AreThoseOfTheOutputScaled)
     QStringList expectedFiles = {"liste.txt", GetParam().fileName};
     expectedFiles.sort();
     EXPECT_EQ(unwritten, expectedFiles);
+}
+
+// A list long enough to page through, of one small image.
+class PreviewKeysTest : public PreviewTest {
+protected:
+    static constexpr int kPairs = 25;
+
+    PreviewWindow& OpenOnList()
+    {
+        EXPECT_TRUE(WriteImage(MakePicture(240, 120, 96), Path("a.png"), "png"));
+        std::string lines;
+        for (int i = 0; i < kPairs; ++i)
+            lines += Line("a.png");
+        WriteListOf(lines);
+        PreviewWindow& preview = OpenFromMenu();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&preview));
+        EXPECT_TRUE(OnPair(preview, 1));
+        return preview;
+    }
+
+    static bool OnPair(const PreviewWindow& preview, int pair)
+    {
+        const QString shown = QStringLiteral("%1 / %2 : ").arg(pair).arg(kPairs);
+        return QTest::qWaitFor([&] { return LineOf(preview)->text().startsWith(shown); }, kSettleMs);
+    }
+
+    static OverlayFields Look(const PreviewWindow& preview)
+    {
+        OverlayFields fields;
+        preview.ApplyTextLook(fields);
+        return fields;
+    }
+};
+
+// Whatever control of the preview has the focus, reached with Tab as a user
+// reaches it, Left and Right step through the list and change no setting: an
+// anchor button with the focus no longer moves the anchor.
+TEST_F(PreviewKeysTest, LeftAndRightStepWhicheverControlHasTheFocus)
+{
+    PreviewWindow& preview = OpenOnList();
+    const OverlayFields look = Look(preview);
+    QList<QWidget*> reached;
+    for (QWidget* focused = QApplication::focusWidget(); focused != nullptr && !reached.contains(focused);
+         focused = QApplication::focusWidget()) {
+        reached << focused;
+        QTest::keyClick(focused, Qt::Key_Right);
+        EXPECT_TRUE(OnPair(preview, 2)) << focused->metaObject()->className() << " "
+                                        << focused->accessibleName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_TRUE(OnPair(preview, 1)) << focused->metaObject()->className() << " "
+                                        << focused->accessibleName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        EXPECT_EQ(Look(preview), look) << focused->metaObject()->className();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    // The window itself, the nine anchor buttons and the panel's other controls.
+    const auto anchors = std::count_if(reached.begin(), reached.end(), [](const QWidget* widget) {
+        return widget->accessibleName().startsWith(QStringLiteral("Ancrage"));
+    });
+    EXPECT_EQ(anchors, 9);
+    EXPECT_GE(reached.size(), 9 + 8);
+}
+
+// Home and End go to the ends of the list, Page Up and Page Down ten pairs at a
+// time, and stop at the ends.
+TEST_F(PreviewKeysTest, HomeEndAndPagesMoveThroughTheList)
+{
+    PreviewWindow& preview = OpenOnList();
+    struct Press {
+        Qt::Key key;
+        int pair;
+    };
+    const Press presses[] = {{Qt::Key_PageDown, 11}, {Qt::Key_PageDown, 21}, {Qt::Key_PageDown, 25},
+                             {Qt::Key_PageUp, 15},   {Qt::Key_Home, 1},      {Qt::Key_PageUp, 1},
+                             {Qt::Key_End, 25},      {Qt::Key_Right, 25},    {Qt::Key_Left, 24}};
+    for (const Press& press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        EXPECT_TRUE(OnPair(preview, press.pair)) << QKeySequence(press.key).toString().toStdString();
+    }
+}
+
+// The preview never shows a caption lost off the picture as if it were there: its
+// line gives the run's warning, follows the fields, and is plain again once the
+// text is back in view.
+TEST_F(PreviewTest, LineSaysWhatOfTheTextCannotBeSeen)
+{
+    const QString image = Path("photo.png");
+    ASSERT_TRUE(WriteImage(MakePicture(240, 120, 96), image, "png"));
+    WriteListOf(Line("photo.png"));
+    PreviewWindow& preview = OpenFromMenu();
+    ASSERT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1").arg(image)));
+    Control<QLineEdit>("IDC_POSX")->setText("2000");
+    EXPECT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1 — texte hors de l'image").arg(image)));
+    Control<QLineEdit>("IDC_POSX")->setText("-10");
+    Control<QLineEdit>("IDC_POSY")->setText("115");
+    EXPECT_TRUE(LineBecomes(
+        preview, QStringLiteral("1 / 1 : %1 — texte coupé par le bord gauche, texte coupé par le bord du bas").arg(image)));
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("0");
+    EXPECT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1 — texte trop petit pour être dessiné").arg(image)));
+    Control<QLineEdit>("IDC_POSX")->setText("10");
+    Control<QLineEdit>("IDC_POSY")->setText("10");
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("8");
+    EXPECT_TRUE(LineBecomes(preview, QStringLiteral("1 / 1 : %1").arg(image)));
 }
 
 // Larger than the picture in both directions: each picture pixel is made of several
@@ -435,7 +538,15 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     }
     ASSERT_TRUE(WriteList(Path("liste.txt"), lines));
     HeldDecodes decodes;
+    // The image stepped back to last is decoded at once the first time, and held the
+    // second, so that it is seen being decoded again: a small image's decode could
+    // otherwise end within the key press.
+    const int lastStepped = kImages - 1 - kKept;
+    decodes.held = {Path(QStringLiteral("%1.jpg").arg(lastStepped))};
+    decodes.released.release();
     PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    // Before the preview waits for its decodes, whatever the test came to.
+    const auto releaseAll = qScopeGuard([&] { decodes.released.release(kImages); });
     const PreviewSettings settings{Path("liste.txt"), {"20", "30", "24", MakeColorRef(255, 0, 0)}};
     preview.SetSettings(settings);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
@@ -467,7 +578,8 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     EXPECT_EQ(decodes.Decoded().size(), kImages);
     QTest::keyClick(&preview, Qt::Key_Left);
     EXPECT_TRUE(picture->Shown().isNull());
-    EXPECT_TRUE(PictureBecomes(preview, exactPictureOf(kImages - 1 - kKept)));
+    decodes.released.release();
+    EXPECT_TRUE(PictureBecomes(preview, exactPictureOf(lastStepped)));
     EXPECT_EQ(decodes.Decoded().size(), kImages + 1);
 }
 
@@ -762,6 +874,32 @@ INSTANTIATE_TEST_SUITE_P(Refusals, PreviewRefusalTest,
                                            RefusedImage{"DamagedJpeg", WriteDamagedJpeg},
                                            RefusedImage{"TooLargeJpeg", WriteTooLargeJpeg}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Why an image is refused is read whole: the line wraps over as many lines as the
+// preview's width needs, the long path with it, and the preview keeps its width.
+TEST_F(PreviewTest, LineOfARefusedImageWrapsAndShowsTheReasonWhole)
+{
+    const QString folder = Path(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString image = folder + "/endommagee.jpg";
+    ASSERT_TRUE(WriteDamagedJpeg(image));
+    WriteListOf(image.toStdString() + " Texte\n");
+    PreviewWindow& preview = OpenFromMenu();
+    preview.resize(420, preview.height());
+    const int width = preview.width();
+    const QString verdict = QStringLiteral("1 / 1 : image illisible (endommagée ou tronquée) : « %1 »").arg(image);
+    ASSERT_TRUE(LineBecomes(preview, verdict));
+    QLabel* line = LineOf(preview);
+    const int lines = line->heightForWidth(line->width()) / line->fontMetrics().lineSpacing();
+    EXPECT_GE(lines, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->height() >= line->heightForWidth(line->width()); }, kSettleMs))
+        << line->height() << " for " << line->heightForWidth(line->width());
+    EXPECT_EQ(preview.width(), width);
+    // Every character painted: the text wrapped over the label's width fits its height.
+    const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, line->contentsRect().width(), 1 << 20),
+                                                          Qt::TextWrapAnywhere, verdict);
+    EXPECT_LE(needed.height(), line->contentsRect().height());
+}
 
 // Pairs 2 and 4 cannot be read: the preview opens on pair 3, the first it can show.
 TEST_F(PreviewTest, StepsThroughThePairsWithTheButtonsAndTheArrowKeys)

@@ -1,6 +1,7 @@
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
+#include "app/text_look_panel.h"
 #include "app/zoom_ladder.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -291,6 +293,129 @@ INSTANTIATE_TEST_SUITE_P(TextSizes, PreviewLoupeTest,
                                            LoupeCase{"LargeFitted", "60", {}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On a tall portrait, a 3 % copyright line at the bottom right has a loupe that
+// shows the whole line, as the run writes it: centred on its ink, not on the room
+// its reach keeps around it, which is taller than the loupe.
+TEST_F(PreviewZoomTest, LoupeShowsEveryInkPixelOfTheLineOnAPortrait)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(1622, 2880, 96), Path("portrait.jpg"), "jpg"));
+    ASSERT_TRUE(WriteList(Path("portrait.txt"), Path("portrait.jpg").toStdString() + " © A. Martin\n"));
+    const OverlayFields fields{.posXText = "30",
+                               .posYText = "30",
+                               .textSizeText = "3",
+                               .textColor = MakeColorRef(255, 255, 255),
+                               .anchor = TextAnchor::kBottomRight,
+                               .sizeUnit = SizeUnit::kPercentOfShorterSide};
+    // Low enough for the line to be under 8 device pixels tall at either scale.
+    preview_.resize(640, 400);
+    // The anchor and the unit are the panel's, as the user sets them.
+    auto* panel = preview_.findChild<TextLookPanel*>();
+    for (QToolButton* button : panel->findChildren<QToolButton*>()) {
+        if (button->accessibleName() == "Ancrage en bas à droite")
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    panel->findChild<QComboBox*>()->setCurrentIndex(1);
+    OverlayFields drawn = fields;
+    preview_.ApplyTextLook(drawn);
+    ASSERT_EQ(drawn, fields);
+    preview_.SetSettings({Path("portrait.txt"), fields});
+    preview_.Present(PreviewWindow::ParentPlace::kByUser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
+    const std::optional<PreviewPicture::Loupe> loupe = Picture().ShownLoupe();
+    ASSERT_TRUE(loupe.has_value()) << ::testing::PrintToString(Picture().size());
+
+    RecordingReporter reporter;
+    ASSERT_TRUE(RunOverlay(Path("portrait.txt"), fields, reporter).AllWritten());
+    const QImage output = ReadBack(Path("portrait.jpg_txt.png")).convertToFormat(QImage::Format_RGB32);
+    const QRect ink = ChangedPixels(ReadBack(Path("portrait.jpg")), output);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(loupe->imageRect.contains(ink))
+        << ::testing::PrintToString(loupe->imageRect) << " shows not all of " << ::testing::PrintToString(ink);
+    EXPECT_EQ(Grab(loupe->onScreen), output.copy(loupe->imageRect));
+}
+
+// Letters taller than the loupe, on a photograph so tall that they are under 8
+// device pixels fitted: the loupe shows the line's lower part, down to its baseline,
+// and its start, rather than the top of the room around it.
+TEST_F(PreviewZoomTest, LoupeKeepsTheBaselineOfLettersTallerThanItself)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(600, 16000, 96), Path("haute.jpg"), "jpg"));
+    ASSERT_TRUE(WriteList(Path("haute.txt"), Path("haute.jpg").toStdString() + " Texte\n"));
+    const OverlayFields fields{"20", "7000", "180", MakeColorRef(255, 255, 255)};
+    preview_.resize(640, 400);
+    preview_.SetSettings({Path("haute.txt"), fields});
+    preview_.Present(PreviewWindow::ParentPlace::kByUser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
+    const std::optional<PreviewPicture::Loupe> loupe = Picture().ShownLoupe();
+    ASSERT_TRUE(loupe.has_value()) << ::testing::PrintToString(Picture().size());
+
+    RecordingReporter reporter;
+    ASSERT_TRUE(RunOverlay(Path("haute.txt"), fields, reporter).AllWritten());
+    const QImage output = ReadBack(Path("haute.jpg_txt.png")).convertToFormat(QImage::Format_RGB32);
+    const QRect ink = ChangedPixels(ReadBack(Path("haute.jpg")), output);
+    ASSERT_GT(ink.height(), loupe->imageRect.height()) << "letters taller than the loupe";
+    // « Texte » has no descender: its ink ends on the baseline.
+    EXPECT_GE(loupe->imageRect.bottom(), ink.bottom());
+    EXPECT_LT(loupe->imageRect.bottom() - ink.bottom(), loupe->imageRect.height() / 4);
+    EXPECT_LE(loupe->imageRect.left(), ink.left());
+    EXPECT_EQ(Grab(loupe->onScreen), output.copy(loupe->imageRect));
+}
+
+// A press in the loupe places the text there, which moves the text the loupe is
+// about: while the button is held, the loupe stays where it is and shows the same
+// pixels, the output's with the text where it now is, so that a drag points through
+// it as it stands; once released, it follows the text again.
+TEST_F(PreviewZoomTest, TheLoupeHoldsStillWhileTheButtonIsHeldInIt)
+{
+    Open({"1200", "800", "8", MakeColorRef(255, 255, 255)});
+    // As the main window does: the fields follow the pointer, and the preview them.
+    QObject::connect(&preview_, &PreviewWindow::TextPlaced, [&](QPoint offset) {
+        fields_.posXText = QString::number(offset.x());
+        fields_.posYText = QString::number(offset.y());
+        preview_.SetSettings({Path("liste.txt"), fields_});
+    });
+    const std::optional<PreviewPicture::Loupe> held = Picture().ShownLoupe();
+    ASSERT_TRUE(held.has_value());
+    const auto pixelInLoupe = [&](QPoint inLoupe) {
+        return held->imageRect.topLeft() + QPoint(std::floor(inLoupe.x() * Ratio()), std::floor(inLoupe.y() * Ratio()));
+    };
+    const auto placedAt = [&] { return QPoint(fields_.posXText.toInt(), fields_.posYText.toInt()); };
+
+    // Near the loupe's left edge: far left of the text, which the loupe is centred on.
+    const QPoint pressed(6, 4);
+    // Where the loupe stood, the output's pixels it showed, the text now among them.
+    const auto showsTheOutputWhereItStood = [&] {
+        const QImage expected = Output().copy(held->imageRect);
+        return QTest::qWaitFor([&] { return Grab(held->onScreen) == expected; }, kSettleMs);
+    };
+    QTest::mousePress(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + pressed);
+    EXPECT_EQ(placedAt(), pixelInLoupe(pressed));
+    EXPECT_TRUE(showsTheOutputWhereItStood());
+    std::optional<PreviewPicture::Loupe> shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->onScreen, held->onScreen);
+    EXPECT_EQ(shown->imageRect, held->imageRect);
+
+    const QPoint dragged(held->onScreen.width() / 2, held->onScreen.height() / 2);
+    QTest::mouseMove(&Picture(), held->onScreen.topLeft() + dragged);
+    EXPECT_EQ(placedAt(), pixelInLoupe(dragged));
+    EXPECT_TRUE(showsTheOutputWhereItStood());
+    shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->imageRect, held->imageRect);
+
+    // Released, the loupe is about the text where the drag left it.
+    QTest::mouseRelease(&Picture(), Qt::LeftButton, {}, held->onScreen.topLeft() + dragged);
+    shown = Picture().ShownLoupe();
+    ASSERT_TRUE(shown.has_value());
+    const QImage output = Output();
+    EXPECT_NE(shown->imageRect, held->imageRect);
+    EXPECT_TRUE(shown->imageRect.contains(ChangedPixels(ReadBack(Path("photo.jpg")), output)));
+    EXPECT_EQ(Grab(shown->onScreen), output.copy(shown->imageRect));
+}
+
 // Ctrl+1 centres 100 % on the text, Ctrl+0 fits again; Ctrl and the wheel step
 // through the ladder keeping the pixel under the pointer where it is; the wheel and
 // a drag with the middle button pan.
@@ -341,10 +466,26 @@ TEST_F(PreviewZoomTest, KeysAndTheWheelZoomAndPan)
     EXPECT_FALSE(Bar(Qt::Vertical)->isVisible());
 
     Keys(Qt::CTRL | Qt::Key_1);
+    // From the image's top left, where a notch has room at every scale.
+    Bar(Qt::Horizontal)->setValue(0);
+    Bar(Qt::Vertical)->setValue(0);
     const QPoint before = Scrolled();
+    ASSERT_GT(Bar(Qt::Vertical)->maximum(), Bar(Qt::Vertical)->pageStep() / 4 + qRound(32 * Ratio()));
+    ASSERT_GT(Bar(Qt::Horizontal)->maximum(), Bar(Qt::Horizontal)->pageStep() / 4);
+    // A notch pans a quarter of the view, as image viewers do, down or, with Shift,
+    // across; a scroll bar's arrow 32 screen pixels.
     wheel(-1, Qt::NoModifier);
-    EXPECT_GT(Scrolled().y(), before.y());
+    EXPECT_EQ(Scrolled().y(), before.y() + Bar(Qt::Vertical)->pageStep() / 4);
+    EXPECT_EQ(Bar(Qt::Vertical)->pageStep(), qRound(DeviceView().height()));
     EXPECT_EQ(Scrolled().x(), before.x());
+    wheel(-1, Qt::ShiftModifier);
+    EXPECT_EQ(Scrolled().x(), before.x() + Bar(Qt::Horizontal)->pageStep() / 4);
+    wheel(1, Qt::ShiftModifier);
+    EXPECT_EQ(Scrolled().x(), before.x());
+    const QPoint notched = Scrolled();
+    Bar(Qt::Vertical)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(Scrolled().y(), notched.y() + qRound(32 * Ratio()));
+    Bar(Qt::Vertical)->triggerAction(QAbstractSlider::SliderSingleStepSub);
     const QPoint wheeled = Scrolled();
     QTest::mousePress(&picture, Qt::MiddleButton, {}, QPoint(300, 200));
     QTest::mouseMove(&picture, QPoint(250, 170));

@@ -110,7 +110,7 @@ TEST_F(WindowRunTest, ClickOnRunWritesEveryImageWithItsText)
     WriteImage(images[2], "bmp");
     QByteArray list;
     for (const QString& image : images)
-        list += Path(image).toUtf8() + " Été " + image.toUtf8() + "\n";
+        list += Path(image).toUtf8() + " Été\n";
     WriteFile("liste.txt", list);
     const QStringList inputs = Files();
     QList<QByteArray> digests;
@@ -231,12 +231,13 @@ void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.name; }
 class SummaryTest : public WindowRunTest, public ::testing::WithParamInterface<SummaryCase> {};
 
 // A run in which some pairs failed ends with one box, which names each failed pair
-// as glyphane-batch does, in list order, after the pairs written with a warning;
+// and each pair written with a warning as glyphane-batch does: by number, in list
+// order, failures and warnings together;
 // a run that wrote everything with nothing to warn of ends silent.
 TEST_P(SummaryTest, RunEndsWithOneBoxNamingTheFailedPairs)
 {
     WriteImage("a.png", "png");
-    QImage damagedXmp(8, 8, QImage::Format_RGB32);
+    QImage damagedXmp(64, 48, QImage::Format_RGB32);
     damagedXmp.fill(Qt::gray);
     damagedXmp.setText(QStringLiteral("XML:com.adobe.xmp"), QStringLiteral("<x:xmpmeta><rdf:RDF"));
     ASSERT_TRUE(damagedXmp.save(Path("xmp-abime.png"), "png"));
@@ -280,19 +281,19 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"NoneFailed", {"a.png", "a.png"}, "", {}},
         SummaryCase{"SomeFailed", {"absente.png", "a.png", "folder.png", "pas-une-image.png"},
                     "3 images sur 4 n'ont pas été incrustées.",
-                    {"image illisible (introuvable) : « %1/absente.png »",
-                     "fichier non écrit (est un dossier) : « %1/folder.png_txt.png »",
-                     "image illisible (format non reconnu) : « %1/pas-une-image.png »"}},
+                    {"paire 1 : image illisible (introuvable) : « %1/absente.png »",
+                     "paire 3 : fichier non écrit (est un dossier) : « %1/folder.png_txt.png »",
+                     "paire 4 : image illisible (format non reconnu) : « %1/pas-une-image.png »"}},
         SummaryCase{"AllFailed", {"absente.png"}, "1 images sur 1 n'ont pas été incrustées.",
-                    {"image illisible (introuvable) : « %1/absente.png »"}},
+                    {"paire 1 : image illisible (introuvable) : « %1/absente.png »"}},
         SummaryCase{"WrittenWithAWarning", {"a.png", "xmp-abime.png"},
                     "Toutes les images ont été incrustées, avec 1 avertissement.",
-                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »"}},
-        SummaryCase{"FailedAndWarned", {"absente.png", "xmp-abime.png", "xmp-abime.png"},
+                    {"paire 2 : métadonnées illisibles ignorées : « %1/xmp-abime.png », XMP laissé de côté"}},
+        SummaryCase{"FailedAndWarned", {"xmp-abime.png", "absente.png", "xmp-abime.png"},
                     "1 images sur 3 n'ont pas été incrustées.",
-                    {"métadonnées illisibles ignorées : « %1/xmp-abime.png »",
-                     "métadonnées illisibles ignorées : « %1/xmp-abime.png »",
-                     "image illisible (introuvable) : « %1/absente.png »"}}),
+                    {"paire 1 : métadonnées illisibles ignorées : « %1/xmp-abime.png », XMP laissé de côté",
+                     "paire 2 : image illisible (introuvable) : « %1/absente.png »",
+                     "paire 3 : métadonnées illisibles ignorées : « %1/xmp-abime.png », XMP laissé de côté"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // How the user answers the question asked when the window is closed during a run.

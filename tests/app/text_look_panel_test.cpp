@@ -8,6 +8,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -75,6 +76,9 @@ const PanelCase kPanelCases[] = {
      [](OverlayFields& f) { f.sizeUnit = SizeUnit::kPercentOfShorterSide; }},
     {"Outline", [](TextLookPanel& p) { Type(p.findChild<QDoubleSpinBox*>(), "3"); },
      [](OverlayFields& f) { f.look.outlineWidth = 3; }},
+    // The widest glyphane-batch takes.
+    {"WidestOutline", [](TextLookPanel& p) { Type(p.findChild<QDoubleSpinBox*>(), "1000"); },
+     [](OverlayFields& f) { f.look.outlineWidth = 1000; }},
     {"Shadow", [](TextLookPanel& p) { QTest::mouseClick(Named<QCheckBox>(p, "Om&bre"), Qt::LeftButton); },
      [](OverlayFields& f) { f.look.shadow = true; }},
     {"Box", [](TextLookPanel& p) { QTest::mouseClick(Named<QCheckBox>(p, "&Fond"), Qt::LeftButton); },
@@ -87,6 +91,16 @@ const PanelCase kPanelCases[] = {
      [](OverlayFields& f) {
          f.look.box = true;
          f.look.boxAlpha = 102;
+     }},
+    // 127.5 of 255, rounded as glyphane-batch's AA of 80 is half.
+    {"HalfOpaqueBox",
+     [](TextLookPanel& p) {
+         QTest::mouseClick(Named<QCheckBox>(p, "&Fond"), Qt::LeftButton);
+         Type(Named<QSpinBox>(p, "Opacité du fond"), "50");
+     },
+     [](OverlayFields& f) {
+         f.look.box = true;
+         f.look.boxAlpha = 128;
      }},
     {"Opacity",
      [](TextLookPanel& p) {
@@ -237,6 +251,46 @@ TEST_F(PanelTest, TheWindowHasTheKeysAndTabReachesThePanel)
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(preview.findChild<TextLookPanel*>()->isAncestorOf(focused)) << focused->metaObject()->className();
+}
+
+// What a screen reader names a control by: the name it was given, else the label
+// that labels it (on Linux Qt names a combo box after its current item, and gives
+// its label as a relation), else the name Qt makes of it.
+QString SpokenName(QAccessibleInterface& control)
+{
+    if (!control.object()->property("accessibleName").toString().isEmpty())
+        return control.text(QAccessible::Name);
+    const auto labels = control.relations(QAccessible::Label);
+    if (!labels.isEmpty() && labels.first().first != nullptr)
+        return labels.first().first->text(QAccessible::Name);
+    return control.text(QAccessible::Name);
+}
+
+// Tab goes through the panel row by row, as its controls stand, and each control
+// has a name a screen reader can say.
+TEST_F(PanelTest, TabFollowsTheRowsAndEveryControlIsNamed)
+{
+    PreviewWindow& preview = OpenPreview();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    auto* panel = preview.findChild<TextLookPanel*>();
+    QStringList names;
+    QWidget* focused = &preview;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!panel->isAncestorOf(focused))
+            break;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_NE(accessible, nullptr);
+        names << SpokenName(*accessible);
+    }
+    const QStringList expected = {"Ancrage en haut à gauche", "Ancrage en haut", "Ancrage en haut à droite",
+                                  "Ancrage à gauche", "Ancrage au centre", "Ancrage à droite",
+                                  "Ancrage en bas à gauche", "Ancrage en bas", "Ancrage en bas à droite",
+                                  "Taille en :", "Contour :", "Couleur du contour", "Opacité :", "Ombre",
+                                  "Fond", "Opacité du fond", "Couleur du fond", "Champs de la photo"};
+    EXPECT_EQ(names, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PanelTest, ::testing::ValuesIn(kPanelCases),

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,13 +42,15 @@ struct OptionsCase {
     const char* listFile = "l.txt";
     bool keepMetadata = true;
     Compression compression = Compression::kDefault;
+    bool keepJpeg = false;
 };
 
 void PrintTo(const OptionsCase& optionsCase, std::ostream* out) { *out << optionsCase.name; }
 
 const OptionsCase kOptionsCases[] = {
     {"Defaults", {"l.txt"}, "10", "10", "8", 0xAAAAAA, false},
-    {"AllValues", {"-x", "12,5", "-y", "-3", "-s", "abc", "-c", "#FF8000", "l.txt"}, "12,5", "-3", "abc", 0x0080FF, false},
+    {"AllValues", {"-x", "12.5", "-y", "-3", "-s", "14", "-c", "#FF8000", "l.txt"}, "12.5", "-3", "14", 0x0080FF, false},
+    {"SignedAndPointedNumbers", {"-x", "+.5", "-y", "7.", "-s", "-5", "l.txt"}, "+.5", "7.", "-5", 0xAAAAAA, false},
     {"LowerCaseColour", {"-c", "#00ff10", "l.txt"}, "10", "10", "8", 0x10FF00, false},
     {"DryRunAfterTheList", {"l.txt", "--dry-run"}, "10", "10", "8", 0xAAAAAA, true},
     {"DashDashEndsOptions", {"--", "-l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "-l.txt"},
@@ -59,12 +62,12 @@ const OptionsCase kOptionsCases[] = {
     {"MaxMemoryInLowerCaseG", {"l.txt", "--max-memory", "2g"}, "10", "10", "8", 0xAAAAAA, false, 0, 2ull << 30},
     {"MaxMemoryLargest", {"--max-memory", "17179869183G", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0,
      17179869183ull << 30},
-    {"ValuesAttachedToShortOptions", {"-x12,5", "-y-3", "-sabc", "-c#FF8000", "-j2", "l.txt"}, "12,5", "-3", "abc",
+    {"ValuesAttachedToShortOptions", {"-x12.5", "-y-3", "-s0", "-c#FF8000", "-j2", "l.txt"}, "12.5", "-3", "0",
      0x0080FF, false, 2},
     {"LongOptionsWithEquals", {"--jobs=3", "--max-memory=2G", "--shard=2/5", "l.txt"}, "10", "10", "8", 0xAAAAAA,
      false, 3, 2ull << 30, {2, 5}},
     {"LongOptionAbbreviated", {"--dry", "--shar", "1/1", "l.txt"}, "10", "10", "8", 0xAAAAAA, true},
-    {"ValueThatLooksLikeAnOption", {"-x", "--", "l.txt"}, "--", "10", "8", 0xAAAAAA, false},
+    {"ValueThatLooksLikeAnOption", {"-x", "-5", "l.txt"}, "-5", "10", "8", 0xAAAAAA, false},
     {"Shard", {"l.txt", "--shard", "4/4"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {4, 4}},
     {"DashListAfterDashDash", {"-j", "2", "--", "-l.txt", }, "10", "10", "8", 0xAAAAAA, false, 2, std::nullopt, {},
      "-l.txt"},
@@ -80,6 +83,10 @@ const OptionsCase kOptionsCases[] = {
      std::nullopt, {}, "l.txt", true, Compression::kDefault},
     {"CompressionLastOneCounts", {"--compression", "small", "--compression", "fast", "l.txt"}, "10", "10", "8",
      0xAAAAAA, false, 0, std::nullopt, {}, "l.txt", true, Compression::kFast},
+    {"KeepJpeg", {"--keep-jpeg", "l.txt"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "l.txt", true,
+     Compression::kDefault, true},
+    {"KeepJpegAbbreviated", {"l.txt", "--keep"}, "10", "10", "8", 0xAAAAAA, false, 0, std::nullopt, {}, "l.txt", true,
+     Compression::kDefault, true},
 };
 
 class ParseOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -98,6 +105,7 @@ TEST_P(ParseOptionsTest, ReadsTheFieldsTextsAsGiven)
     EXPECT_EQ(options->listFilePath, GetParam().listFile);
     EXPECT_EQ(options->output.keepMetadata, GetParam().keepMetadata);
     EXPECT_EQ(options->output.compression, GetParam().compression);
+    EXPECT_EQ(options->output.keepJpeg, GetParam().keepJpeg);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ParseOptionsTest, ::testing::ValuesIn(kOptionsCases),
@@ -202,7 +210,40 @@ QString ShardError(const char* value)
     return QStringLiteral("part invalide « %1 » : attendue sous la forme K/N, K de 1 à N").arg(value);
 }
 
+QString PositionError(const char* axis, const char* value)
+{
+    return QStringLiteral("position %1 invalide « %2 » : attendu un nombre décimal, avec un point pour les "
+                          "décimales (par exemple 10, -3 ou 12.5)").arg(axis, value);
+}
+
+QString SizeError(const char* value)
+{
+    return QStringLiteral("taille invalide « %1 » : attendu un nombre décimal, avec un point pour les décimales, "
+                          "suivi ou non de % (par exemple 8, 10.5 ou 3%)").arg(value);
+}
+
 const WrongUsageCase kWrongUsageCases[] = {
+    {"PositionInLetters", {"-x", "abc", "l.txt"}, PositionError("x", "abc")},
+    {"PositionWithAComma", {"-y", "12,5", "l.txt"}, PositionError("y", "12,5")},
+    {"PositionEmpty", {"-x", "", "l.txt"}, PositionError("x", "")},
+    {"PositionWithAnExponent", {"-y", "1e3", "l.txt"}, PositionError("y", "1e3")},
+    {"PositionPastAFloat", {"-x", "1e400", "l.txt"}, PositionError("x", "1e400")},
+    {"PositionOfManyDigitsPastAFloat", {"-x", QString(40, QLatin1Char('9')), "l.txt"},
+     PositionError("x", "9999999999999999999999999999999999999999")},
+    {"PositionWithASpace", {"-x", " 10", "l.txt"}, PositionError("x", " 10")},
+    {"PositionInfinite", {"-y", "inf", "l.txt"}, PositionError("y", "inf")},
+    {"PositionWithAUnit", {"-x", "10px", "l.txt"}, PositionError("x", "10px")},
+    {"PositionDashDash", {"-x", "--", "l.txt"}, PositionError("x", "--")},
+    {"SizeInLetters", {"-s", "abc", "l.txt"}, SizeError("abc")},
+    {"SizeInPct", {"-s", "3pct", "l.txt"}, SizeError("3pct")},
+    {"SizeWithACommaInPercent", {"-s", "3,5%", "l.txt"}, SizeError("3,5%")},
+    {"SizeWithAComma", {"-s", "3,5", "l.txt"}, SizeError("3,5")},
+    {"SizePastAFloat", {"-s", "1e400", "l.txt"}, SizeError("1e400")},
+    {"SizeEmpty", {"-s", "", "l.txt"}, SizeError("")},
+    {"SizePercentAlone", {"-s", "%", "l.txt"}, SizeError("%")},
+    {"SizePercentTwice", {"-s", "3%%", "l.txt"}, SizeError("3%%")},
+    {"SizeNotANumber", {"-s", "nan", "l.txt"}, SizeError("nan")},
+    {"SizeAttachedInLetters", {"-sgrand", "l.txt"}, SizeError("grand")},
     {"NoList", {}, "il manque le fichier liste"},
     {"TwoLists", {"a.txt", "b.txt"}, "un seul fichier liste est attendu"},
     {"UnknownOption", {"-q", "l.txt"}, "option inconnue « -q »"},
@@ -353,7 +394,7 @@ TEST_F(BatchTest, DamagedMetadataIsNamedAndTheImageWritten)
 
     const Outcome kept = Batch({list});
     EXPECT_EQ(kept.exitCode, 0);
-    EXPECT_EQ(kept.err, QStringLiteral("paire 1 : métadonnées illisibles ignorées : « %1 »\n").arg(a));
+    EXPECT_EQ(kept.err, QStringLiteral("paire 1 : métadonnées illisibles ignorées : « %1 », XMP laissé de côté\n").arg(a));
     std::vector<PngChunk> output = ReadPngChunks(a + "_txt.png");
     EXPECT_EQ(PngTexts(output, "Author"), std::vector<std::string>{"Anne Martin"});
     EXPECT_TRUE(PngTexts(output, "XML:com.adobe.xmp").empty());
@@ -370,20 +411,33 @@ TEST_F(BatchTest, DamagedMetadataIsNamedAndTheImageWritten)
 // name: there the outputs are written under a named temporary, as on file systems
 // without unnamed files. In a mount namespace, an empty folder over the program's
 // /proc/self/fd stands for it (the sanitizers' build reads the rest of /proc);
-// making one takes root.
-TEST_F(BatchTest, WritesEveryFileWhereThereIsNoProc)
+// making one takes root. Why it cannot be made here, or nothing.
+std::optional<std::string> WhyNoProcCannotBeMade()
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "a mount namespace takes root";
+        return "a mount namespace takes root";
     QProcess probe;
     probe.start(QStringLiteral("unshare"), {"-m", "true"});
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        GTEST_SKIP() << "this machine makes no mount namespace";
+        return "this machine makes no mount namespace";
+    return std::nullopt;
+}
+
+// unshare's arguments that run the program with `arguments` where it has no
+// /proc/self/fd. The shell's process becomes the program's: $$ is its process id.
+QStringList WithoutProc(const QStringList& arguments)
+{
+    return QStringList{"-m", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"",
+                       QStringLiteral(GLYPHANE_BATCH)}
+        + arguments;
+}
+
+TEST_F(BatchTest, WritesEveryFileWhereThereIsNoProc)
+{
+    if (const std::optional<std::string> why = WhyNoProcCannotBeMade())
+        GTEST_SKIP() << *why;
     const QString a = Picture("a.png");
-    // The shell's process becomes the program's: $$ is its process id.
-    const Outcome outcome = Batch({"-m", "sh", "-c", "mount -t tmpfs none /proc/$$/fd && exec \"$0\" \"$@\"",
-                                   QStringLiteral(GLYPHANE_BATCH), List(a.toStdString() + " Un\n")},
-                                  QStringLiteral("unshare"));
+    const Outcome outcome = Batch(WithoutProc({List(a.toStdString() + " Un\n")}), QStringLiteral("unshare"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     EXPECT_EQ(ReadBack(a + "_txt.png").size(), QSize(120, 60));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
@@ -491,6 +545,52 @@ TEST_F(BatchTest, DryRunPrintsEachPairAsJsonAndWritesNothing)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"list.txt"});
 }
 
+// With --keep-jpeg a JPEG is written as JPEG, a CMYK one as PNG with a warning,
+// and every other image as PNG; a dry run names the outputs so too.
+TEST_F(BatchTest, KeepJpegWritesJpegsAsJpegAndSaysWhichWentAsPng)
+{
+    const QString photo = dir_.filePath("photo.jpg");
+    ASSERT_TRUE(WriteImage(MakePicture(120, 60, 96), photo, "jpg"));
+    CmykJpeg inks{40, 24};
+    inks.samples.assign(40 * 24 * 4, 60);
+    const QString cmyk = dir_.filePath("encres.jpg");
+    ASSERT_TRUE(WriteCmykJpeg(inks, cmyk));
+    const QString png = Picture("b.png");
+    const QString list = List(photo.toStdString() + " Un\n" + cmyk.toStdString() + " Deux\n" + png.toStdString() + " Trois\n");
+
+    const Outcome dry = Batch({"--keep-jpeg", "--dry-run", list});
+    EXPECT_EQ(dry.exitCode, 0);
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1_txt.jpg\"").arg(photo))) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1_txt.png\"").arg(cmyk)));
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1_txt.png\"").arg(png)));
+
+    const Outcome outcome = Batch({"--keep-jpeg", list});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, QString::fromUtf8("paire 2 : JPEG écrit en PNG (CMJN)\n"));
+    EXPECT_TRUE(QFileInfo::exists(photo + "_txt.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(photo + "_txt.png"));
+    EXPECT_TRUE(QFileInfo::exists(cmyk + "_txt.png"));
+    EXPECT_TRUE(QFileInfo::exists(png + "_txt.png"));
+    EXPECT_EQ(QFileInfo(photo + "_txt.jpg").size() > 0, true);
+}
+
+// Interrupted, a dry run ends with the signal's status, as a run does. Its output
+// is read only once the signal is sent: until then the run, its pipe full, is
+// still printing.
+TEST_F(BatchTest, InterruptedDryRunExitsWithTheSignalsStatus)
+{
+    std::string list;
+    for (int i = 0; i < 20000; ++i)
+        list += "/p/image" + std::to_string(i) + ".jpg Texte\n";
+    QProcess batch;
+    batch.start(QStringLiteral(GLYPHANE_BATCH), {"--dry-run", List(list)});
+    ASSERT_TRUE(batch.waitForReadyRead(60000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(batch.processId()), SIGINT), 0);
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 128 + SIGINT);
+}
+
 // The options reach the drawing: the output is the image the engine draws with
 // the settings they stand for.
 TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
@@ -514,11 +614,11 @@ TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
 // Once, before the count, on standard error: standard output keeps one pair a line.
 TEST_F(BatchTest, DryRunShowsTheTextsSettingsOnceAsTheOptionsTakeThem)
 {
-    const Outcome outcome = Batch({"--dry-run", "-x", "12,5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
+    const Outcome outcome = Batch({"--dry-run", "-x", "12.5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
                                    "--outline", "1.5,#FF0000", "--shadow", "--box", "#0000FF80", "--opacity", "60", "--fields",
                                    List("/p/a.jpg Un\n/p/b.jpg Deux\n")});
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12,5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
+    EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12.5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
                                           "\"anchor\": \"bottom-right\", \"outline\": \"1.5,#FF0000\", \"shadow\": true, "
                                           "\"box\": \"#0000FF80\", \"opacity\": 60, \"fields\": true}\n"
                                           "2 paires image/texte trouvées\n"));
@@ -534,17 +634,23 @@ TEST_F(BatchTest, ReadsTheSizeWithAPointUnderAFrenchLocale)
     ::freelocale(french);
     const QString image = Picture("a.png");
     const QString list = List(image.toStdString() + " Texte\n");
-    const auto captioned = [&](const QString& size, const QString& locale) {
+    const auto batch = [&](const QString& size, const QString& locale) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LC_ALL", locale);
         process.setProcessEnvironment(environment);
-        EXPECT_EQ(Batch(process, {"-s", size, list}).exitCode, 0);
+        return Batch(process, {"-s", size, list}).exitCode;
+    };
+    const auto captioned = [&](const QString& size, const QString& locale) {
+        EXPECT_EQ(batch(size, locale), 0);
         return ReadBack(image + "_txt.png");
     };
     const QImage at12 = captioned("12", "C");
-    ASSERT_NE(captioned("12.5", "C"), at12) << "half a point must show for this test to tell anything";
-    EXPECT_EQ(captioned("12,5", "fr_FR.UTF-8"), at12);
+    const QImage at12AndAHalf = captioned("12.5", "C");
+    ASSERT_NE(at12AndAHalf, at12) << "half a point must show for this test to tell anything";
+    EXPECT_EQ(captioned("12.5", "fr_FR.UTF-8"), at12AndAHalf);
+    // The French decimal comma is no number of glyphane-batch's, whatever the locale.
+    EXPECT_EQ(batch("12,5", "fr_FR.UTF-8"), 2);
 }
 
 // The shares of a list, each from its own process as a scheduler would start
@@ -700,10 +806,74 @@ protected:
         ASSERT_TRUE(WriteList(dir_.filePath("list.txt"), list));
     }
 
-    void Start(QProcess& process)
+    void Start(QProcess& process, bool withoutProc = false)
     {
-        process.start(QStringLiteral(GLYPHANE_BATCH), {"-j", "2", dir_.filePath("list.txt")});
+        const QStringList arguments = {"-j", "2", dir_.filePath("list.txt")};
+        if (withoutProc)
+            process.start(QStringLiteral("unshare"), WithoutProc(arguments));
+        else
+            process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
         ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // The file number of a temporary file in the folder, if one is there.
+    std::optional<ino_t> TemporaryThere() const
+    {
+        for (const QString& name : QDir(dir_.path()).entryList({".glyphane-*"}, QDir::Files | QDir::Hidden)) {
+            struct stat file {};
+            if (::stat(QFile::encodeName(dir_.filePath(name)).constData(), &file) == 0)
+                return file.st_ino;
+        }
+        return std::nullopt;
+    }
+
+    bool IsAnOutput(ino_t number) const
+    {
+        for (const QString& output : Outputs()) {
+            struct stat file {};
+            if (::stat(QFile::encodeName(dir_.filePath(output)).constData(), &file) == 0 && file.st_ino == number)
+                return true;
+        }
+        return false;
+    }
+
+    // Stops the process `pid` while one of its temporary files is in the folder,
+    // and gives that file's number. Each lives only while an output's bytes are
+    // written and synced, so the folder is looked at without pause, and the
+    // process stopped, then looked at again, until one is there. Nothing if none
+    // is by the end of the run.
+    std::optional<ino_t> StopWithATemporaryThere(pid_t pid) const
+    {
+        QDeadlineTimer limit(60000);
+        while (!limit.hasExpired()) {
+            if (!TemporaryThere())
+                continue;
+            if (::kill(pid, SIGSTOP) != 0 || !WaitUntilStopped(pid))
+                return std::nullopt;
+            if (const std::optional<ino_t> temporary = TemporaryThere())
+                return temporary;
+            ::kill(pid, SIGCONT);
+        }
+        return std::nullopt;
+    }
+
+    static bool WaitUntilStopped(pid_t pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+        QDeadlineTimer limit(60000);
+        while (!limit.hasExpired()) {
+            if (!status.open(QIODevice::ReadOnly))
+                return false;
+            // "pid (name) state ...": the state follows the name's closing parenthesis.
+            const QByteArray stat = status.readAll();
+            status.close();
+            const qsizetype end = stat.lastIndexOf(')');
+            if (end < 0)
+                return false;
+            if (stat.mid(end + 2, 1) == "T")
+                return true;
+        }
+        return false;
     }
 
     QStringList Outputs() const { return QDir(dir_.path()).entryList({"*_txt.png"}, QDir::Files); }
@@ -745,9 +915,15 @@ void PrintTo(const InterruptCase& c, std::ostream* out) { *out << c.name; }
 class InterruptTest : public InterruptedBatchTest, public ::testing::WithParamInterface<InterruptCase> {};
 
 // Ctrl+C, the end of a session or a closed terminal: the pairs under way are
-// finished, no other starts, and the run says how far it went.
+// finished, no other starts, and the run says how far it went, counting the
+// images written, not those that failed (the first, missing).
 TEST_P(InterruptTest, StopsAfterThePairsUnderWayAndSaysHowManyWereWritten)
 {
+    QFile list(dir_.filePath("list.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray pairs = list.readAll();
+    list.close();
+    ASSERT_TRUE(WriteList(list.fileName(), dir_.filePath("absente.bmp").toStdString() + " Texte\n" + pairs.toStdString()));
     QProcess batch;
     Start(batch);
     ASSERT_TRUE(WaitForOutputs(1));
@@ -758,7 +934,7 @@ TEST_P(InterruptTest, StopsAfterThePairsUnderWayAndSaysHowManyWereWritten)
     const int written = static_cast<int>(Outputs().size());
     EXPECT_LT(written, kPairs);
     EXPECT_TRUE(QString::fromUtf8(batch.readAllStandardError())
-                    .endsWith(QStringLiteral("glyphane-batch : interrompu : %1 images sur %2 incrustées\n").arg(written).arg(kPairs)));
+                    .endsWith(QStringLiteral("glyphane-batch : interrompu : %1 images sur %2 incrustées\n").arg(written).arg(kPairs + 1)));
     ExpectOnlyCompleteOutputs();
 }
 
@@ -767,22 +943,67 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                                            InterruptCase{"HangUp", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(InterruptedBatchTest, SecondInterruptEndsAtOnce)
+// Where the outputs are written: unnamed files, or, where there is no /proc to
+// name one through, named temporaries, which a run ended at once must remove.
+struct TemporaryCase {
+    const char* name;
+    bool withoutProc;
+};
+
+void PrintTo(const TemporaryCase& c, std::ostream* out) { *out << c.name; }
+
+class SecondInterruptTest : public InterruptedBatchTest, public ::testing::WithParamInterface<TemporaryCase> {};
+
+// A second interrupt, sent while the process is stopped (or not), so that it
+// comes right after the first: the run ends at once, before it can say how far it
+// went.
+void InterruptTwice(QProcess& batch, pid_t pid)
 {
-    QProcess batch;
-    Start(batch);
-    ASSERT_TRUE(WaitForOutputs(1));
     // Two different signals: two of the same kind sent at once may arrive as one.
-    const auto pid = static_cast<pid_t>(batch.processId());
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
     ASSERT_TRUE(batch.waitForFinished(60000));
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(batch.exitCode(), 128 + SIGTERM);
-    // Ended before it could say how far it went.
     EXPECT_FALSE(QString::fromUtf8(batch.readAllStandardError()).contains("interrompu"));
-    ExpectOnlyCompleteOutputs();
 }
+
+TEST_P(SecondInterruptTest, EndsAtOnceLeavingNoTemporaryFile)
+{
+    if (!GetParam().withoutProc) {
+        QProcess batch;
+        Start(batch);
+        ASSERT_TRUE(WaitForOutputs(1));
+        InterruptTwice(batch, static_cast<pid_t>(batch.processId()));
+        ExpectOnlyCompleteOutputs();
+        return;
+    }
+    if (const std::optional<std::string> why = WhyNoProcCannotBeMade())
+        GTEST_SKIP() << *why;
+    // Signalled while a named temporary is there. The one seen may still become
+    // its output before the run ends, which shows nothing: the run is made again
+    // until the temporary seen did not.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        for (const QString& output : Outputs())
+            ASSERT_TRUE(QFile::remove(dir_.filePath(output)));
+        QProcess batch;
+        Start(batch, true);
+        const auto pid = static_cast<pid_t>(batch.processId());
+        const std::optional<ino_t> temporary = StopWithATemporaryThere(pid);
+        ASSERT_TRUE(temporary) << "no temporary file was seen";
+        InterruptTwice(batch, pid);
+        if (IsAnOutput(*temporary))
+            continue;
+        ExpectOnlyCompleteOutputs();
+        return;
+    }
+    FAIL() << "each temporary file seen became its output before the run ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SecondInterruptTest,
+                         ::testing::Values(TemporaryCase{"UnnamedFiles", false}, TemporaryCase{"NamedTemporaries", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Killed at any moment, with no chance to clean up, a run leaves no temporary file.
 TEST_F(InterruptedBatchTest, KilledAtAnyMomentLeavesNoTemporaryFile)

@@ -100,7 +100,8 @@ TEST_P(CaptionFieldsTest, DrawsTheTextTheFieldsMake)
 {
     const FieldsCase& c = GetParam();
     const QString image = dir_.filePath(QString::fromUtf8(c.fileName));
-    ASSERT_TRUE(WriteImage(MakePicture(900, 40, 96), image, c.format));
+    // Tall enough that the turned photograph, 160 pixels wide, shows its caption whole.
+    ASSERT_TRUE(WriteImage(MakePicture(900, 160, 96), image, c.format));
     ASSERT_TRUE(ExifToolWrite(image, c.tags));
     const Outcome outcome = Batch({"-x", "2", "-y", "2", "--caption", QString::fromUtf8(c.caption), image});
     QString warnings;

@@ -177,7 +177,7 @@ chmod +x "$work/job.sh"
 
 mkdir "$work/local"
 for i in 0 1 2 3 4 5 6 7; do
-    write_bmp "$work/local/p$i.bmp" $((40 + i)) 30
+    write_bmp "$work/local/p$i.bmp" $((80 + i)) 30
 done
 cp -r "$work/local" "$work/cluster"
 make_list "$work/local"

@@ -126,4 +126,39 @@ TEST_P(HugeDeclared, HeaderReadTakesLittle)
 INSTANTIATE_TEST_SUITE_P(Files, HugeDeclared, testing::ValuesIn(kDeclared),
                          [](const testing::TestParamInfo<Declared>& info) { return std::string(info.param.name); });
 
+// The largest image accepted holds 250 million pixels, whatever its shape; a BMP
+// stored top-down declares a negative height.
+struct Bound {
+    const char* name;
+    std::int64_t width;
+    std::int64_t height;
+    bool tooMany;
+};
+
+void PrintTo(const Bound& bound, std::ostream* out) { *out << bound.name; }
+
+const Bound kBounds[] = {
+    {"ExactlyTheBoundWide", 25000, 10000, false},
+    {"ExactlyTheBoundInOneRow", 250'000'000, 1, false},
+    {"ExactlyTheBoundInOneColumn", 1, 250'000'000, false},
+    {"OneRowMoreThanTheBound", 25000, 10001, true},
+    {"OnePixelMoreInOneRow", 250'000'001, 1, true},
+    {"OnePixelMoreInOneColumn", 1, 250'000'001, true},
+    {"OnePixelMoreInTwoRows", 125'000'001, 2, true},
+    {"TopDownOverTheBound", 25000, -10001, true},
+    {"TopDownAtTheBound", 25000, -10000, false},
+    {"LargestSidesOfThirtyTwoBits", 0xFFFFFFFF, 0xFFFFFFFF, true},
+    {"NoRows", 250'000'001, 0, false},
+};
+
+class PixelBound : public testing::TestWithParam<Bound> {};
+
+TEST_P(PixelBound, AcceptsUpTo250MillionPixels)
+{
+    EXPECT_EQ(TooManyPixels(GetParam().width, GetParam().height), GetParam().tooMany);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PixelBound, testing::ValuesIn(kBounds),
+                         [](const testing::TestParamInfo<Bound>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -337,6 +337,7 @@ TEST_P(PixelFidelity, CompositesTextOverEveryPixel)
     ASSERT_TRUE(WritePng(*image, out));
     out.close();
     const QImage back = ReadBack(out.fileName());
+    ASSERT_FALSE(back.isNull()) << "Qt cannot read the PNG written";
     ASSERT_EQ(back.depth() == 64, fixture.deep);
     const QImage deep = Deep(back);
     // A 16-bit result rounds at 16 bits; an 8-bit one at 8 bits, twice (blend, unpremultiply).
@@ -545,8 +546,13 @@ const CmykCase kCmykCases[] = {
     {"Adobe", true, 1, 0},
     {"WithoutAdobeMarker", false, 1, 0},
     {"Adobe300Dpi", true, 1, 300},
-    {"AdobeTurnedClockwise", true, 6, 0},
+    {"AdobeMirrored", true, 2, 0},
+    {"AdobeTurnedHalf", true, 3, 0},
+    {"AdobeFlipped", true, 4, 0},
     {"AdobeTransposed", true, 5, 0},
+    {"AdobeTurnedClockwise", true, 6, 0},
+    {"AdobeTransversed", true, 7, 0},
+    {"AdobeTurnedAnticlockwise", true, 8, 0},
 };
 
 QRgb RgbOfInks(const std::uint8_t* stored, bool inverted)

@@ -28,6 +28,33 @@ std::string Repeat(char byte, std::size_t count) { return std::string(count, byt
 // "a b" padded with 'x' to exactly `size` bytes.
 std::string LineOfSize(std::size_t size) { return "a b" + Repeat('x', size - 3); }
 
+// The reader takes the file 64 KiB at a time.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+
+// Lines "a bxx…x\n" of at most 1003 bytes filling `bytes`, which must be 4 or more.
+std::string FillerLines(std::size_t bytes, Pairs& pairs)
+{
+    std::string lines;
+    while (bytes > 0) {
+        const std::size_t line = bytes >= 1004 + 4 ? 1000 : bytes;
+        lines += LineOfSize(line - 1) + "\n";
+        pairs.push_back({"a", LineOfSize(line - 1).substr(2) + "\n"});
+        bytes -= line;
+    }
+    return lines;
+}
+
+// A list whose line "c d" ends with CR LF, the CR at byte `offset` of the file,
+// and a line after it.
+ReadCase CrLfAt(const char* name, std::size_t offset)
+{
+    ReadCase read{name, {}, {}};
+    read.bytes = FillerLines(offset - 3, read.expected) + "c d\r\ne f\n";
+    read.expected.push_back({"c", "d\n"});
+    read.expected.push_back({"e", "f\n"});
+    return read;
+}
+
 const ReadCase kReadCases[] = {
     {"EmptyFile", "", {}},
     {"PathSpaceText", "/p/a.jpg hello\n", {{"/p/a.jpg", "hello\n"}}},
@@ -53,6 +80,8 @@ const ReadCase kReadCases[] = {
     {"SameLineTwice", "a b\na b\n", {{"a", "b\n"}, {"a", "b\n"}}},
     {"LastLineWithoutLf", "a b\nc d", {{"a", "b\n"}, {"c", "d"}}},
     {"LastPathWithoutLf", "a b\n/p/c.jpg", {{"a", "b\n"}, {"/p/c.jpg", ""}}},
+    // Its end separates as an LF would: what follows a zero byte is not shown.
+    {"ZeroByteInLastPathGivesNoPair", std::string("a b\n/p/c\0.jpg", 13), {{"a", "b\n"}}},
     {"LoneCrAtEnd", "a b\r", {{"a", "b\r"}}},
     {"Line1021PlusLfIsWhole", LineOfSize(1021) + "\n", {{"a", LineOfSize(1021).substr(2) + "\n"}}},
     {"Line1022PlusLfLeavesLfAlone", LineOfSize(1022) + "\n",
@@ -63,6 +92,12 @@ const ReadCase kReadCases[] = {
     {"CrLfSplitByTheCut", LineOfSize(1022) + "\r\nc d\n",
      {{"a", LineOfSize(1022).substr(2)}, {"", ""}, {"c", "d\n"}}},
     {"CutPieceWithoutSeparatorGivesNoPair", Repeat('p', 1022) + "q r\n", {{"q", "r\n"}}},
+    // CR LF around the end of the first read and of the second: the CR last of one
+    // read and the LF first of the next is one line's end, not two.
+    CrLfAt("CrLfEndsTheFirstRead", kReadBufferBytes - 2),
+    CrLfAt("CrLfAcrossTheFirstRead", kReadBufferBytes - 1),
+    CrLfAt("CrLfStartsTheSecondRead", kReadBufferBytes),
+    CrLfAt("CrLfAcrossTheSecondRead", 2 * kReadBufferBytes - 1),
 };
 
 class ReadPairListTest : public ::testing::TestWithParam<ReadCase> {

@@ -2,6 +2,7 @@
 #include "png/png_encoder.h"
 #include "png/png_writer.h"
 #include "png/sliced_deflate.h"
+#include "support/image_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -574,6 +575,57 @@ INSTANTIATE_TEST_SUITE_P(LevelsAndImages, PngLevelThreads,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// The levels' purpose, on a photograph's kind of rows: each level writes fewer
+// bytes than the one before it for more work, the work as libdeflate itself
+// declares it in the stream's zlib header (FLEVEL, from 0, fastest, to 3). Bytes
+// and the declared effort, not time: the test does not depend on the machine.
+struct LevelOrderCase {
+    const char* name;
+    Compression harder;
+    Compression easier;
+};
+
+void PrintTo(const LevelOrderCase& orderCase, std::ostream* out) { *out << orderCase.name; }
+
+const LevelOrderCase kLevelOrderCases[] = {
+    {"SmallBelowDefault", Compression::kSmall, Compression::kDefault},
+    {"DefaultBelowFast", Compression::kDefault, Compression::kFast},
+};
+
+// The compression effort the zlib stream of the first IDAT chunk declares.
+int DeclaredEffort(const QByteArray& png)
+{
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const auto* head = reinterpret_cast<const uchar*>(png.constData() + at);
+        const qsizetype length = (head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+        if (png.mid(at + 4, 4) == "IDAT" && length >= 2)
+            return static_cast<uchar>(png[at + 9]) >> 6;
+        at += 12 + length;
+    }
+    return -1;
+}
+
+class PngLevelOrder : public ::testing::TestWithParam<LevelOrderCase> {};
+
+TEST_P(PngLevelOrder, WritesFewerBytesForMoreWork)
+{
+    const QImage photo = MakePhotograph(400, 300);
+    const auto written = [&](Compression level) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(WritePng(photo, out, 1, {}, level));
+        return out.buffer();
+    };
+    const QByteArray harder = written(GetParam().harder);
+    const QByteArray easier = written(GetParam().easier);
+    EXPECT_LT(harder.size(), easier.size());
+    EXPECT_GT(DeclaredEffort(harder), DeclaredEffort(easier));
+    EXPECT_GE(DeclaredEffort(easier), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PngLevelOrder, ::testing::ValuesIn(kLevelOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The default level's files, byte for byte, as the writer wrote them before the
 // levels came (commit 8ff279a), whole and in slices. Another libdeflate may

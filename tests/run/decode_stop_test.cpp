@@ -1,11 +1,14 @@
 // A stop reaches a decode under way: the readers look at it between their rows, so
-// that a file that takes a minute to decode is not waited for.
+// that a file that takes a minute to decode is not waited for; and a wide outline's
+// drawing, which may take as long.
 #include "support/printers.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
 
 #include "glyphane/overlay_run.h"
 #include "glyphane/run_stop.h"
+#include "image/decode_stop.h"
+#include "run/overlay_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,43 @@ TEST_P(DecodeStopTest, PairWhoseDecodeIsStoppedIsNotDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, DecodeStopTest, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The widest part of a pair's drawing, an outline the distance to the letters gives,
+// looks at the stop as a decode does, and gives up: the pair's drawing says so
+// (OverlayPair then gives the pair up, neither written nor failed), and over alpha
+// leaves the image as it was. A thin outline, which Qt's stroker draws at once, and
+// no outline at all are drawn whole.
+struct OutlineStop {
+    const char* name;
+    float outlineWidth;
+    bool drawnWhole;
+};
+
+void PrintTo(const OutlineStop& c, std::ostream* out) { *out << c.name; }
+
+class OutlineStopTest : public ::testing::TestWithParam<OutlineStop> {};
+
+TEST_P(OutlineStopTest, WideOutlineIsGivenUpOnAStop)
+{
+    const QImage source = MakePicture(300, 120, 96, QImage::Format_ARGB32);
+    QImage image = source;
+    const OverlayTools tools = MakeOverlayTools(
+        {.posX = 20, .posY = 20, .textSize = 30, .textColor = 0xFFFFFF, .look = {.outlineWidth = GetParam().outlineWidth}});
+    RunStop stop;
+    stop.Request();
+    const DecodeStopScope scope(&stop);
+    EXPECT_EQ(DrawPairText(image, "Texte", tools), GetParam().drawnWhole);
+    EXPECT_EQ(image == source, !GetParam().drawnWhole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outlines, OutlineStopTest,
+                         ::testing::Values(OutlineStop{"Wide", 40, false}, OutlineStop{"Stroked", 10, true},
+                                           OutlineStop{"None", 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

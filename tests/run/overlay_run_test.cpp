@@ -328,9 +328,7 @@ TEST_F(RunTest, ImagesInOtherPixelFormatsGetTheirText)
 
 TEST_F(RunTest, ExifOrientationIsAppliedBeforeDrawing)
 {
-    QImageWriter writer(Path("turned.jpg"), "jpg");
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    ASSERT_TRUE(writer.write(MakePicture(240, 120, 96)));
+    ASSERT_TRUE(WriteJpegWithOrientation(MakePicture(240, 120, 96), Path("turned.jpg"), 6));
     Run(Line("turned.jpg", "T"));
     const QImage written = ReadBack(Path("turned.jpg_txt.png"));
     EXPECT_EQ(written.size(), QSize(120, 240));

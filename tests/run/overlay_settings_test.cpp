@@ -187,10 +187,13 @@ TEST(CreateOverlayFont, GivesNoFontForSizesThatCannotBeDrawn)
 {
     for (const float size : {0.0f, -1.0f, NAN, INFINITY, 1e30f, kLargestTextSize * 2})
         EXPECT_FALSE(CreateOverlayFont(size)) << size;
-    const std::optional<QFont> font = CreateOverlayFont(8);
-    ASSERT_TRUE(font);
-    EXPECT_EQ(font->pointSizeF(), 8.0);
-    EXPECT_EQ(QFontInfo(*font).family(), "Liberation Sans");
+    // From the smallest size the fields take to the largest drawn, itself included.
+    for (const float size : {0.5f, 8.0f, kLargestTextSize}) {
+        const std::optional<QFont> font = CreateOverlayFont(size);
+        ASSERT_TRUE(font) << size;
+        EXPECT_EQ(font->pointSizeF(), size);
+        EXPECT_EQ(QFontInfo(*font).family(), "Liberation Sans");
+    }
 }
 
 TEST(MakeOutputName, AppendsTheSuffixToTheWholePath)

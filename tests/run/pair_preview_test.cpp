@@ -116,6 +116,44 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, OverhangTest,
                                            Overhang{"RadicalBottom", "⎷⎷⎷"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct WideOutlinePart {
+    const char* name;
+    QRect part;        // of the 1200 × 600 image
+    TextLook look;
+};
+
+void PrintTo(const WideOutlinePart& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class WideOutlinePartTest : public ::testing::TestWithParam<WideOutlinePart> {};
+
+// A wide outline, from the distance to the letters, redrawn on a part of the image
+// alone (as the preview redraws what is in view) is the whole's there: the letters
+// beyond the part outline it as they do the whole, and those past the outline's
+// reach of it are left out without changing it.
+TEST_P(WideOutlinePartTest, IsTheWholesPixels)
+{
+    const WideOutlinePart& row = GetParam();
+    const OverlayFields fields{.posXText = "150", .posYText = "150", .textSizeText = "90",
+                               .textColor = MakeColorRef(200, 0, 0), .look = row.look};
+    const std::string text = "Wég&o%Aj";
+    const QImage image = MakePicture(1200, 600, 96);
+    const QImage whole = CaptionPairImage(image, text, fields);
+    ASSERT_NE(whole, image);
+    const QImage part = CaptionImagePart(image.copy(row.part), row.part.topLeft(), image.size(), text, fields);
+    EXPECT_EQ(part, whole.copy(row.part));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, WideOutlinePartTest,
+    ::testing::Values(WideOutlinePart{"ThroughTheLetters", QRect(300, 180, 200, 60), {.outlineWidth = 40}},
+                      WideOutlinePart{"BesideTheLetters", QRect(100, 100, 50, 300), {.outlineWidth = 40}},
+                      WideOutlinePart{"FarFromTheLetters", QRect(1000, 500, 100, 50), {.outlineWidth = 40}},
+                      WideOutlinePart{"Translucent", QRect(300, 180, 200, 60), {.outlineWidth = 40, .opacity = 60}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Stripes four pixels wide, aligned on the JPEG's 8 × 8 blocks: each block holds one
 // black and one white stripe, so that decoded at 1/8 (a pixel a block) it is an even
 // grey, and at 1/4 stripes again.

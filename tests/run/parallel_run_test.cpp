@@ -27,6 +27,12 @@ namespace {
 
 using Dependencies = std::vector<std::vector<std::size_t>>;
 
+// The folder "sub" of `dir`, and "lien", a symbolic link to it: one folder by two names.
+bool MakeFolderAndLinkToIt(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).mkdir("sub") && QFile::link(dir.filePath("sub"), dir.filePath("lien"));
+}
+
 struct DependencyCase {
     const char* name;
     std::vector<const char*> images;  // relative to a temporary folder; "" for an empty path
@@ -43,7 +49,13 @@ const DependencyCase kDependencyCases[] = {
     {"WaitsForEveryEarlierReader", {"a.png_txt.png", "b.png", "a.png_txt.png", "a.png"}, {{}, {}, {0}, {0, 2}}},
     {"ChainOfOutputs", {"a.png", "a.png_txt.png", "a.png"}, {{}, {0}, {0, 1}}},
     {"SpellingsOfOneFile", {"a.png", "./a.png", "sub/../a.png"}, {{}, {0}, {1}}},
+    {"FolderThroughALink", {"sub/a.png", "b.png", "lien/a.png", "lien/a.png_txt.png", "sub/a.png"},
+     {{}, {}, {0}, {2}, {2, 3}}},
     {"EmptyPathTouchesNothing", {"", "a.png", ""}, {{}, {}, {}}},
+    // A JPEG kept as JPEG writes "_txt.jpg" instead of "_txt.png", which the pair
+    // learns only from its image's content.
+    {"ReadsAnEarlierJpegOutput", {"a.jpg", "a.jpg_txt.jpg"}, {{}, {0}}},
+    {"ReplacesAJpegOutputAnEarlierPairReads", {"a.jpg_txt.jpg", "a.jpg"}, {{}, {0}}},
 };
 
 // Every file under one key, as if the keys of every two files collided: only their
@@ -63,7 +75,7 @@ class PairDependenciesTest : public ::testing::TestWithParam<DependencyCase> {};
 TEST_P(PairDependenciesTest, OrderEveryConflictAsTheListDoes)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkdir("sub");
+    ASSERT_TRUE(MakeFolderAndLinkToIt(dir));
     PairList pairs;
     for (const char* image : GetParam().images)
         pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
@@ -94,8 +106,15 @@ const GroupCase kGroupCases[] = {
     {"ChainThroughOutputs", {"b.png", "a.png_txt.png", "c.png", "a.png"}, {0, 1, 2, 1}},
     {"ReadersOfOneOutputJoinItsWriter", {"x.png_txt.png", "y.png", "x.png_txt.png", "x.png"}, {0, 1, 0, 0}},
     {"SpellingsOfOneFile", {"sub/../a.png", "b.png", "./a.png"}, {0, 1, 0}},
+    {"FolderThroughALink", {"sub/a.png", "sub/b.png", "lien/a.png", "c.png", "lien/b.png_txt.png", "sub/b.png"},
+     {0, 1, 0, 2, 1, 1}},
     {"EmptyPathsAreGroupsOfTheirOwn", {"", "a.png", "", "a.png"}, {0, 1, 2, 1}},
     {"LaterPairJoinsTwoGroups", {"a.png", "b.png", "c.png", "a.png_txt.png"}, {0, 1, 2, 0}},
+    {"ReaderOfAJpegOutputJoinsItsWriter", {"a.jpg_txt.jpg", "b.jpg", "a.jpg"}, {0, 1, 0}},
+    // The last pair reads the first one's output and writes the third one's image:
+    // the group it joins the two into keeps the first pair's number.
+    {"LaterPairJoinsTwoGroupsThroughItsTwoFiles", {"w.png", "b.png", "w.png_txt.png_txt.png", "c.png", "w.png_txt.png"},
+     {0, 1, 0, 2, 0}},
 };
 
 class PairGroupsTest : public ::testing::TestWithParam<GroupCase> {};
@@ -103,7 +122,7 @@ class PairGroupsTest : public ::testing::TestWithParam<GroupCase> {};
 TEST_P(PairGroupsTest, JoinPairsThatTouchACommonFileNumberedInListOrder)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkdir("sub");
+    ASSERT_TRUE(MakeFolderAndLinkToIt(dir));
     PairList pairs;
     for (const char* image : GetParam().images)
         pairs.push_back({*image ? dir.filePath(image).toStdString() : std::string(), "t\n"});
@@ -139,6 +158,36 @@ TEST(PairsOfShare, DealsGroupsInTurn)
     EXPECT_EQ(PairsOfShare(pairs, {1, 1}), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(PairsOfShare(pairs, {4, 4}), std::vector<std::size_t>{});
 }
+
+// The count a run shows once it has read its list, for the whole list and for
+// one of several shares, two as well as 64, an empty one too.
+struct CountTextCase {
+    const char* name;
+    std::size_t pairCount;
+    std::size_t sharePairs;
+    RunShare share;
+    const char* expected;
+};
+
+void PrintTo(const CountTextCase& c, std::ostream* out) { *out << c.name; }
+
+const CountTextCase kCountTextCases[] = {
+    {"WholeList", 40, 40, {1, 1}, "40 paires image/texte trouvées"},
+    {"OneOfTwoShares", 40, 21, {1, 2}, "40 paires image/texte trouvées, dont 21 pour la part 1/2"},
+    {"OneOf64Shares", 1000000, 15625, {3, 64}, "1000000 paires image/texte trouvées, dont 15625 pour la part 3/64"},
+    {"EmptyShare", 6, 0, {7, 7}, "6 paires image/texte trouvées, dont 0 pour la part 7/7"},
+};
+
+class PairCountTextTest : public ::testing::TestWithParam<CountTextCase> {};
+
+TEST_P(PairCountTextTest, SaysHowManyPairsTheShareHas)
+{
+    const CountTextCase& c = GetParam();
+    EXPECT_EQ(PairCountText(c.pairCount, c.sharePairs, c.share), QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, PairCountTextTest, ::testing::ValuesIn(kCountTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Files whose keys collide land in the shares their paths give, as PairsOfShare
 // deals the groups.
@@ -207,7 +256,8 @@ TEST(ParallelRun, LeavesTheFilesOfARunOnePairAtATime)
 
 // A list with what makes shares hard: the same image twice, images that are
 // other pairs' outputs (before and after they are written), missing files and an
-// empty path, and independent pairs between them.
+// empty path, independent pairs between them, and last an image named again
+// through a link to its folder, whose output is the one that must stay.
 std::string HardListIn(const QString& folder)
 {
     const auto line = [&](const QString& name, const std::string& text) {
@@ -220,7 +270,13 @@ std::string HardListIn(const QString& folder)
         for (int i = 2; i < 8; ++i)
             list += line(QStringLiteral("p%1.png").arg(i), "Tour " + std::to_string(round));
     }
-    return list + line("p5.png_txt.png", "Fin") + line("absent/p9.png", "Y");
+    return list + line("p5.png_txt.png", "Fin") + line("absent/p9.png", "Y") + line("ici/p3.png", "Par le lien");
+}
+
+// The folder's own link to itself, "ici", through which HardListIn names an image.
+bool LinkToItself(const QTemporaryDir& dir)
+{
+    return QFile::link(dir.path(), dir.filePath("ici"));
 }
 
 struct ShareCount {
@@ -241,6 +297,7 @@ TEST_P(SharedRunTest, SharesLeaveTheFilesOfOneRun)
         for (int i = 0; i < 8; ++i)
             ASSERT_TRUE(WriteImage(MakePicture(160 + i, 90, 96), dir->filePath(QStringLiteral("p%1.png").arg(i)), "png"));
         ASSERT_TRUE(WriteList(dir->filePath("list.txt"), HardListIn(dir->path())));
+        ASSERT_TRUE(LinkToItself(*dir));
     }
     RecordingReporter whole;
     whole.Keep(RunOverlay(one.filePath("list.txt"), {"4", "4", "14", 0x00FFFF}, whole));
@@ -255,14 +312,14 @@ TEST_P(SharedRunTest, SharesLeaveTheFilesOfOneRun)
                                               {number % 2 == 0 ? 3u : 1u, std::nullopt, {number, count}});
         reporter.Keep(outcome);
         failures.insert(failures.end(), reporter.failures.begin(), reporter.failures.end());
-        EXPECT_EQ(outcome.pairCount, 22u);
+        EXPECT_EQ(outcome.pairCount, 23u);
         EXPECT_EQ(outcome.pairsDone, outcome.pairsToDo);
         pairsDone += outcome.pairsDone;
     }
     std::sort(failures.begin(), failures.end());
     EXPECT_EQ(ImagesIn(shared.path()), ImagesIn(one.path()));
     EXPECT_EQ(failures, whole.failures);
-    EXPECT_EQ(pairsDone, 22u);
+    EXPECT_EQ(pairsDone, 23u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SharedRunTest, ::testing::Values(ShareCount{1}, ShareCount{2}, ShareCount{4}, ShareCount{7}));

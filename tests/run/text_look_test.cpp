@@ -202,30 +202,49 @@ TEST_P(LookTest, OutlineIsTheInkGrownByItsWidthInItsColour)
     }
 }
 
-// The text's box at the text's origin, grown by a sixth of its em on every side.
-QRectF ExpectedBox(const QImage& image)
+// The text's box at the text's origin, grown by a sixth of its em and by the
+// outline on every side.
+QRectF ExpectedBox(const QImage& image, double outline)
 {
     const QFontMetricsF metrics(*CreateOverlayFont(kPoints), &image);
     const double em = kPoints * image.logicalDpiY() / 72.0;
+    const double grown = em / 6 + outline;
     return QRectF(kX, kY, metrics.horizontalAdvance(QString::fromStdString(kText)), metrics.ascent() + metrics.descent())
-        .adjusted(-em / 6, -em / 6, em / 6, em / 6);
+        .adjusted(-grown, -grown, grown, grown);
 }
+
+// The box alone, and with an outline wider than the box's own padding, which the
+// box grows by so that the outline stays within it.
+struct BoxCase {
+    const char* name;
+    float outline;
+};
+
+const BoxCase kBoxes[] = {{"Alone", 0}, {"AroundAWideOutline", 12}};
 
 TEST_P(LookTest, BoxFillsTheTextsBoxAndItsPaddingBehindTheText)
 {
     const Rgba blue{0, 0, 1, 0.6};
-    const QImage boxed = Caption({.box = true, .boxColor = MakeColorRef(0, 0, 255), .boxAlpha = 153});
-    const QRectF box = ExpectedBox(source_);
-    const QRect inside = QRectF(box.adjusted(1, 1, -1, -1)).toAlignedRect().adjusted(1, 1, -1, -1);
-    const QRect outside = box.toAlignedRect();
-    for (int y = 0; y < source_.height(); ++y) {
-        for (int x = 0; x < source_.width(); ++x) {
-            const Rgba s = At(source_, x, y);
-            const Rgba p = At(boxed, x, y);
-            if (inside.contains(x, y)) {
-                ASSERT_LE(Distance(p, Over(kWhite, CoverAt(x, y), Over(blue, 1, s))), kTolerance) << x << ", " << y;
-            } else if (!outside.contains(x, y)) {
-                ASSERT_LE(Distance(p, s), 0) << "changed beyond the box at " << x << ", " << y;
+    for (const BoxCase& row : kBoxes) {
+        SCOPED_TRACE(row.name);
+        const QImage boxed = Caption({.outlineWidth = row.outline, .outlineColor = MakeColorRef(255, 0, 0),
+                                      .box = true, .boxColor = MakeColorRef(0, 0, 255), .boxAlpha = 153});
+        const QRectF box = ExpectedBox(source_, row.outline);
+        const QRect inside = QRectF(box.adjusted(1, 1, -1, -1)).toAlignedRect().adjusted(1, 1, -1, -1);
+        const QRect outside = box.toAlignedRect();
+        // Where the outline may lie: the ink grown by its width, anti-aliasing included.
+        const std::vector<bool> outlined = row.outline > 0 ? Grown(row.outline + 1.5)
+                                                           : std::vector<bool>(coverage_.size(), false);
+        for (int y = 0; y < source_.height(); ++y) {
+            for (int x = 0; x < source_.width(); ++x) {
+                const Rgba s = At(source_, x, y);
+                const Rgba p = At(boxed, x, y);
+                if (!outside.contains(x, y)) {
+                    ASSERT_LE(Distance(p, s), 0) << "changed beyond the box at " << x << ", " << y;
+                } else if (inside.contains(x, y) && !outlined[static_cast<std::size_t>(y * source_.width() + x)]) {
+                    ASSERT_LE(Distance(p, Over(kWhite, CoverAt(x, y), Over(blue, 1, s))), kTolerance)
+                        << x << ", " << y;
+                }
             }
         }
     }
@@ -300,6 +319,8 @@ const LookCase kLooks[] = {
     // Wider than the room left around small letters for their overhangs.
     {"WideOutline", {.outlineWidth = 25}, "10"},
     {"WideOutlineInABox", {.outlineWidth = 25, .box = true, .boxColor = MakeColorRef(0, 0, 255)}, "10"},
+    // Far wider than the letters, within the 1000 pixels the front ends take.
+    {"VeryWideOutline", {.outlineWidth = 150}, "10"},
 };
 
 class LookReachTest : public ::testing::TestWithParam<std::tuple<LookCase, TextAnchor>> {};
@@ -328,7 +349,7 @@ TEST_P(LookReachTest, TheLookStaysWithinTheReachAndAPartGetsTheWholesPixels)
         const int ring = static_cast<int>(row.look.outlineWidth) - 2;
         const QRect ink = ChangedPixels(image, CaptionPairImage(image, text, plain));
         if (ring > 0) {
-            EXPECT_TRUE(changed.contains(ink.adjusted(-ring, -ring, ring, ring))) << "outline cut short";
+            EXPECT_TRUE(changed.contains(ink.adjusted(-ring, -ring, ring, ring) & image.rect())) << "outline cut short";
         }
         QImage redrawn = image;
         QPainter painter(&redrawn);

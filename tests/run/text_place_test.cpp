@@ -55,6 +55,16 @@ struct AnchorCase {
     double down;
 };
 
+void PrintTo(const Source& source, std::ostream* out)
+{
+    *out << source.name;
+}
+
+void PrintTo(const AnchorCase& anchor, std::ostream* out)
+{
+    *out << anchor.name;
+}
+
 const AnchorCase kAnchors[] = {
     {"TopLeft", TextAnchor::kTopLeft, 0, 0},       {"Top", TextAnchor::kTop, 0.5, 0},
     {"TopRight", TextAnchor::kTopRight, 1, 0},     {"Left", TextAnchor::kLeft, 0, 0.5},
@@ -76,25 +86,21 @@ double Placed(double fraction, double offset, double box, double image)
 
 class AnchorTest : public ::testing::TestWithParam<std::tuple<Source, AnchorCase>> {};
 
-// « HH »: flat-sided letters whose ink starts its side bearing in from the box's
-// sides, rises to the capital height above the baseline and stops on it; the
-// line break that ends the list file's line is no line of the box.
-TEST_P(AnchorTest, PutsTheTextsInkWhereTheAnchorSays)
+// The ink of `text` captioned on the image at `path` from `anchor`, where the
+// placement's rule puts it.
+void ExpectInkPlaced(const QString& path, const std::string& text, const AnchorCase& anchor)
 {
-    const auto& [source, anchor] = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(source.write(dir.filePath("image")));
-    const std::optional<QImage> image = LoadPairImage({dir.filePath("image").toStdString(), "HH\n"}).image;
+    const std::optional<QImage> image = LoadPairImage({path.toStdString(), text}).image;
     ASSERT_TRUE(image);
     const OverlayFields fields{.posXText = "13", .posYText = "7", .textSizeText = "14",
                                .textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor};
-    const QRect ink = ChangedPixels(*image, CaptionPairImage(*image, "HH\n", fields));
+    const QRect ink = ChangedPixels(*image, CaptionPairImage(*image, text, fields));
 
     const QFontMetricsF metrics(*CreateOverlayFont(14), &*image);
-    const QString text = QStringLiteral("HH");
-    const double left = Placed(anchor.across, 13, metrics.horizontalAdvance(text), image->width());
+    const QString letters = QStringLiteral("HH");
+    const double left = Placed(anchor.across, 13, metrics.horizontalAdvance(letters), image->width());
     const double top = Placed(anchor.down, 7, metrics.ascent() + metrics.descent(), image->height());
-    const double right = left + metrics.horizontalAdvance(text);
+    const double right = left + metrics.horizontalAdvance(letters);
     const double baseline = top + metrics.ascent();
     ASSERT_FALSE(ink.isEmpty());
     // Anti-aliased edges reach up to a pixel past the outline's exact place.
@@ -104,10 +110,50 @@ TEST_P(AnchorTest, PutsTheTextsInkWhereTheAnchorSays)
     EXPECT_NEAR(ink.bottom() + 1, baseline, 1.0);
 }
 
+// « HH »: flat-sided letters whose ink starts its side bearing in from the box's
+// sides, rises to the capital height above the baseline and stops on it; the
+// line break that ends the list file's line, LF or CR LF, is no line of the box.
+TEST_P(AnchorTest, PutsTheTextsInkWhereTheAnchorSays)
+{
+    const auto& [source, anchor] = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(source.write(dir.filePath("image")));
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd.size() == 1 ? "LF" : "CR LF");
+        ExpectInkPlaced(dir.filePath("image"), "HH" + lineEnd, anchor);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, AnchorTest, ::testing::Combine(::testing::ValuesIn(kSources), ::testing::ValuesIn(kAnchors)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
+
+class AnchorPointingTest : public ::testing::TestWithParam<AnchorCase> {};
+
+// The x and y a click gives put the anchor point of the text's box, by the
+// placement's rule above, within the pixel clicked, on sides of either parity (a
+// middle of an odd side lies within its middle pixel). The box's size does not move
+// its own anchor point: a box of none stands for every box.
+TEST_P(AnchorPointingTest, PutsTheAnchorPointOnThePixelClicked)
+{
+    const AnchorCase& anchor = GetParam();
+    for (const QSize image : {QSize(480, 320), QSize(481, 321)}) {
+        for (const QPoint pixel : {QPoint(0, 0), QPoint(1, 2), QPoint(image.width() / 2, image.height() / 2),
+                                   QPoint(image.width() - 1, image.height() - 1)}) {
+            SCOPED_TRACE(testing::Message() << image.width() << " × " << image.height() << " at " << pixel.x()
+                                            << ", " << pixel.y());
+            const QPoint offset = OffsetPlacingAnchorAt(anchor.anchor, pixel, image);
+            const double x = Placed(anchor.across, offset.x(), 0, image.width());
+            const double y = Placed(anchor.down, offset.y(), 0, image.height());
+            EXPECT_EQ(std::floor(x), pixel.x());
+            EXPECT_EQ(std::floor(y), pixel.y());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnchorPointingTest, ::testing::ValuesIn(kAnchors),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The height of the ink of « H », the capital height, in pixels.
 int CapitalHeight(const QString& path, const OverlayFields& fields)

@@ -37,11 +37,10 @@ inline bool Write300DpiPng(const QString& path)
     return WriteImage(MakePicture(240, 120, 300), path, "png");
 }
 
+// Stored 240 × 120 with an EXIF orientation that turns it a quarter clockwise.
 inline bool WriteTurnedJpeg(const QString& path)
 {
-    QImageWriter writer(path, "jpg");
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    return writer.write(MakePicture(240, 120, 96));
+    return WriteJpegWithOrientation(MakePicture(240, 120, 96), path, 6);
 }
 
 inline const CaptionCase kCaptionCases[] = {

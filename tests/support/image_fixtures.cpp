@@ -2,10 +2,12 @@
 
 #include "platform/files.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFloat16>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 
 #include <png.h>
 #include <tiffio.h>
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -28,6 +32,23 @@ QImage MakePicture(int width, int height, int dpi, QImage::Format format)
     }
     image.setDotsPerMeterX(DotsPerMeter(dpi));
     image.setDotsPerMeterY(DotsPerMeter(dpi));
+    return image.convertToFormat(format);
+}
+
+QImage MakePhotograph(int width, int height, QImage::Format format)
+{
+    const auto clamp = [](double value) { return std::clamp(static_cast<int>(value), 0, 255); };
+    QRandomGenerator random(2718);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double light = 120 + 60 * std::sin(x / 37.0) * std::cos(y / 23.0) + 40 * std::sin((x + 2 * y) / 91.0);
+            const int noise = random.bounded(-2, 3) + random.bounded(-1, 2);
+            line[x] = qRgb(clamp(light + noise), clamp(light * 0.8 + 20 + noise),
+                           clamp(255 - light * 0.6 + random.bounded(-2, 3)));
+        }
+    }
     return image.convertToFormat(format);
 }
 
@@ -471,7 +492,7 @@ void SetTiffTags(TIFF* t, const TiffSamples& samples)
         TIFFSetField(t, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(samples.tileSize));
         TIFFSetField(t, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(samples.tileSize));
     } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5u);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(samples.rowsPerStrip));
     }
     TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0f);
     TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0f);
@@ -617,6 +638,28 @@ bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path)
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return true;
+}
+
+bool WriteJpegWithOrientation(const QImage& image, const QString& path, int orientation, bool progressive)
+{
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    QImageWriter writer(&written, "jpg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        return false;
+    QByteArray bytes = written.buffer();
+    if (orientation != 1) {
+        // Right after SOI: readers look for EXIF among every APPn segment before the frame.
+        const QByteArray exif = ExifOrientation(orientation);
+        QByteArray segment("\xFF\xE1", 2);
+        const auto length = static_cast<quint16>(exif.size() + 2);
+        segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xFF));
+        bytes.insert(2, segment + exif);
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 std::vector<std::uint8_t> ReadCmykSamples(const QString& path)

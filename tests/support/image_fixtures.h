@@ -17,6 +17,13 @@ constexpr int DotsPerMeter(int dpi) { return static_cast<int>(dpi / 0.0254 + 0.5
 // A dark image with a few gradients, so that unchanged pixels can be told apart.
 QImage MakePicture(int width, int height, int dpi, QImage::Format format = QImage::Format_RGB32);
 
+// What a camera's photograph holds as far as a compressor sees it: smooth shapes
+// of light (a few broad waves, the channels following one another) under a
+// sensor's fine noise of a sample or two. Its PNG takes about 40 % of its RGB
+// samples, as a photograph's does; MakePicture's regular pattern compresses to
+// almost nothing.
+QImage MakePhotograph(int width, int height, QImage::Format format = QImage::Format_RGB32);
+
 // Writes `image` in the format named by `suffix` ("jpg", "png", "bmp", "tif", "gif").
 bool WriteImage(const QImage& image, const QString& path, const char* format, int quality = 95);
 
@@ -85,6 +92,7 @@ struct TiffSamples {
     int sampleFormat = 1;                // SAMPLEFORMAT_*
     std::vector<std::uint16_t> colourMap; // a palette's red entries, then green, then blue
     int tileSize = 0;                    // square tiles of this side (a multiple of 16), strips when 0
+    int rowsPerStrip = 5;                // of strips
     bool bigEndian = false;              // "MM" byte order
     std::array<float, 3> yCbCrCoefficients = {0.299f, 0.587f, 0.114f};
 };
@@ -117,6 +125,11 @@ struct CmykJpeg {
 
 // Writes `jpeg` with libjpeg, which Qt cannot.
 bool WriteCmykJpeg(const CmykJpeg& jpeg, const QString& path);
+
+// Writes `image` as a JPEG with Qt, progressive or baseline, with an EXIF block
+// that records `orientation` (none for 1). Qt's own writer turns the pixels
+// instead of recording a transformation asked of it.
+bool WriteJpegWithOrientation(const QImage& image, const QString& path, int orientation, bool progressive = false);
 
 // The CMYK samples of a JPEG file, decoded by libjpeg, 4 bytes a pixel; empty if
 // it cannot be read.

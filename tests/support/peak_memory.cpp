@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <malloc.h>
+#include <sys/prctl.h>
+
 namespace {
 
 // A "Name:   1234 kB" line of /proc/self/status, in bytes.
@@ -29,6 +32,17 @@ bool ResetPeak()
 
 std::optional<std::int64_t> PeakResidentGrowth(const std::function<void()>& work)
 {
+    // Every large block mapped on its own, as malloc maps those of over 128 KiB
+    // until it has freed one: a large block freed during the work is then given
+    // back at once, rather than kept resident for the next, and the growth is what
+    // the work held at once.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // In pages of 4 KiB: huge pages round each buffer up to 2 MiB, megabytes that
+    // are no part of what the work holds.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    // Blocks freed before, which malloc keeps resident for reuse, are given back
+    // first: the work would otherwise fill them without its growth showing.
+    malloc_trim(0);
     const std::optional<std::int64_t> before = StatusBytes("VmRSS");
     if (!before || !ResetPeak())
         return std::nullopt;

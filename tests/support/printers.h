@@ -3,6 +3,7 @@
 #include "glyphane/failure_reason.h"
 #include "glyphane/run_outcome.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,11 @@ inline void PrintTo(const QString& text, std::ostream* out)
 inline void PrintTo(const QStringList& texts, std::ostream* out)
 {
     *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline void PrintTo(const QPoint& point, std::ostream* out)
+{
+    *out << '(' << point.x() << ", " << point.y() << ')';
 }
 
 inline void PrintTo(const QRect& rect, std::ostream* out)

@@ -1,0 +1,45 @@
+#include "app/text_look_summary.h"
+
+#include <QStringList>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// In TextAnchor's order.
+constexpr std::array<const char*, 9> kAnchorNames = {"haut à gauche", "haut",   "haut à droite",
+                                                     "gauche",        "centre", "droite",
+                                                     "bas à gauche",  "bas",    "bas à droite"};
+
+QString Percent(int percent)
+{
+    return QStringLiteral("%1 %").arg(percent);
+}
+
+}  // namespace
+
+QString TextLookSummary(const OverlayFields& fields)
+{
+    const OverlayFields atStart;
+    const TextLook& look = fields.look;
+    QStringList parts;
+    if (fields.anchor != atStart.anchor) {
+        parts << QStringLiteral("Ancrage : %1")
+                     .arg(QString::fromUtf8(kAnchorNames[static_cast<std::size_t>(fields.anchor)]));
+    }
+    if (fields.sizeUnit == SizeUnit::kPercentOfShorterSide)
+        parts << QStringLiteral("%1 % du petit côté").arg(fields.textSizeText);
+    if (look.outlineWidth > 0)
+        parts << QStringLiteral("contour %1 px").arg(look.outlineWidth);
+    if (look.shadow)
+        parts << QStringLiteral("ombre");
+    if (look.box) {
+        parts << (look.boxAlpha == 255 ? QStringLiteral("fond")
+                                       : QStringLiteral("fond à %1")
+                                             .arg(Percent(static_cast<int>(std::lround(look.boxAlpha * 100 / 255.0)))));
+    }
+    if (look.opacity != atStart.look.opacity)
+        parts << QStringLiteral("opacité %1").arg(Percent(look.opacity));
+    return parts.join(QStringLiteral(" · "));
+}

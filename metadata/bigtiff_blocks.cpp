@@ -1,0 +1,108 @@
+// exiv2 (0.27) reads no BigTIFF, so a BigTIFF's first directory is walked here for
+// the blocks it holds whole: XMP, IPTC and the ICC profile, each one tag's bytes.
+// Its EXIF is a structure of directories exiv2 would have to write anew as a TIFF
+// one; where the file has any, the warning says it was left out.
+#include "metadata/file_bytes.h"
+#include "metadata/format_blocks.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 16;
+constexpr std::size_t kEntryBytes = 20;
+
+enum Tag : std::uint16_t {
+    kImageDescription = 270,
+    kMake = 271,
+    kModel = 272,
+    kSoftware = 305,
+    kDateTime = 306,
+    kArtist = 315,
+    kXmp = 700,
+    kCopyright = 33432,
+    kIptc = 33723,
+    kExifDirectory = 34665,
+    kIccProfile = 34675,
+    kGpsDirectory = 34853,
+};
+
+// The bytes of one value of each type, BigTIFF's 8-byte ones among them; 0 for a
+// type TIFF does not define.
+std::uint64_t TypeBytes(std::uint16_t type)
+{
+    constexpr std::uint8_t kBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    return type < std::size(kBytes) ? kBytes[type] : 0;
+}
+
+class BigTiff {
+public:
+    explicit BigTiff(FileBytes file) : file_(file), little_(file[0] == 'I') {}
+
+    bool Holds(std::uint64_t at, std::uint64_t size) const { return at <= file_.size() && size <= file_.size() - at; }
+    std::uint16_t Read16(std::size_t at) const { return Read<std::uint16_t>(at); }
+    std::uint64_t Read64(std::size_t at) const { return Read<std::uint64_t>(at); }
+    FileBytes Bytes(std::size_t at, std::size_t size) const { return file_.subspan(at, size); }
+
+private:
+    template <typename Number>
+    Number Read(std::size_t at) const
+    {
+        return little_ ? qFromLittleEndian<Number>(file_.data() + at) : qFromBigEndian<Number>(file_.data() + at);
+    }
+
+    FileBytes file_;
+    bool little_;
+};
+
+// What the photograph's EXIF holds in a TIFF's first directory.
+bool IsExifTag(std::uint16_t tag)
+{
+    for (const Tag exif : {kImageDescription, kMake, kModel, kSoftware, kDateTime, kArtist, kCopyright,
+                           kExifDirectory, kGpsDirectory}) {
+        if (tag == exif)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ReadBigTiffBlocks(FileBytes file, PhotoMetadata& metadata)
+{
+    if (file.size() < kHeaderBytes)
+        return;
+    const BigTiff tiff(file);
+    const std::uint64_t directory = tiff.Read64(8);
+    if (tiff.Read16(4) != 8 || !tiff.Holds(directory, 8))
+        return;
+    const std::uint64_t count = tiff.Read64(directory);
+    if (count > file.size() / kEntryBytes || !tiff.Holds(directory + 8, count * kEntryBytes)) {
+        metadata.damagedLeftOut |= kExifBlock;
+        return;
+    }
+    metadata.colourRead = true;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t at = directory + 8 + i * kEntryBytes;
+        const std::uint16_t tag = tiff.Read16(at);
+        const std::uint64_t bytes = TypeBytes(tiff.Read16(at + 2)) * tiff.Read64(at + 4);
+        if (IsExifTag(tag)) {
+            metadata.damagedLeftOut |= kExifBlock;
+            continue;
+        }
+        if (tag != kXmp && tag != kIptc && tag != kIccProfile)
+            continue;
+        const std::uint64_t valueAt = bytes <= 8 ? at + 12 : tiff.Read64(at + 12);
+        if (!tiff.Holds(valueAt, bytes)) {
+            metadata.damagedLeftOut |= tag == kXmp ? kXmpBlock : tag == kIptc ? kIptcBlock : kIccProfileBlock;
+            continue;
+        }
+        const FileBytes value = tiff.Bytes(valueAt, bytes);
+        if (tag == kXmp)
+            metadata.xmp = ToString(value);
+        else if (tag == kIptc)
+            metadata.iptc = ToVector(value);
+        else
+            metadata.iccProfile = ToVector(value);
+    }
+}

@@ -1,0 +1,161 @@
+#include "run/kept_jpeg_pair.h"
+
+#include "glyphane/output_name.h"
+#include "glyphane/utf8_text.h"
+#include "image/decode_stop.h"
+#include "image/jpeg_decoder.h"
+#include "image/jpeg_file.h"
+#include "image/mapped_file.h"
+#include "image/orientation.h"
+#include "jpeg/kept_jpeg_writer.h"
+#include "jpeg/kept_segments.h"
+#include "jpeg/recoded_mcus.h"
+#include "platform/replacing_file.h"
+#include "run/caption_sight.h"
+#include "run/pair_metadata.h"
+
+#include <QFile>
+
+namespace {
+
+// EXIF's Orientation for the turn Qt's reader reads from it.
+int ExifOrientation(QImageIOHandler::Transformations turn)
+{
+    switch (turn) {
+    case QImageIOHandler::TransformationMirror:
+        return 2;
+    case QImageIOHandler::TransformationRotate180:
+        return 3;
+    case QImageIOHandler::TransformationFlip:
+        return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90:
+        return 5;
+    case QImageIOHandler::TransformationRotate90:
+        return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90:
+        return 7;
+    case QImageIOHandler::TransformationRotate270:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+// The MCUs under the text, drawn on as the PNG path draws on the picture shown:
+// each part is turned upright, drawn on where it lies in the picture shown, and
+// turned back into the stored frame.
+bool DrawText(SourceCoefficients& source, QImageIOHandler::Transformations turn, const ImageTextPair& pair,
+              const OverlayTools& tools)
+{
+    const QSize stored = source.StoredSize();
+    const QSize shown = ShownSize(stored, turn);
+    const QImage resolution = source.Resolution();
+    const QRect reach = PairTextReachOfSize(resolution, shown, pair.text, tools);
+    const McuSpan span = McusTouching(GridOf(source.Info()), StoredRect(reach, stored, turn));
+    return RecodeMcus(source, span, [&](QImage& part, QPoint origin) {
+        QImage upright = Oriented(part, turn);
+        upright.setDotsPerMeterX(resolution.dotsPerMeterX());
+        upright.setDotsPerMeterY(resolution.dotsPerMeterY());
+        const QPoint uprightOrigin = ShownRect(QRect(origin, part.size()), stored, turn).topLeft();
+        DrawPairTextOnPart(upright, pair.text, tools, {uprightOrigin, shown});
+        part = Unoriented(upright, turn);
+    });
+}
+
+// The output written, or why not: a result, or none where libjpeg will not write
+// the coefficients and the pair goes as PNG.
+std::optional<PairResult> Save(SourceCoefficients& source, const std::vector<JpegSegment>& segments,
+                               const QString& fileName)
+{
+    PairResult result;
+    result.jpegOutput = true;
+    ReplacingFile file(fileName);
+    KeptJpegWrite written = KeptJpegWrite::kNotWritten;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        written = WriteKeptJpeg(source, segments, file);
+    if (written == KeptJpegWrite::kNotTranscoded)
+        return std::nullopt;
+    const ReplacingFile::Committed committed =
+        written == KeptJpegWrite::kWritten ? file.Commit() : ReplacingFile::Committed::kNot;
+    switch (committed) {
+    case ReplacingFile::Committed::kNot:
+        if (DecodeStopped()) {
+            result.stopped = true;
+            return result;
+        }
+        result.failure = PairFailure::kOutputNotWritten;
+        // Where the system said nothing, libjpeg ran short of memory.
+        result.reason = file.Failure().value_or(FailureReason{FailureCause::kOutOfMemory});
+        return result;
+    case ReplacingFile::Committed::kNameNotSynced:
+        result.warnings.push_back(PairWarning::kFolderNotSynced);
+        break;
+    case ReplacingFile::Committed::kDurably:
+        break;
+    }
+    return result;
+}
+
+} // namespace
+
+KeptJpeg KeepPairJpeg(const ImageTextPair& listed, const OverlayTools& tools)
+{
+    if (listed.imagePath.empty())
+        return {};
+    QFile file(TextFromUtf8(listed.imagePath));
+    if (!file.open(QIODevice::ReadOnly) || !IsJpeg(file, file.peek(2)))
+        return {};
+    const MappedFile mapped = MapWholeFile(file);
+    if (!mapped)
+        return {};
+    const DecodeStopScope stopping(tools.stop);
+    SourceCoefficients source;
+    switch (source.ReadFile(MappedBytes(mapped, file))) {
+    case SourceCoefficients::Read::kRead:
+        break;
+    case SourceCoefficients::Read::kCmyk:
+        return {std::nullopt, PairWarning::kJpegAsPngCmyk};
+    case SourceCoefficients::Read::kNotKept:
+        return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
+    case SourceCoefficients::Read::kUnreadable:
+        return {};
+    case SourceCoefficients::Read::kStopped: {
+        PairResult stopped;
+        stopped.stopped = true;
+        return {stopped, std::nullopt};
+    }
+    }
+    // The file is the JPEG reader's, as IsJpeg recognises it: its metadata is read
+    // as a JPEG's for the text's fields.
+    std::vector<PairNote> fieldsMissing;
+    const ImageTextPair pair = WithFieldsFilled(listed, tools, "JPEG", fieldsMissing);
+    // Where libjpeg will not code the MCUs or write the coefficients again (a
+    // damaged file's, out of baseline's range), the PNG path decodes the file as
+    // it always did, and says whether it is damaged.
+    const QImageIOHandler::Transformations turn = JpegOrientation(file);
+    if (!DrawText(source, turn, pair, tools))
+        return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
+    // A wide outline's drawing looks at the stop too: cut short, nothing is written.
+    if (DecodeStopped()) {
+        PairResult stopped;
+        stopped.stopped = true;
+        return {stopped, std::nullopt};
+    }
+    const std::vector<JpegSegment> segments =
+        OutputSegments(SourceSegments(source), tools.output.keepMetadata, ExifOrientation(turn), PairCaption(pair.text));
+    if (std::optional<FailureReason> notMade = MakePairOutputFolder(pair)) {
+        PairResult failed{PairFailure::kOutputNotWritten, {}, std::move(*notMade)};
+        failed.jpegOutput = true;
+        return {std::move(failed), std::nullopt};
+    }
+    std::optional<PairResult> saved = Save(source, segments, OutputNameOf(pair, true));
+    if (!saved)
+        return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
+    if (!saved->failure && !saved->stopped) {
+        const std::vector<PairWarning> unseen =
+            CaptionWarnings(source.Resolution(), ShownSize(source.StoredSize(), turn), pair.text, tools);
+        saved->warnings.insert(saved->warnings.begin(), unseen.begin(), unseen.end());
+        saved->warnings.insert(saved->warnings.begin(), fieldsMissing.begin(), fieldsMissing.end());
+    }
+    return {std::move(saved), std::nullopt};
+}
