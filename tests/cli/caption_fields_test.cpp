@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -142,6 +143,26 @@ protected:
 
     QTemporaryDir dir_;
 };
+
+// A JPEG kept as JPEG has its fields filled as a PNG has: the text drawn and
+// recorded in its last COM segment is the filled one, and a field its photograph
+// lacks is warned of.
+TEST_F(ListFieldsTest, KeptJpegHasItsFieldsFilled)
+{
+    const QString image = Tagged("a.jpg");
+    const Outcome outcome = Batch({"--keep-jpeg", "--caption", "© {auteur} {titre}", image});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : champ {titre} absent de la photo, laissé vide : « %1 »\n").arg(image));
+    QFile kept(image + "_txt.jpg");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = kept.readAll();
+    const QByteArray comment = QString::fromUtf8("© Marie ").toUtf8();
+    const qsizetype at = bytes.lastIndexOf(comment);
+    ASSERT_GE(at, 4) << "the filled caption is recorded";
+    EXPECT_EQ(bytes.mid(at - 4, 2), QByteArray("\xFF\xFE", 2)) << "in a COM segment";
+    EXPECT_FALSE(bytes.contains("{auteur}"));
+    EXPECT_FALSE(QFileInfo::exists(image + "_txt.png"));
+}
 
 // A list's texts are drawn as they stand unless the user asks for their fields.
 TEST_F(ListFieldsTest, ListTextsKeepTheirBracesWithoutFields)

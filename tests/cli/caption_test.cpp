@@ -57,7 +57,7 @@ protected:
         EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QImage picture = MakePicture(120, 60, 96);
         picture.setPixel(seed, 0, qRgb(255, 255, 255));
-        EXPECT_TRUE(WriteImage(picture, path, "png"));
+        EXPECT_TRUE(WriteImage(picture, path, path.endsWith(".jpg") ? "jpg" : "png"));
         return path;
     }
 
@@ -225,6 +225,79 @@ TEST_F(CaptionTest, FolderThatCannotBeMadeFailsItsPairWithTheReason)
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : fichier non écrit (N'est pas un dossier) : « %1/a.png_txt.png »\n")
                                .arg(out));
+}
+
+// With --keep-jpeg, a JPEG's output is a JPEG in the output folder too, beside
+// where its PNG would be; a PNG source's is a PNG there; nothing is written
+// beside the sources; --dry-run names both where they go.
+TEST_F(CaptionTest, KeptJpegGoesIntoTheOutputFolder)
+{
+    const QString jpeg = Picture("carte/100/IMG.jpg", 1);
+    const QString png = Picture("carte/101/IMG.png", 2);
+    const std::map<QString, QByteArray> card = FilesBelow(dir_.filePath("carte"));
+    const QString out = dir_.filePath("sortie");
+    const Outcome outcome = Batch({"--keep-jpeg", "--output-dir", out, "--caption", "Texte", jpeg, png});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_EQ(FilesBelow(dir_.filePath("carte")), card);
+    const std::map<QString, QByteArray> written = FilesBelow(out);
+    ASSERT_EQ(written.size(), 2u);
+    ASSERT_TRUE(written.contains("100/IMG.jpg_txt.jpg"));
+    EXPECT_TRUE(written.at("100/IMG.jpg_txt.jpg").startsWith("\xFF\xD8\xFF"));
+    ExpectCaptioned(out + "/101/IMG.png_txt.png", png, "Texte");
+    // Decoded back: the source's picture with the text on it, within what coding
+    // the blocks under the text again as JPEG changes.
+    const QImage kept = ReadBack(out + "/100/IMG.jpg_txt.jpg").convertToFormat(QImage::Format_RGB32);
+    const QImage source = ReadBack(jpeg).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(kept.size(), source.size());
+    EXPECT_NE(kept, source);
+    EXPECT_EQ(kept.copy(0, 52, 120, 8), source.copy(0, 52, 120, 8)) << "the blocks the text leaves are copied";
+
+    const Outcome dry = Batch({"--dry-run", "--keep-jpeg", "--output-dir", out, "--caption", "Texte", jpeg, png});
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1/100/IMG.jpg_txt.jpg\"").arg(out)))
+        << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains(QStringLiteral("\"output\": \"%1/101/IMG.png_txt.png\"").arg(out)))
+        << dry.out.toStdString();
+}
+
+// A kept JPEG's folder that cannot be made fails its pair, naming the JPEG.
+TEST_F(CaptionTest, KeptJpegsFolderThatCannotBeMadeIsNamed)
+{
+    const QString image = Picture("a.jpg");
+    QFile inTheWay(dir_.filePath("fichier"));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    const QString out = dir_.filePath("fichier/sortie");
+    const Outcome outcome = Batch({"--keep-jpeg", "--output-dir", out, "--caption", "Texte", image});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, QStringLiteral("paire 1 : fichier non écrit (N'est pas un dossier) : « %1/a.jpg_txt.jpg »\n")
+                               .arg(out));
+}
+
+// A pair whose image is another's kept JPEG in the output folder: the JPEG counts
+// as the same file as its PNG twin there, so the shares keep the two together and
+// in order, and run one after the other in any order write what one run writes.
+TEST_F(CaptionTest, SharesKeepAKeptJpegInTheOutputFolderWithItsReader)
+{
+    std::string lines;
+    for (int i = 0; i < 3; ++i) {
+        lines += Picture(QStringLiteral("carte/10%1/IMG.jpg").arg(i), i).toStdString() + " Photo\n";
+        lines += Picture(QStringLiteral("carte/10%1/autre%1.png").arg(i), i).toStdString() + " Autre\n";
+    }
+    const QString out = dir_.filePath("sortie");
+    lines += (out + "/carte/100/IMG.jpg_txt.jpg").toStdString() + " Encore\n";
+    const QString list = List(lines);
+    const Outcome whole = Batch({"--keep-jpeg", "--output-dir", out, list});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    const std::map<QString, QByteArray> expected = FilesBelow(out);
+    EXPECT_EQ(expected.size(), 7u);
+    EXPECT_TRUE(expected.contains("sortie/carte/100/IMG.jpg_txt.jpg_txt.jpg"));
+    ASSERT_TRUE(QDir(out).removeRecursively());
+    for (int share = 4; share >= 1; --share) {
+        const Outcome part = Batch({"-j2", "--keep-jpeg", "--shard", QStringLiteral("%1/4").arg(share), "--output-dir",
+                                    out, list});
+        EXPECT_EQ(part.exitCode, 0) << share << ": " << part.err.toStdString();
+    }
+    EXPECT_EQ(FilesBelow(out), expected);
 }
 
 } // namespace
