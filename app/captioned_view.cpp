@@ -59,11 +59,16 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
 
 }  // namespace
 
+// Qt's rasteriser gives the pixels on a part's very edge, where large letters'
+// paths are cut, a level off from those it gives them within the whole: the text
+// is drawn on the part with a few pixels around it, and those are cut away.
 QImage CaptionedPart(const CaptionedImage& captioned, QRect imageRect)
 {
-    return ScreenFormat(
-        CaptionImagePart(captioned.image.copy(imageRect), imageRect.topLeft(), captioned.image.size(),
-                         captioned.text, captioned.fields));
+    constexpr int kRoom = 4;
+    const QRect drawn = imageRect.adjusted(-kRoom, -kRoom, kRoom, kRoom) & captioned.image.rect();
+    const QImage part = CaptionImagePart(captioned.image.copy(drawn), drawn.topLeft(), captioned.image.size(),
+                                         captioned.text, captioned.fields);
+    return ScreenFormat(part.copy(imageRect.translated(-drawn.topLeft())));
 }
 
 QImage ZoomedPart(const CaptionedImage& captioned, QRect reach, QSize pictureSize, QRect pictureRect)

@@ -20,6 +20,7 @@
 #include "app/res/app_icon.h"
 #include "app/run_progress_bar.h"
 #include "app/ui_thread_reporter.h"
+#include "glyphane/caption_fields.h"
 #include "glyphane/overlay_run.h"
 
 #include <QApplication>
@@ -357,6 +358,8 @@ void CGlyphaneDlg::OnBnClickedRun()
     m_runStop = nullptr;
     if (m_closeAfterRun)
         reject();
+    else if (outcome && !outcome->unknownField.isEmpty())
+        ShowUnknownField(outcome->unknownField);
     else if (outcome)
         ShowRunSummary(*outcome);
 }
@@ -418,6 +421,15 @@ void CGlyphaneDlg::StopTheRunAndEnd()
     m_runStop->Request();
     m_status->setText(kStoppingText);
     m_status->show();
+}
+
+// With « Champs de la photo », a list text that names an unknown field stops the run
+// before any image: the box names it, in the words glyphane-batch uses.
+void CGlyphaneDlg::ShowUnknownField(const QString& field)
+{
+    QString text = DescribeUnknownField(field);
+    text[0] = text[0].toUpper();
+    ShowErrorBox(text);
 }
 
 // The window says nothing of single pairs while a run goes on; once it is over, a

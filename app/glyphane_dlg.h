@@ -79,6 +79,7 @@ private:
     void OnCloseDuringRun();
     void AskToStopTheRun();
     void StopTheRunAndEnd();
+    void ShowUnknownField(const QString& field);
     void ShowRunSummary(const RunOutcome& outcome);
     void CentreOnScreen();
     void OpenPreview();

@@ -239,6 +239,7 @@ void PreviewWindow::OnListOpened(std::optional<PairList> pairs)
 {
     pictured_.reset();
     pairs_ = pairs ? std::move(*pairs) : PairList();
+    filledTexts_.assign(pairs_.size(), std::nullopt);
     pairIndex_ = 0;
     UpdateButtons();
     if (pairs_.empty()) {
@@ -308,8 +309,9 @@ void PreviewWindow::ShowStandIn()
     if (kept == nullptr || kept->clean.isNull())
         return;
     sketched_ = pairIndex_;
-    picture_->SetPicture(CaptionPicture(kept->clean, kept->imageSize, pairs_[pairIndex_].text, settings_.overlay),
-                         kept->imageSize, {kept->image, pairs_[pairIndex_].text, settings_.overlay});
+    const std::string& text = TextShown();
+    picture_->SetPicture(CaptionPicture(kept->clean, kept->imageSize, text, settings_.overlay), kept->imageSize,
+                         {kept->image, text, settings_.overlay});
 }
 
 void PreviewWindow::ClearPicture()
@@ -398,7 +400,7 @@ void PreviewWindow::StartPicture()
     }
     const bool cleanFits = kept->clean.size() == FittedRect(kept->imageSize, box).size();
     QFuture<Picture> drawn = QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(),
-                                                         box, text = pairs_[pairIndex_].text, settings = settings_,
+                                                         box, text = TextShown(), settings = settings_,
                                                          draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
         picture.shown = draw(image, picture.clean, text, settings.overlay);
@@ -450,6 +452,19 @@ void PreviewWindow::UpdateButtons()
 QString PreviewWindow::ImagePathShown() const
 {
     return TextFromUtf8(pairs_[pairIndex_].imagePath);
+}
+
+// Reading a photograph's fields maps only the pages of its metadata, which takes
+// moments even for a large file; the text is kept for the list's life.
+const std::string& PreviewWindow::TextShown()
+{
+    const ImageTextPair& pair = pairs_[pairIndex_];
+    if (!settings_.overlay.textFields)
+        return pair.text;
+    std::optional<std::string>& filled = filledTexts_[pairIndex_];
+    if (!filled)
+        filled = CaptionAsDrawn(pair, pairIndex_ + 1, pairs_.size(), settings_.overlay);
+    return *filled;
 }
 
 // After the path, so that the line's middle, elided first, is the path's.

@@ -130,6 +130,9 @@ private:
     void ShowRefusedImage(const FailureReason& refusal);
     void UpdateButtons();
     QString ImagePathShown() const;
+    // The text of the pair shown as the run will draw it: with « Champs de la
+    // photo », its fields filled from its photograph, read once a list.
+    const std::string& TextShown();
     // "n / count : " and `about`, for the pair shown.
     QString PairLine(const QString& about) const;
     // « — texte coupé par le bord droit » and the like, or nothing.
@@ -140,6 +143,7 @@ private:
     PictureDrawer draw_;
     PreviewSettings settings_;
     PairList pairs_;
+    std::vector<std::optional<std::string>> filledTexts_;  // by pair, once filled
     std::size_t pairIndex_ = 0;
     // Until a list opens, the first pair whose image can be read is looked for.
     bool seekingReadable_ = false;

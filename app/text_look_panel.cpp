@@ -62,6 +62,7 @@ struct TextLookPanel::Controls {
     ColorButton* boxColor = nullptr;
     QSpinBox* boxOpacity = nullptr;
     QSpinBox* opacity = nullptr;
+    QCheckBox* fields = nullptr;
 };
 
 TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(std::make_unique<Controls>())
@@ -120,6 +121,13 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     c.opacity->setSuffix(QStringLiteral(" %"));
     c.opacity->setValue(atStart.look.opacity);
 
+    c.fields = new QCheckBox(QStringLiteral("C&hamps de la photo"), inner);
+    c.fields->setChecked(atStart.textFields);
+    c.fields->setToolTip(QStringLiteral("Remplit les champs des textes de la liste à partir de chaque photo : "
+                                        "{date}, {date:yyyy}, {heure}, {appareil}, {objectif}, {auteur}, "
+                                        "{copyright}, {titre}, {lieu}, {fichier}, {n}, {total} ; {{ et }} "
+                                        "pour une accolade."));
+
     // The anchors' square under its label, and beside it four short rows, so that
     // the panel fits the preview at its narrowest.
     auto* rows = new QGridLayout;
@@ -134,6 +142,7 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     rows->addWidget(c.box, 3, 0);
     rows->addWidget(c.boxOpacity, 3, 1);
     rows->addWidget(c.boxColor, 3, 2);
+    rows->addWidget(c.fields, 4, 0, 1, 3);
     auto* anchors = new QVBoxLayout;
     anchors->addWidget(Label(QStringLiteral("&Ancrage :"), c.anchors[0], inner));
     anchors->addLayout(anchorGrid);
@@ -173,6 +182,7 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     connect(c.boxColor, &ColorButton::ColorChanged, this, &TextLookPanel::Changed);
     connect(c.boxOpacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
     connect(c.opacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
+    connect(c.fields, &QCheckBox::toggled, this, &TextLookPanel::Changed);
 }
 
 TextLookPanel::~TextLookPanel() = default;
@@ -201,6 +211,7 @@ void TextLookPanel::ApplyTo(OverlayFields& fields) const
                    .boxColor = ToColorRef(c.boxColor->Color()),
                    .boxAlpha = static_cast<std::uint8_t>(std::lround(c.boxOpacity->value() * 255 / 100.0)),
                    .opacity = c.opacity->value()};
+    fields.textFields = c.fields->isChecked();
 }
 
 QPoint TextLookPanel::OffsetPlacingAt(QPoint pixel, QSize imageSize) const

@@ -11,8 +11,9 @@
 // The preview's row of the text's settings that the main window has no field for:
 // the anchor (nine buttons in a square, as the points of the image they stand
 // for), the size's unit (points, or percent of the image's shorter side), the
-// outline's width and colour, the shadow, the box with its colour and opacity, and
-// the text's opacity. It starts from OverlayFields' own defaults, which are
+// outline's width and colour, the shadow, the box with its colour and opacity, the
+// text's opacity, and whether the list's texts have their fields filled from each
+// photograph (« Champs de la photo »). It starts from OverlayFields' own defaults, which are
 // glyphane-batch's too. Each control has a French label and an accessible name,
 // and is reached with Tab; Changed is emitted at each change. Where the preview is
 // narrowed below the controls' width, they scroll sideways, so that the preview

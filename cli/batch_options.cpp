@@ -1,5 +1,6 @@
 #include "cli/batch_options.h"
 
+#include "glyphane/caption_fields.h"
 #include "glyphane/run_resources.h"
 #include "platform/command_line.h"
 
@@ -287,6 +288,16 @@ bool SetCompression(BatchOptions& options, const QString& value, QString& error)
     return false;
 }
 
+bool SetOutputFolder(BatchOptions& options, const QString& value, QString& error)
+{
+    if (value.isEmpty()) {
+        error = QStringLiteral("dossier de sortie vide");
+        return false;
+    }
+    options.output.outputFolder = value;
+    return true;
+}
+
 // The options, read by the system's getopt_long (ReadCommandLine); the messages
 // are this program's own, in French, where QCommandLineParser's are English.
 struct Option {
@@ -341,6 +352,10 @@ const Option kOptions[] = {
     {{0, "strip-metadata", false},
      [](BatchOptions& o, const QString&, QString&) { o.output.keepMetadata = false; return true; }},
     {{0, "compression", true}, SetCompression},
+    {{0, "output-dir", true}, SetOutputFolder},
+    {{0, "caption", true}, [](BatchOptions& o, const QString& v, QString&) { o.caption = v; return true; }},
+    {{0, "fields", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.textFields = true; return true; },
+     [](const BatchOptions& o) { return QJsonValue(o.overlay.textFields); }},
     {{0, "keep-jpeg", false}, [](BatchOptions& o, const QString&, QString&) { o.output.keepJpeg = true; return true; }},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
@@ -395,6 +410,19 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
     }
     if (options.help || options.version)
         return options;
+    if (options.caption) {
+        if (operands.isEmpty()) {
+            error = QStringLiteral("il manque les images à légender");
+            return std::nullopt;
+        }
+        options.overlay.textFields = true;
+        if (const std::optional<QString> unknown = UnknownField(*options.caption)) {
+            error = DescribeUnknownField(*unknown);
+            return std::nullopt;
+        }
+        options.images = operands;
+        return options;
+    }
     if (operands.size() != 1) {
         error = operands.isEmpty() ? QStringLiteral("il manque le fichier liste")
                                    : QStringLiteral("un seul fichier liste est attendu");
@@ -421,13 +449,28 @@ QString BatchUsage()
         "                       [--anchor POINT] [--outline LARGEUR[,#RRVVBB]] [--shadow]\n"
         "                       [--box #RRVVBB[AA]] [--opacity POURCENTAGE] [-j N]\n"
         "                       [--max-memory TAILLE] [--shard K/N] [--strip-metadata]\n"
-        "                       [--compression NIVEAU] [--keep-jpeg] [--dry-run]\n"
-        "                       FICHIER_LISTE\n"
+        "                       [--compression NIVEAU] [--keep-jpeg] [--fields]\n"
+        "                       [--output-dir DOSSIER] [--dry-run] FICHIER_LISTE\n"
+        "       glyphane-batch [OPTIONS] --caption TEXTE IMAGE...\n"
         "\n"
         "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
         "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
         "Chaque ligne du fichier liste donne le chemin complet d'une image, un espace,\n"
-        "puis le texte à incruster.\n"
+        "puis le texte à incruster. Avec --caption, chaque IMAGE nommée reçoit TEXTE,\n"
+        "dans l'ordre donné, sans fichier liste.\n"
+        "\n"
+        "Champs : dans le texte de --caption, et dans ceux du fichier liste avec\n"
+        "--fields, {date} (prise de vue, jj/mm/aaaa), {date:FORMAT} (format de Qt :\n"
+        "yyyy, dd MMMM yyyy...), {heure}, {appareil}, {objectif}, {auteur}, {copyright},\n"
+        "{titre}, {lieu}, {fichier}, {n} (numéro de la paire) et {total} sont pris des\n"
+        "métadonnées de chaque photo ; {{ et }} écrivent une accolade. Un champ que la\n"
+        "photo n'a pas reste vide, avec un avertissement. Dans TEXTE, un saut de ligne\n"
+        "(ou \\n) commence une nouvelle ligne, alignée du côté de l'ancrage.\n"
+        "\n"
+        "Exemples :\n"
+        "  glyphane-batch --caption '© {auteur} {date:yyyy}' *.jpg\n"
+        "  glyphane-batch --anchor bottom --caption 'Le port de Brest\\n© Marie Dupont' port.jpg\n"
+        "  glyphane-batch --output-dir ~/légendées --caption '{date} {heure}' /media/carte/DCIM/*/*.JPG\n"
         "\n"
         "Options :\n"
         "  -x TEXTE     position x du texte en pixels, depuis le point d'ancrage vers\n"
@@ -478,6 +521,16 @@ QString BatchUsage()
         "               sous le texte sont codés à nouveau, le reste de la photo et ses\n"
         "               métadonnées restent tels quels ; les autres images, et un JPEG\n"
         "               CMJN, en PNG\n"
+        "  --caption TEXTE\n"
+        "               légende chaque IMAGE nommée de TEXTE, avec ses champs, au lieu\n"
+        "               de lire un fichier liste ; un chemin peut contenir des espaces\n"
+        "  --fields     remplit les champs des textes du fichier liste (sinon ils sont\n"
+        "               écrits tels quels, accolades comprises)\n"
+        "  --output-dir DOSSIER\n"
+        "               écrit les images dans DOSSIER plutôt qu'à côté des originaux,\n"
+        "               en gardant leurs dossiers sous lui à partir du dossier commun\n"
+        "               à toutes les images de la liste ; les dossiers manquants sont\n"
+        "               créés\n"
         "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
         "               (avec --shard, celles de la part seulement) ; les réglages du\n"
         "               texte, en une ligne JSON, et le nombre de paires vont sur la\n"
@@ -488,8 +541,8 @@ QString BatchUsage()
         "Une option longue s'écrit aussi --option=VALEUR, une option courte -jVALEUR.\n"
         "\n"
         "Code de sortie : 0 si toutes les images ont été écrites, 1 si certaines ne l'ont\n"
-        "pas été, 2 en cas d'erreur d'usage ou de fichier liste illisible, 128 + n si le\n"
-        "signal n l'a interrompu (Ctrl+C : 130).\n");
+        "pas été, 2 en cas d'erreur d'usage (un champ inconnu aussi) ou de fichier liste\n"
+        "illisible, 128 + n si le signal n l'a interrompu (Ctrl+C : 130).\n");
 }
 
 QString BatchVersion()

@@ -19,11 +19,15 @@ struct BatchOptions {
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
     RunShare share;  // the part of the list this run does; the whole list by default
-    OutputOptions output;  // --strip-metadata, --compression
+    OutputOptions output;  // --strip-metadata, --compression, --output-dir
     bool dryRun = false;
     bool help = false;
     bool version = false;
-    QString listFilePath;
+    QString listFilePath;  // without a caption
+    // --caption: the text of every image named on the command line, which are
+    // then the pairs instead of a list file's (CaptionPairs).
+    std::optional<QString> caption;
+    QStringList images;
 };
 
 // Reads the arguments after the program's name. On a usage error returns nothing

@@ -1,11 +1,15 @@
 // glyphane-batch: the overlay run from a terminal, for scripts and for measuring.
 #include "cli/batch_options.h"
+#include "cli/caption_pairs.h"
 #include "cli/dry_run.h"
 #include "cli/terminal_reporter.h"
 
+#include "glyphane/caption_fields.h"
 #include "glyphane/list_file.h"
+#include "glyphane/output_name.h"
 #include "glyphane/overlay_run.h"
 #include "glyphane/run_share.h"
+#include "glyphane/utf8_text.h"
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 
@@ -14,6 +18,7 @@
 #include <atomic>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -35,20 +40,42 @@ void PrintListUnreadable(const QString& listFilePath)
     PrintError(QStringLiteral("Erreur à l'ouverture du fichier « %1 »").arg(listFilePath));
 }
 
+// The images named with --caption, or the list file's pairs; nothing where the
+// list cannot be read.
+std::optional<PairList> PairsToShow(const BatchOptions& options)
+{
+    if (options.caption)
+        return CaptionPairs(*options.caption, options.images);
+    std::optional<ListReading> list = ReadPairList(options.listFilePath);
+    if (!list)
+        return std::nullopt;
+    return std::move(list->pairs);
+}
+
 int DryRun(const BatchOptions& options)
 {
-    const std::optional<ListReading> list = ReadPairList(options.listFilePath);
-    if (!list) {
+    std::optional<PairList> pairs = PairsToShow(options);
+    if (!pairs) {
         PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
     }
-    const std::vector<std::size_t> chosen = PairsOfShare(list->pairs, options.share);
+    if (options.overlay.textFields) {
+        for (const ImageTextPair& pair : *pairs) {
+            if (const std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text))) {
+                PrintError(DescribeUnknownField(*unknown));
+                return kUsageOrList;
+            }
+        }
+    }
+    if (!options.output.outputFolder.isEmpty())
+        PlaceOutputsIn(*pairs, options.output.outputFolder);
+    const std::vector<std::size_t> chosen = PairsOfShare(*pairs, options.share);
     // Standard output holds the pairs alone, for scripts; the settings the run
     // would draw with, and the count, which says that a share printing nothing is
     // empty rather than broken, go beside it.
     PrintSettingsAsJson(ShownTextSettings(options), stderr);
-    std::fprintf(stderr, "%s\n", PairCountText(list->pairs.size(), chosen.size(), options.share).toUtf8().constData());
-    PrintPairsAsJson(list->pairs, chosen, options.output, stdout);
+    std::fprintf(stderr, "%s\n", PairCountText(pairs->size(), chosen.size(), options.share).toUtf8().constData());
+    PrintPairsAsJson(*pairs, chosen, options.output, stdout);
     return kAllWritten;
 }
 
@@ -85,12 +112,19 @@ int ReportInterruption(const RunOutcome& outcome, int signalNumber)
 int Run(const BatchOptions& options, Interruption& interruption)
 {
     TerminalReporter reporter(stdout, stderr, IsTerminal(stderr));
-    const RunOutcome outcome = RunOverlay(options.listFilePath, options.overlay, reporter,
-                                          RunResources{options.jobs, options.maxMemory, options.share},
-                                          &interruption.stop, options.output);
+    const RunResources resources{options.jobs, options.maxMemory, options.share};
+    const RunOutcome outcome =
+        options.caption ? RunOverlay(CaptionPairs(*options.caption, options.images), options.overlay, reporter,
+                                     resources, &interruption.stop, options.output)
+                        : RunOverlay(options.listFilePath, options.overlay, reporter, resources, &interruption.stop,
+                                     options.output);
     reporter.Finish();
     if (!outcome.listRead) {
         PrintListUnreadable(options.listFilePath);
+        return kUsageOrList;
+    }
+    if (!outcome.unknownField.isEmpty()) {
+        PrintError(DescribeUnknownField(outcome.unknownField));
         return kUsageOrList;
     }
     PrintJobsRun(outcome, options.jobs);

@@ -85,3 +85,16 @@ QPoint AnchorOffsetAt(TextAnchor anchor, QPoint pixel, QSize imageSize)
     return {OffsetAlong(Column(anchor), pixel.x(), imageSize.width()),
             OffsetAlong(Row(anchor), pixel.y(), imageSize.height())};
 }
+
+Qt::AlignmentFlag LinesAlignment(TextAnchor anchor)
+{
+    switch (Column(anchor)) {
+    case Side::kStart:
+        return Qt::AlignLeft;
+    case Side::kMiddle:
+        return Qt::AlignHCenter;
+    case Side::kEnd:
+        return Qt::AlignRight;
+    }
+    return Qt::AlignLeft;
+}

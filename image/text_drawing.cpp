@@ -108,16 +108,29 @@ QRect ReachWithin(const QImage& image, const QRect& bounds, const QString& text,
     return reach.toAlignedRect() & bounds;
 }
 
-// `clip`, where given, bounds the pixels the text may change.
+// Whether lines aligned as `lines` are laid out other than from the box's left: a
+// text of one line is drawn from there whatever its alignment, exactly as it always was.
+bool AlignsLines(const QString& text, Qt::AlignmentFlag lines)
+{
+    return lines != Qt::AlignLeft && WrittenLines(text).contains(QLatin1Char('\n'));
+}
+
+// `clip`, where given, bounds the pixels the text may change. Qt aligns the lines
+// within the width of the rectangle drawText is given: the box's.
 void PaintText(QImage& target, const QString& text, const QFont& font, QPointF origin, QColor color,
-               const QRect& clip = {})
+               Qt::AlignmentFlag lines, const QRect& clip = {})
 {
     QPainter painter(&target);
     if (!clip.isEmpty())
         painter.setClipRect(clip);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QRectF(origin, QSizeF()), kTextFlags, text);
+    if (!AlignsLines(text, lines)) {
+        painter.drawText(QRectF(origin, QSizeF()), kTextFlags, text);
+        return;
+    }
+    const QRectF box(origin, QSizeF(TextBoxAt(target, WrittenLines(text), font, origin).width(), 0));
+    painter.drawText(box, (kTextFlags & ~Qt::AlignLeft) | lines, text);
 }
 
 // Qt 6.4 blends text onto a non-premultiplied image as if its colour counted
@@ -192,15 +205,28 @@ bool DrawOverAlpha(QImage& image, QPointF origin, QRect box, const Painting& pai
     return true;
 }
 
+// Moves each line of `layout` within the widest, to its centre or its right.
+void AlignLines(QTextLayout& layout, Qt::AlignmentFlag lines)
+{
+    qreal widest = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        widest = std::max(widest, layout.lineAt(i).naturalTextWidth());
+    const qreal share = lines == Qt::AlignHCenter ? 0.5 : 1;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        line.setPosition(QPointF((widest - line.naturalTextWidth()) * share, line.position().y()));
+    }
+}
+
 // The text's glyphs where drawText puts them for one line; further lines follow
 // each other with the font's leading between them, as close to drawText's as
-// QTextLayout allows (within a pixel). The glyphs' paths then outline exactly the
-// letters drawn.
-QList<QGlyphRun> GlyphRuns(const QImage& target, const QString& text, const QFont& font)
+// QTextLayout allows (within a pixel), each aligned as `lines` says within the
+// widest. The glyphs' paths then outline exactly the letters drawn.
+QList<QGlyphRun> GlyphRuns(const QImage& target, const QString& text, const QFont& font, Qt::AlignmentFlag lines)
 {
-    QString lines = text;
-    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(lines, font, &target);
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font, &target);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -213,6 +239,8 @@ QList<QGlyphRun> GlyphRuns(const QImage& target, const QString& text, const QFon
         top += line.height() + leading;
     }
     layout.endLayout();
+    if (AlignsLines(text, lines))
+        AlignLines(layout, lines);
     return layout.glyphRuns();
 }
 
@@ -380,10 +408,10 @@ bool PaintShadow(QPainter& painter, const QRect& area, const QList<QGlyphRun>& r
 // translucent text needs the layer apart, lest its outline show through its
 // letters. False where the run's stop cut it short.
 bool PaintLook(QImage& target, const QString& text, const QFont& font, QPointF origin, QColor color,
-               const TextLook& look, const QRect& area)
+               const TextLook& look, Qt::AlignmentFlag lines, const QRect& area)
 {
     const LookSizes sizes(target, font, look);
-    const QList<QGlyphRun> runs = GlyphRuns(target, text, font);
+    const QList<QGlyphRun> runs = GlyphRuns(target, text, font, lines);
     const QPainterPath outline =
         sizes.opacity > 0 && (sizes.outline > 0 || look.shadow) ? GlyphOutlines(runs, origin) : QPainterPath();
     QPainter painter(&target);
@@ -424,18 +452,18 @@ QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font)
 }
 
 bool DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
-                     QColor color, const TextLook& look)
+                     QColor color, const TextLook& look, Qt::AlignmentFlag lines)
 {
     const QRect box = OverlayTextReach(image, text, font, origin, look);
     if (box.isEmpty())
         return true;
     Painting paint = [&](QImage& target, QPointF at, const QRect& clip) {
-        PaintText(target, text, font, at, color, clip);
+        PaintText(target, text, font, at, color, lines, clip);
         return true;
     };
     if (LookSizes(image, font, look).any) {
         paint = [&](QImage& target, QPointF at, const QRect& clip) {
-            return PaintLook(target, text, font, at, color, look, clip.isEmpty() ? target.rect() : clip);
+            return PaintLook(target, text, font, at, color, look, lines, clip.isEmpty() ? target.rect() : clip);
         };
     }
     switch (image.format()) {

@@ -23,7 +23,8 @@
 QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font);
 
 // Draws `text` on `image` with the top-left corner of its box at `origin`, in image
-// pixels: left-aligned, never wrapped, an LF starting a new line, cut by the image's
+// pixels: never wrapped, an LF starting a new line, each line aligned within the
+// box as `lines` says (left, centre or right), cut by the image's
 // edges and by OverlayTextReach, whatever the image's format. The font's points become pixels at the image's own resolution.
 // Text that would fall wholly outside the image, or at a position that is not a
 // finite number, draws nothing. `look` adds its outline, shadow, box and opacity
@@ -32,7 +33,7 @@ QSizeF TextBoxSize(const QImage& image, const QString& text, const QFont& font);
 // decode_stop.h) as a decode does: false where it was cut short, the text then
 // partly drawn (over alpha, not at all).
 bool DrawOverlayText(QImage& image, const QString& text, const QFont& font, QPointF origin,
-                     QColor color, const TextLook& look = {});
+                     QColor color, const TextLook& look = {}, Qt::AlignmentFlag lines = Qt::AlignLeft);
 
 // The pixels of `image` that DrawOverlayText may change for this text, font,
 // origin and look: a box around the text's with room for glyphs that overhang it

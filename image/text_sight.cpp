@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,15 +29,23 @@ qreal EmPixels(const QImage& image, const QFont& font)
 }
 
 // The letters' ink of each line as drawText lays them out: a line's baseline one
-// ascent below its top, the next line a line spacing lower.
-QRectF InkOfLines(const QFontMetricsF& metrics, const QString& text, QPointF origin)
+// ascent below its top, the next line a line spacing lower, and each line, where
+// there are several, moved within the widest to its centre or its right as
+// `lines` aligns them.
+QRectF InkOfLines(const QFontMetricsF& metrics, const QString& text, QPointF origin, Qt::AlignmentFlag lines)
 {
+    const QStringList written = text.split(QLatin1Char('\n'));
+    qreal widest = 0;
+    for (const QString& line : written)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const qreal share = written.size() < 2 ? 0 : lines == Qt::AlignHCenter ? 0.5 : lines == Qt::AlignRight ? 1 : 0;
     QRectF ink;
     qreal top = origin.y();
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    for (const QString& line : written) {
         const QRectF lineInk = metrics.tightBoundingRect(line);
+        const qreal left = origin.x() + (widest - metrics.horizontalAdvance(line)) * share;
         if (!line.trimmed().isEmpty() && lineInk.isValid() && !lineInk.isEmpty())
-            ink |= lineInk.translated(origin.x(), top + metrics.ascent());
+            ink |= lineInk.translated(left, top + metrics.ascent());
         top += metrics.lineSpacing();
     }
     return ink;
@@ -44,15 +53,16 @@ QRectF InkOfLines(const QFontMetricsF& metrics, const QString& text, QPointF ori
 
 }  // namespace
 
-QRectF TextInk(const QImage& image, const QString& text, const QFont& font, QPointF origin)
+QRectF TextInk(const QImage& image, const QString& text, const QFont& font, QPointF origin, Qt::AlignmentFlag lines)
 {
     const QFontMetricsF metrics(font, &image);
     if (!MetricsHold(metrics, EmPixels(image, font)) || !std::isfinite(origin.x()) || !std::isfinite(origin.y()))
         return {};
-    return InkOfLines(metrics, text, origin);
+    return InkOfLines(metrics, text, origin, lines);
 }
 
-TextSight SightOfText(const QImage& image, QSize imageSize, const QString& text, const QFont& font, QPointF origin)
+TextSight SightOfText(const QImage& image, QSize imageSize, const QString& text, const QFont& font, QPointF origin,
+                      Qt::AlignmentFlag lines)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -62,7 +72,7 @@ TextSight SightOfText(const QImage& image, QSize imageSize, const QString& text,
         return {em < 1 ? TextSight::Seen::kTooSmall : TextSight::Seen::kTooLarge, {}};
     if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()))
         return {TextSight::Seen::kOutside, {}};
-    const QRectF ink = InkOfLines(metrics, text, origin);
+    const QRectF ink = InkOfLines(metrics, text, origin, lines);
     if (ink.isEmpty())
         return {};
     const QRectF picture(0, 0, imageSize.width(), imageSize.height());

@@ -25,11 +25,15 @@ struct TextSight {
 
 // The letters' ink of `text` drawn as DrawOverlayText draws it with the top-left
 // corner of its box at `origin`, in image pixels, as the font's metrics give each
-// glyph's ink; empty for a text of only white space, or one the font cannot draw.
-QRectF TextInk(const QImage& image, const QString& text, const QFont& font, QPointF origin);
+// glyph's ink, every line's, aligned as `lines` says (DrawOverlayText's); empty for
+// a text of only white space, or one the font cannot draw.
+QRectF TextInk(const QImage& image, const QString& text, const QFont& font, QPointF origin,
+               Qt::AlignmentFlag lines = Qt::AlignLeft);
 
 // The sight of `text` drawn as DrawOverlayText draws it with the top-left corner of
 // its box at `origin`, on an image of `imageSize` pixels whose resolution is
 // `image`'s (a part of it will do). A text of only white space has no ink and is
-// seen whole: it asks for nothing to be seen.
-TextSight SightOfText(const QImage& image, QSize imageSize, const QString& text, const QFont& font, QPointF origin);
+// seen whole: it asks for nothing to be seen. Every line's ink counts, its lines
+// aligned as `lines` says.
+TextSight SightOfText(const QImage& image, QSize imageSize, const QString& text, const QFont& font, QPointF origin,
+                      Qt::AlignmentFlag lines = Qt::AlignLeft);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -20,6 +21,12 @@ FileHandle OpenRegularFileToRead(const QString& path);
 // Why `path`, which could not be opened to read, cannot be: missing, access
 // refused, a folder, or another cause in the system's words.
 FailureReason WhyNotReadable(const QString& path);
+
+// Makes the folder `path` and those above it that are missing; nothing where
+// they all exist, else why one could not be made: access refused, a full disc, a
+// name too long, or a file in the way (« N'est pas un dossier »), in the
+// system's words.
+std::optional<FailureReason> MakeFolders(const QString& path);
 
 // A path that names no folder and under which nothing can ever be made: settings
 // stored there are never written, and never found again.

@@ -1,6 +1,7 @@
 #include "run/caption_sight.h"
 
 #include "glyphane/utf8_text.h"
+#include "image/text_anchor.h"
 #include "image/text_sight.h"
 
 #include <utility>
@@ -41,7 +42,8 @@ QRectF PairTextInk(const QImage& image, const std::string& text, const OverlayTo
     if (!font)
         return {};
     const QString line = TextFromUtf8(text);
-    return TextInk(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()));
+    return TextInk(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()),
+                   LinesAlignment(tools.settings.anchor));
 }
 
 std::vector<PairWarning> CaptionWarnings(const QImage& image, QSize wholeSize, const std::string& text,
@@ -54,5 +56,5 @@ std::vector<PairWarning> CaptionWarnings(const QImage& image, QSize wholeSize, c
     if (!font)
         return {tools.settings.textSize > 0 ? PairWarning::kTextTooLarge : PairWarning::kTextTooSmall};
     const QPointF origin = PairTextOrigin(image, line, *font, tools.settings, wholeSize);
-    return WarningsOfSight(SightOfText(image, wholeSize, line, *font, origin));
+    return WarningsOfSight(SightOfText(image, wholeSize, line, *font, origin, LinesAlignment(tools.settings.anchor)));
 }

@@ -98,11 +98,11 @@ std::optional<PairResult> Save(SourceCoefficients& source, const std::vector<Jpe
 
 } // namespace
 
-KeptJpeg KeepPairJpeg(const ImageTextPair& pair, const OverlayTools& tools)
+KeptJpeg KeepPairJpeg(const ImageTextPair& listed, const OverlayTools& tools)
 {
-    if (pair.imagePath.empty())
+    if (listed.imagePath.empty())
         return {};
-    QFile file(TextFromUtf8(pair.imagePath));
+    QFile file(TextFromUtf8(listed.imagePath));
     if (!file.open(QIODevice::ReadOnly) || !IsJpeg(file, file.peek(2)))
         return {};
     const MappedFile mapped = MapWholeFile(file);
@@ -125,6 +125,10 @@ KeptJpeg KeepPairJpeg(const ImageTextPair& pair, const OverlayTools& tools)
         return {stopped, std::nullopt};
     }
     }
+    // The file is the JPEG reader's, as IsJpeg recognises it: its metadata is read
+    // as a JPEG's for the text's fields.
+    std::vector<PairNote> fieldsMissing;
+    const ImageTextPair pair = WithFieldsFilled(listed, tools, "JPEG", fieldsMissing);
     // Where libjpeg will not code the MCUs or write the coefficients again (a
     // damaged file's, out of baseline's range), the PNG path decodes the file as
     // it always did, and says whether it is damaged.
@@ -139,13 +143,19 @@ KeptJpeg KeepPairJpeg(const ImageTextPair& pair, const OverlayTools& tools)
     }
     const std::vector<JpegSegment> segments =
         OutputSegments(SourceSegments(source), tools.output.keepMetadata, ExifOrientation(turn), PairCaption(pair.text));
-    std::optional<PairResult> saved = Save(source, segments, MakeJpegOutputName(pair.imagePath));
+    if (std::optional<FailureReason> notMade = MakePairOutputFolder(pair)) {
+        PairResult failed{PairFailure::kOutputNotWritten, {}, std::move(*notMade)};
+        failed.jpegOutput = true;
+        return {std::move(failed), std::nullopt};
+    }
+    std::optional<PairResult> saved = Save(source, segments, OutputNameOf(pair, true));
     if (!saved)
         return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     if (!saved->failure && !saved->stopped) {
         const std::vector<PairWarning> unseen =
             CaptionWarnings(source.Resolution(), ShownSize(source.StoredSize(), turn), pair.text, tools);
         saved->warnings.insert(saved->warnings.begin(), unseen.begin(), unseen.end());
+        saved->warnings.insert(saved->warnings.begin(), fieldsMissing.begin(), fieldsMissing.end());
     }
     return {std::move(saved), std::nullopt};
 }

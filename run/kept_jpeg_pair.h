@@ -15,7 +15,8 @@ struct KeptJpeg {
     std::optional<PairWarning> asPng;
 };
 
-// Writes a JPEG source as "<image>_txt.jpg" (MakeJpegOutputName): its coefficients
+// Writes a JPEG source as "<image>_txt.jpg" (OutputNameOf, beside its image or in
+// the output folder), its text's fields filled as the PNG path fills them: its coefficients
 // read as they are, the MCUs that the text's reach (PairTextReach, its outline,
 // shadow and box included) touches in the stored frame coded again with the text
 // drawn on them exactly where the PNG path draws it, turned into the stored frame

@@ -17,6 +17,17 @@ QString MakeJpegOutputName(const std::string& imagePath)
     return TextFromUtf8(imagePath) + QLatin1String(kJpegOutputSuffix);
 }
 
+QString OutputNameOf(const ImageTextPair& pair, bool jpeg)
+{
+    if (pair.outputPath.empty())
+        return jpeg ? MakeJpegOutputName(pair.imagePath) : MakeOutputName(pair.imagePath);
+    const QString placed = TextFromUtf8(pair.outputPath);
+    if (!jpeg)
+        return placed;
+    // PlaceOutputsIn names the PNG; the kept JPEG lies beside it, under its own suffix.
+    return placed.chopped(qsizetype(sizeof kOutputSuffix) - 1) + QLatin1String(kJpegOutputSuffix);
+}
+
 namespace {
 
 bool KeptAsJpeg(const std::string& imagePath)
@@ -33,6 +44,5 @@ bool KeptAsJpeg(const std::string& imagePath)
 
 QString PairOutputName(const ImageTextPair& pair, const OutputOptions& options)
 {
-    return options.keepJpeg && KeptAsJpeg(pair.imagePath) ? MakeJpegOutputName(pair.imagePath)
-                                                          : MakeOutputName(pair.imagePath);
+    return OutputNameOf(pair, options.keepJpeg && KeptAsJpeg(pair.imagePath));
 }

@@ -7,11 +7,15 @@
 #include "image/overlay_font.h"
 #include "image/text_anchor.h"
 #include "image/text_drawing.h"
+#include "platform/files.h"
 #include "platform/replacing_file.h"
 #include "run/caption_sight.h"
 #include "png/png_writer.h"
+#include "run/caption_fields.h"
 #include "run/kept_jpeg_pair.h"
 #include "run/pair_metadata.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -47,6 +51,24 @@ ImageDecoding DecodePairImage(const ImageTextPair& pair, const RunStop* stop)
 }
 
 } // namespace
+
+std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair)
+{
+    if (pair.outputPath.empty())
+        return std::nullopt;
+    return MakeFolders(QFileInfo(TextFromUtf8(pair.outputPath)).path());
+}
+
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
+                               std::vector<PairNote>& warnings)
+{
+    if (!tools.settings.textFields)
+        return pair;
+    const FilledCaption caption = FillPairFields(pair, format);
+    for (const QString& field : caption.missing)
+        warnings.push_back({PairWarning::kFieldMissing, field});
+    return {pair.imagePath, caption.text.toStdString(), pair.outputPath};
+}
 
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
 {
@@ -96,7 +118,8 @@ bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTool
         return true;
     const QString line = TextFromUtf8(text);
     const QPointF origin = PairTextOrigin(part, line, *font, tools.settings, where.wholeSize);
-    return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look);
+    return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look,
+                           LinesAlignment(tools.settings.anchor));
 }
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
@@ -149,23 +172,26 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     if (!decoding.image)
         return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
     DecodedImage& image = *decoding.image;
-    const PairMetadata metadata =
-        MetadataOfPair(pair, image.pixels.size(), image.resolutionRecorded, image.format, tools.output);
     PairResult result;
+    const ImageTextPair drawn = WithFieldsFilled(pair, tools, image.format, result.warnings);
+    const PairMetadata metadata =
+        MetadataOfPair(drawn, image.pixels.size(), image.resolutionRecorded, image.format, tools.output);
     if (metadata.damagedLeftOut != 0) {
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
         result.blocksLeftOut = metadata.damagedLeftOut;
     }
-    for (const PairWarning warning : CaptionWarnings(image.pixels, image.pixels.size(), pair.text, tools))
+    for (const PairWarning warning : CaptionWarnings(image.pixels, image.pixels.size(), drawn.text, tools))
         result.warnings.push_back(warning);
     {
         // A wide outline, the longest part of the drawing, looks at the stop as a
         // decode does: a pair stopped while its text is drawn is given up.
         const DecodeStopScope stopScope(tools.stop);
-        if (!DrawPairText(image.pixels, pair.text, tools))
+        if (!DrawPairText(image.pixels, drawn.text, tools))
             return {std::nullopt, {}, {}, true};
     }
-    Saving saving = SavePng(std::move(image.pixels), MakeOutputName(pair.imagePath), threads(), metadata.chunks,
+    if (std::optional<FailureReason> notMade = MakePairOutputFolder(pair))
+        return {PairFailure::kOutputNotWritten, {}, std::move(*notMade)};
+    Saving saving = SavePng(std::move(image.pixels), OutputNameOf(pair), threads(), metadata.chunks,
                             tools.output.compression);
     switch (saving.committed) {
     case ReplacingFile::Committed::kNot:
@@ -179,4 +205,11 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
     if (jpegAsPng)
         result.warnings.push_back(*jpegAsPng);
     return result;
+}
+
+void AddWarnings(std::vector<WarnedPair>& warned, std::size_t number, const ImageTextPair& pair,
+                 const PairResult& result)
+{
+    for (const PairNote& note : result.warnings)
+        warned.push_back({number, pair, note.warning, BlocksOfWarning(result, note.warning), result.jpegOutput, note.field});
 }

@@ -16,6 +16,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // What a run makes once and uses for every pair.
@@ -75,10 +77,18 @@ using SaveThreads = std::function<unsigned()>;
 
 inline unsigned OwnThreadOnly() { return 1; }
 
+// A warning of a pair's work, with the field it names (kFieldMissing).
+struct PairNote {
+    PairNote(PairWarning warning, QString field = {}) : warning(warning), field(std::move(field)) {}
+
+    PairWarning warning;
+    QString field;
+};
+
 // What one pair's work came to.
 struct PairResult {
     std::optional<PairFailure> failure;  // none: the output is written, or stopped
-    std::vector<PairWarning> warnings;   // of an output written all the same
+    std::vector<PairNote> warnings;      // of an output written all the same
     FailureReason reason;                // why, with a failure
     // The run's stop came while the image decoded: nothing was written, and the
     // pair is neither done nor failed.
@@ -92,6 +102,18 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 {
     return warning == PairWarning::kMetadataLeftOut ? result.blocksLeftOut : 0;
 }
+
+// The pair with its text as drawn: with the tools' textFields, its fields filled
+// from its photograph's metadata, read as `format` (ImageFormat::name) as the
+// decoder recognised the file, each field the photograph lacks a warning added to
+// `warnings`; else the pair as it stands.
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
+                               std::vector<PairNote>& warnings);
+
+// An output placed in a folder of the user's own (PlaceOutputsIn) lands in
+// folders that may not exist yet: they are made, or why not. One beside its image
+// has its image's folder, and nothing is made.
+std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair);
 
 // One pair's work: loads the image, draws the text on it, saves it as PNG under the
 // output name (or, with `tools.output.keepJpeg`, a JPEG source as JPEG:
@@ -107,3 +129,9 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 // Throws std::bad_alloc as RunOverlay does.
 PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);
+
+// The warnings of `result`, pair `number`'s, added to `warned` as the outcome holds
+// them: each with the blocks it names (BlocksOfWarning), the field it names, and
+// whether the output is a JPEG.
+void AddWarnings(std::vector<WarnedPair>& warned, std::size_t number, const ImageTextPair& pair,
+                 const PairResult& result);

@@ -1,7 +1,10 @@
 #include "glyphane/overlay_run.h"
 
 #include "glyphane/list_file.h"
+#include "glyphane/output_name.h"
 #include "platform/memory.h"
+#include "glyphane/utf8_text.h"
+#include "run/caption_fields.h"
 #include "run/overlay_pair.h"
 #include "run/parallel_pairs.h"
 
@@ -69,8 +72,7 @@ void OverlayPairsInTurn(const PairList& pairs, OverlayTools tools, RunReporter& 
             break;
         if (result.failure)
             outcome.failedPairs.push_back({i + 1, pairs[i], *result.failure, result.reason, result.jpegOutput});
-        for (const PairWarning warning : result.warnings)
-            outcome.warnedPairs.push_back({i + 1, pairs[i], warning, BlocksOfWarning(result, warning), result.jpegOutput});
+        AddWarnings(outcome.warnedPairs, i + 1, pairs[i], result);
         outcome.pairsDone = i + 1;
     }
 }
@@ -87,34 +89,74 @@ std::uint64_t MemoryBudget(const RunResources& resources)
     return available ? *available / 4 * 3 : std::numeric_limits<std::uint64_t>::max();
 }
 
+std::optional<QString> FirstUnknownField(const PairList& pairs)
+{
+    for (const ImageTextPair& pair : pairs) {
+        if (std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text)))
+            return unknown;
+    }
+    return std::nullopt;
+}
+
+// {n} and {total} count in the whole list, so before it is shared.
+void FillListFields(PairList& pairs)
+{
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        pairs[i].text = FillListFields(TextFromUtf8(pairs[i].text), i + 1, pairs.size()).toStdString();
+}
+
+// The run over pairs in hand, the reporter cleared.
+RunOutcome RunOverlayOnPairs(PairList& pairs, const OverlayFields& fields, RunReporter& reporter,
+                             const RunResources& resources, const RunStop* stop, const OutputOptions& output)
+{
+    const RunStop never;
+    const RunStop& stopping = stop != nullptr ? *stop : never;
+    RunOutcome outcome;
+    outcome.listRead = true;
+    outcome.pairCount = pairs.size();
+    if (fields.textFields) {
+        if (std::optional<QString> unknown = FirstUnknownField(pairs)) {
+            outcome.unknownField = *unknown;
+            return outcome;
+        }
+        FillListFields(pairs);
+    }
+    // Over the whole list before it is shared, so that every share places its
+    // outputs alike.
+    if (!output.outputFolder.isEmpty())
+        PlaceOutputsIn(pairs, output.outputFolder);
+    const std::vector<std::size_t> listNumbers = TakeShare(pairs, resources.share);
+    outcome.pairsToDo = pairs.size();
+    ReportPairCount(reporter, outcome, resources.share);
+    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
+    tools.output = output;
+    if (resources.jobs > 1)
+        OverlayPairsInParallel(pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping, outcome);
+    else
+        OverlayPairsInTurn(pairs, tools, reporter, stopping, outcome);
+    NumberAsInTheList(outcome, listNumbers);
+    return outcome;
+}
+
 } // namespace
 
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources, const RunStop* stop, const OutputOptions& output)
 {
-    const RunStop never;
-    const RunStop& stopping = stop != nullptr ? *stop : never;
-    RunOutcome outcome;
     ClearReport(reporter);
     std::optional<ListReading> list = ReadPairList(listFilePath);
     if (!list) {
         reporter.ShowErrorBox(QStringLiteral("Erreur à l'ouverture du fichier"));
-        return outcome;
+        return {};
     }
-    outcome.listRead = true;
-    outcome.pairCount = list->pairs.size();
-    const std::vector<std::size_t> listNumbers = TakeShare(list->pairs, resources.share);
-    outcome.pairsToDo = list->pairs.size();
-    ReportPairCount(reporter, outcome, resources.share);
-    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
-    tools.output = output;
-    if (resources.jobs > 1) {
-        OverlayPairsInParallel(list->pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping,
-                               outcome);
-    } else {
-        OverlayPairsInTurn(list->pairs, tools, reporter, stopping, outcome);
-    }
+    RunOutcome outcome = RunOverlayOnPairs(list->pairs, fields, reporter, resources, stop, output);
     list->file.Close();
-    NumberAsInTheList(outcome, listNumbers);
     return outcome;
+}
+
+RunOutcome RunOverlay(PairList pairs, const OverlayFields& fields, RunReporter& reporter,
+                      const RunResources& resources, const RunStop* stop, const OutputOptions& output)
+{
+    ClearReport(reporter);
+    return RunOverlayOnPairs(pairs, fields, reporter, resources, stop, output);
 }

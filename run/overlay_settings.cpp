@@ -32,5 +32,6 @@ OverlaySettings ParseOverlaySettings(const OverlayFields& fields)
             .textColor = fields.textColor,
             .anchor = fields.anchor,
             .sizeUnit = fields.sizeUnit,
-            .look = fields.look};
+            .look = fields.look,
+            .textFields = fields.textFields};
 }

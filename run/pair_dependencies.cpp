@@ -43,10 +43,14 @@ public:
         std::uint64_t output;
     };
 
-    PairFiles KeysOf(const std::string& imagePath)
+    PairFiles KeysOf(const ImageTextPair& pair)
     {
-        const QByteArray& image = PathOf(imagePath, false);
+        const QByteArray& image = PathOf(pair, false);
         const std::uint64_t imageKey = key_(image);
+        // An image's "_txt.jpg" went by "_txt.png" above, which its own output's
+        // name does not: that one is made again.
+        if (!pair.outputPath.empty() || pair.imagePath.ends_with(kJpegOutputSuffix))
+            return {imageKey, key_(PathOf(pair, true))};
         name_ += kOutputSuffix;
         return {imageKey, key_(name_)};
     }
@@ -56,14 +60,16 @@ public:
     // from the image's content: both go by the first name, so that an image named
     // after either output is ordered after the pair that may write it (and, at
     // worst, a real "_txt.jpg" file after a pair that writes only its PNG twin).
-    // The output lies in the image's folder, its name the image's and "_txt.png"
-    // (MakeOutputName): the
-    // path is taken apart once for both, as QFileInfo's path() and fileName() would,
-    // without the cost of one QFileInfo per pair that a list of a million pairs would
-    // pay a million times. Valid until the next call.
-    const QByteArray& PathOf(const std::string& imagePath, bool output)
+    // That holds in an output folder too, where PlaceOutputsIn names the PNG. The
+    // output lies there, else in the image's folder, its name the image's and
+    // "_txt.png" (MakeOutputName): the path is then taken apart once for both, as
+    // QFileInfo's path() and fileName() would, without the cost of one QFileInfo
+    // per pair that a list of a million pairs would pay a million times. Valid
+    // until the next call.
+    const QByteArray& PathOf(const ImageTextPair& pair, bool output)
     {
-        const QString path = TextFromUtf8(imagePath);
+        const bool placed = output && !pair.outputPath.empty();
+        const QString path = TextFromUtf8(placed ? pair.outputPath : pair.imagePath);
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QStringView folder = slash < 0 ? QStringView(u".") : slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
         // One buffer for every name, which keeps its room from one pair to the next.
@@ -71,9 +77,9 @@ public:
         name_ += CanonicalFolder(folder);
         name_ += '/';
         name_ += QStringView(path).mid(slash + 1).toUtf8();
-        if (output)
+        if (output && !placed)
             name_ += kOutputSuffix;
-        else if (name_.endsWith(kJpegOutputSuffix))
+        else if (!output && name_.endsWith(kJpegOutputSuffix))
             name_.replace(name_.size() - qsizetype(sizeof kJpegOutputSuffix) + 1, qsizetype(sizeof kJpegOutputSuffix) - 1,
                           kOutputSuffix);
         return name_;
@@ -128,8 +134,8 @@ public:
             use->first = touch;
             return *use;
         }
-        const QByteArray path = keys_.PathOf(pairs_[touch.pair].imagePath, touch.output);
-        while (keys_.PathOf(pairs_[use->first.pair].imagePath, use->first.output) != path) {
+        const QByteArray path = keys_.PathOf(pairs_[touch.pair], touch.output);
+        while (keys_.PathOf(pairs_[use->first.pair], use->first.output) != path) {
             if (!use->sameKey) {
                 use->sameKey = std::make_unique<FileUse>();
                 use->sameKey->first = touch;
@@ -161,7 +167,7 @@ std::vector<std::vector<std::size_t>> PairDependencies(const PairList& pairs, Fi
         if (pairs[i].imagePath.empty())
             continue;  // reads nothing and writes nothing
         std::vector<std::size_t>& after = dependencies[i];
-        const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+        const FileKeys::PairFiles files = keys.KeysOf(pairs[i]);
         FileUse& read = uses.Of(files.image, {i, false});
         if (read.lastWriter)
             after.push_back(*read.lastWriter);
@@ -223,7 +229,7 @@ void JoinTouchesOfOneKey(std::span<const std::pair<std::uint64_t, Touch>> ofKey,
     std::vector<std::pair<QByteArray, std::size_t>> files;
     files.reserve(ofKey.size());
     for (const auto& [key, touch] : ofKey)
-        files.emplace_back(keys.PathOf(pairs[touch.pair].imagePath, touch.output), touch.pair);
+        files.emplace_back(keys.PathOf(pairs[touch.pair], touch.output), touch.pair);
     std::sort(files.begin(), files.end());
     for (std::size_t f = 1; f < files.size(); ++f) {
         if (files[f].first == files[f - 1].first)
@@ -246,7 +252,7 @@ std::vector<std::size_t> PairGroups(const PairList& pairs, FileKeyFunction key)
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             if (pairs[i].imagePath.empty())
                 continue;
-            const FileKeys::PairFiles files = keys.KeysOf(pairs[i].imagePath);
+            const FileKeys::PairFiles files = keys.KeysOf(pairs[i]);
             touches.push_back({files.image, {i, false}});
             touches.push_back({files.output, {i, true}});
         }

@@ -9,19 +9,11 @@
 
 namespace {
 
-// The file is read again, after its pixels: it is mapped, so only the pages that
-// hold metadata are read, and the page cache has them from the decode. Without the
-// photograph's metadata, only how its colours are described is kept.
+// Without the photograph's metadata, only how its colours are described is kept.
 OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, std::string_view format,
                               bool keepMetadata)
 {
-    QFile file(TextFromUtf8(imagePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const MappedFile bytes = MapWholeFile(file);
-    if (!bytes)
-        return {};
-    const PhotoMetadata source = ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())}, format);
+    const PhotoMetadata source = ReadImageFileMetadata(imagePath, format);
     if (keepMetadata)
         return MetadataForOutput(source, outputSize);
     OutputMetadata colourOnly;
@@ -30,6 +22,19 @@ OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, st
 }
 
 } // namespace
+
+// The file is read again, after its pixels: it is mapped, so only the pages that
+// hold metadata are read, and the page cache has them from the decode.
+PhotoMetadata ReadImageFileMetadata(const std::string& imagePath, std::string_view format)
+{
+    QFile file(TextFromUtf8(imagePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const MappedFile bytes = MapWholeFile(file);
+    if (!bytes)
+        return {};
+    return ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())}, format);
+}
 
 QString PairCaption(const std::string& text)
 {

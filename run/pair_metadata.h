@@ -3,6 +3,7 @@
 #include "glyphane/image_text_pair.h"
 #include "glyphane/metadata_block.h"
 #include "glyphane/output_options.h"
+#include "metadata/photo_metadata.h"
 #include "png/png_metadata.h"
 
 #include <QSize>
@@ -19,6 +20,10 @@ struct PairMetadata {
     PngMetadata chunks;
     MetadataBlocks damagedLeftOut = 0;  // the damaged blocks left out
 };
+
+// The metadata blocks of the image file at `imagePath` as they stand, read as the
+// `format` its decoder found (ImageFormat::name); none where it cannot be read.
+PhotoMetadata ReadImageFileMetadata(const std::string& imagePath, std::string_view format);
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             std::string_view format, const OutputOptions& options);

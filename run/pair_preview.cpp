@@ -1,11 +1,14 @@
 #include "glyphane/pair_preview.h"
 
 #include "glyphane/utf8_text.h"
+#include "image/image_format.h"
 #include "image/sketch.h"
 #include "image/text_anchor.h"
+#include "run/caption_fields.h"
 #include "run/caption_sight.h"
 #include "run/overlay_pair.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 
 #include <utility>
@@ -70,4 +73,30 @@ std::optional<QImage> LoadPairSketch(const ImageTextPair& pair, QSize box)
     if (pair.imagePath.empty())
         return std::nullopt;
     return LoadSketch(TextFromUtf8(pair.imagePath), box);
+}
+
+namespace {
+
+// The format the run's decoder takes the file for (DecodeImageToDraw asks the same
+// recognisers), so that the preview reads its metadata as the run does; none where
+// it cannot be opened or no reader knows it.
+const char* DecodersFormat(const std::string& imagePath)
+{
+    QFile file(TextFromUtf8(imagePath));
+    if (imagePath.empty() || !file.open(QIODevice::ReadOnly))
+        return "";
+    const ImageFormat* format = FindImageFormat(file, file.peek(kFileStartBytes));
+    return format != nullptr ? format->name : "";
+}
+
+} // namespace
+
+std::string CaptionAsDrawn(const ImageTextPair& pair, std::size_t number, std::size_t total,
+                           const OverlayFields& fields)
+{
+    if (!fields.textFields || UnknownField(TextFromUtf8(pair.text)))
+        return pair.text;
+    ImageTextPair numbered = pair;
+    numbered.text = FillListFields(TextFromUtf8(pair.text), number, total).toStdString();
+    return FillPairFields(numbered, DecodersFormat(pair.imagePath)).text.toStdString();
 }

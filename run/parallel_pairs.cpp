@@ -45,8 +45,7 @@ public:
             Release(pair);
             if (result.failure)
                 failedPairs_.push_back({pair + 1, pairs_[pair], *result.failure, result.reason, result.jpegOutput});
-            for (const PairWarning warning : result.warnings)
-                warnedPairs_.push_back({pair + 1, pairs_[pair], warning, BlocksOfWarning(result, warning), result.jpegOutput});
+            AddWarnings(warnedPairs_, pair + 1, pairs_[pair], result);
             finished_.notify_all();
         }
         // Stopped while it decoded: released, as one that never started is, but

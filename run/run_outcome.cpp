@@ -6,15 +6,6 @@
 
 #include <QStringList>
 
-namespace {
-
-QString OutputName(const ImageTextPair& pair, bool jpeg)
-{
-    return jpeg ? MakeJpegOutputName(pair.imagePath) : MakeOutputName(pair.imagePath);
-}
-
-} // namespace
-
 QString DescribeReason(const FailureReason& reason)
 {
     switch (reason.cause) {
@@ -51,7 +42,7 @@ QString DescribeFailure(const FailedPair& failed)
             .arg(DescribeReason(failed.reason), TextFromUtf8(failed.pair.imagePath));
     }
     return QStringLiteral("fichier non écrit (%1) : « %2 »")
-        .arg(DescribeReason(failed.reason), OutputName(failed.pair, failed.jpegOutput));
+        .arg(DescribeReason(failed.reason), OutputNameOf(failed.pair, failed.jpegOutput));
 }
 
 namespace {
@@ -101,6 +92,7 @@ QString CaptionWarningText(PairWarning warning)
     case PairWarning::kMetadataLeftOut:
     case PairWarning::kJpegAsPngCmyk:
     case PairWarning::kJpegAsPngNotTranscoded:
+    case PairWarning::kFieldMissing:
         break;
     }
     return {};
@@ -119,6 +111,9 @@ QString DescribeWarning(const WarnedPair& warned)
         return QStringLiteral("JPEG écrit en PNG (CMJN)");
     case PairWarning::kJpegAsPngNotTranscoded:
         return QStringLiteral("JPEG écrit en PNG (non transcodable)");
+    case PairWarning::kFieldMissing:
+        return QStringLiteral("champ %1 absent de la photo, laissé vide : « %2 »")
+            .arg(warned.field, TextFromUtf8(warned.pair.imagePath));
     case PairWarning::kFolderNotSynced:
     case PairWarning::kTextTooSmall:
     case PairWarning::kTextTooLarge:
@@ -130,7 +125,7 @@ QString DescribeWarning(const WarnedPair& warned)
         break;
     }
     return QStringLiteral("fichier écrit, dossier non synchronisé : « %1 »")
-        .arg(OutputName(warned.pair, warned.jpegOutput));
+        .arg(OutputNameOf(warned.pair, warned.jpegOutput));
 }
 
 QStringList PairsOfNote(const RunOutcome& outcome)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // How hard the PNG writer compresses an output. Every level writes the same pixels;
 // they trade processor time for bytes (bench/README.md has the figures).
 enum class Compression {
@@ -21,4 +23,7 @@ struct OutputOptions {
     // are but for the MCUs under the text, which are coded again, and its segments
     // copied. False: every output a PNG, as always.
     bool keepJpeg = false;
+    // The folder the outputs go to, the images' folders kept below it
+    // (PlaceOutputsIn); empty: beside each image.
+    QString outputFolder;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/image_text_pair.h"
 #include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_outcome.h"
@@ -39,11 +40,21 @@
 // `output.keepJpeg`, a JPEG is written as "<image path>_txt.jpg" instead, only the
 // blocks under its text coded again, its segments as they stand; one that cannot
 // be kept so is written as PNG and the pair warned of (PairWarning::kJpegAsPng*).
+// With `output.outputFolder`, the outputs of both kinds go there (PlaceOutputsIn,
+// over the whole list before it is shared), in folders made as needed; a folder
+// that cannot be made fails its pair as an output not written.
 //
 // Returns when the run is over. Memory that an image's pixels cannot have, this
 // program's or Qt's, makes that pair fail (FailureCause::kOutOfMemory), and the
 // run goes on; throws std::bad_alloc, after releasing everything the run held,
 // when the memory of an image's encoding cannot be had.
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
+                      const RunResources& resources = {}, const RunStop* stop = nullptr,
+                      const OutputOptions& output = {});
+
+// The same run over `pairs` given whole, in their order, as if a list file held
+// them (glyphane-batch's images named on its command line): the outcome's
+// listRead is true.
+RunOutcome RunOverlay(PairList pairs, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources = {}, const RunStop* stop = nullptr,
                       const OutputOptions& output = {});

@@ -95,6 +95,9 @@ struct OverlayFields {
     TextAnchor anchor = TextAnchor::kTopLeft;
     SizeUnit sizeUnit = SizeUnit::kPoints;
     TextLook look;
+    // The texts' fields ({date}, {auteur}: caption_fields.h) are filled from each
+    // photograph; off, a text is drawn as it stands, braces and all.
+    bool textFields = false;
 
     friend bool operator==(const OverlayFields&, const OverlayFields&) = default;
 };
@@ -107,6 +110,7 @@ struct OverlaySettings {
     TextAnchor anchor = TextAnchor::kTopLeft;
     SizeUnit sizeUnit = SizeUnit::kPoints;
     TextLook look;
+    bool textFields = false;
 };
 
 // Reads each text as a decimal number the way C's strtod does in the "C" locale,

@@ -51,6 +51,9 @@ enum class PairWarning {
     // factors that do not divide the largest, an unknown colour space, coefficients
     // beyond what baseline's Huffman coding writes, as a damaged file may hold).
     kJpegAsPngNotTranscoded,
+    // A field of the caption ({auteur}) names what the photograph's metadata does
+    // not hold: it is drawn empty.
+    kFieldMissing,
 };
 
 struct WarnedPair {
@@ -59,6 +62,7 @@ struct WarnedPair {
     PairWarning warning;
     MetadataBlocks blocksLeftOut = 0;  // with kMetadataLeftOut, the blocks that went
     bool jpegOutput = false;  // the output is a JPEG (MakeJpegOutputName)
+    QString field;  // kFieldMissing: the field as written, « {auteur} »
 
     bool operator==(const WarnedPair&) const = default;
 };
@@ -67,6 +71,9 @@ struct WarnedPair {
 // Pair numbers are those of the whole list, whichever share the run did.
 struct RunOutcome {
     bool listRead = false;        // false: the list file could not be read, nothing was done
+    // A text names a field that does not exist, as written (« {auteurs} »), with
+    // textFields on: nothing was done.
+    QString unknownField;
     std::size_t pairCount = 0;    // pairs the list gave
     std::size_t pairsToDo = 0;    // pairs of the run's share: all of them, unless shared
     std::size_t pairsDone = 0;    // pairs whose work is over, written or given up
@@ -76,7 +83,10 @@ struct RunOutcome {
     // system would not start that many (a limit on processes), at least one.
     unsigned jobsRun = 0;
 
-    bool AllWritten() const { return listRead && pairsDone == pairsToDo && failedPairs.empty(); }
+    bool AllWritten() const
+    {
+        return listRead && unknownField.isEmpty() && pairsDone == pairsToDo && failedPairs.empty();
+    }
 };
 
 // A failed pair as the user reads it, its reason in parentheses (DescribeReason):
@@ -88,6 +98,7 @@ QString DescribeFailure(const FailedPair& failed);
 // « fichier écrit, dossier non synchronisé : « <output name> » » or
 // « métadonnées illisibles ignorées : « <image path> », EXIF laissé de côté »
 // (« EXIF et XMP laissés de côté » where two went…), « JPEG écrit en PNG (CMJN) »,
+// « champ {auteur} absent de la photo, laissé vide : « <image path> » »,
 // or for a text that cannot all be seen « texte hors de l'image : « <image path> » »
 // and the like (CaptionWarningText).
 QString DescribeWarning(const WarnedPair& warned);

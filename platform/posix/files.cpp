@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,4 +74,20 @@ FailureReason WhyNotReadable(const QString& path)
 QString PathWhereNothingIsKept()
 {
     return QStringLiteral("/dev/null");
+}
+
+// std::filesystem makes each missing folder in turn, and takes one made meanwhile
+// by another pair's thread or another share's process as made. Its error codes
+// are the system's error numbers here.
+std::optional<FailureReason> MakeFolders(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (!error)
+        return std::nullopt;
+    // A file where a folder should be: the system says EEXIST or ENOTDIR, which
+    // WriteFailure would word as a missing folder.
+    if (error.value() == EEXIST || error.value() == ENOTDIR)
+        return FailureReason{FailureCause::kSystemMessage, 0, SystemErrorText(ENOTDIR)};
+    return WriteFailure(error.value());
 }

@@ -14,7 +14,10 @@
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -163,6 +166,63 @@ TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
               written.convertToFormat(QImage::Format_RGB32));
 }
 
+// With « Champs de la photo », the preview shows the list's text with its fields
+// filled from the photograph, as the run draws it; without, braces and all.
+TEST_F(PanelTest, FieldsOfThePhotographFillTheListsTextsInThePreviewAndTheRun)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(480, 320, 96), Path("a.jpg"), "jpg"));
+    QProcess exiftool;
+    exiftool.start("exiftool", {"-q", "-overwrite_original", "-Artist=Marie Dupont", Path("a.jpg")});
+    ASSERT_TRUE(exiftool.waitForFinished(60000) && exiftool.exitCode() == 0);
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Path("a.jpg").toStdString() + " © {auteur} {n}/{total}\n"));
+    Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("12");
+    PreviewWindow& preview = OpenPreview();
+    PreviewPicture* picture = preview.findChild<PreviewPicture*>();
+    TextLookPanel* panel = preview.findChild<TextLookPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const QImage image = *LoadPairImage({Path("a.jpg").toStdString(), ""}).image;
+    const OverlayFields fields{.textSizeText = "12"};
+    const QImage asWritten = CaptionPairImage(image, "© {auteur} {n}/{total}\n", fields);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() == ScaleToFit(asWritten, picture->size()); }, kSettleMs));
+
+    QTest::mouseClick(Named<QCheckBox>(*panel, "C&hamps de la photo"), Qt::LeftButton);
+    OverlayFields held;
+    preview.ApplyTextLook(held);
+    EXPECT_TRUE(held.textFields);
+    const QImage filled = CaptionPairImage(image, "© Marie Dupont 1/1\n", fields);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() == ScaleToFit(filled, picture->size()); }, kSettleMs));
+
+    preview.hide();
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    EXPECT_EQ(ReadBack(Path("a.jpg_txt.png")).convertToFormat(QImage::Format_RGB32),
+              filled.convertToFormat(QImage::Format_RGB32));
+}
+
+// A list text naming a field that does not exist stops the run before any image,
+// and the box names the field.
+TEST_F(PanelTest, UnknownFieldIsNamedAndNothingWritten)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(120, 60, 96), Path("a.png"), "png"));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Path("a.png").toStdString() + " © {auteurs}\n"));
+    Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
+    PreviewWindow& preview = OpenPreview();
+    QTest::mouseClick(Named<QCheckBox>(*preview.findChild<TextLookPanel*>(), "C&hamps de la photo"), Qt::LeftButton);
+    preview.hide();
+    bool boxSeen = false;
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        boxSeen = true;
+        EXPECT_TRUE(box->text().startsWith(QStringLiteral("Champ inconnu « {auteurs} » : attendu {date}")))
+            << box->text().toStdString();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(QFileInfo::exists(Path("a.png_txt.png")));
+}
+
 // A click in the preview puts the text's anchor point on the pixel clicked: x and y
 // count from the anchor, toward the image's inside.
 TEST(TextLookPanel, PlacesTheAnchorPointWhereTheUserPoints)
@@ -229,7 +289,7 @@ TEST_F(PanelTest, TabFollowsTheRowsAndEveryControlIsNamed)
                                   "Ancrage à gauche", "Ancrage au centre", "Ancrage à droite",
                                   "Ancrage en bas à gauche", "Ancrage en bas", "Ancrage en bas à droite",
                                   "Taille en :", "Contour :", "Couleur du contour", "Opacité :", "Ombre",
-                                  "Fond", "Opacité du fond", "Couleur du fond"};
+                                  "Fond", "Opacité du fond", "Couleur du fond", "Champs de la photo"};
     EXPECT_EQ(names, expected);
 }
 

@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, WrongUsageTest, ::testing::ValuesIn(kWrongUs
 // What --dry-run shows of the text's settings when none is given.
 const QString kDefaultSettingsLine = QStringLiteral(
     "{\"x\": \"10\", \"y\": \"10\", \"s\": \"8\", \"c\": \"#AAAAAA\", \"anchor\": \"top-left\", \"outline\": null, "
-    "\"shadow\": false, \"box\": null, \"opacity\": 100}\n");
+    "\"shadow\": false, \"box\": null, \"opacity\": 100, \"fields\": false}\n");
 
 struct Outcome {
     int exitCode;
@@ -615,12 +615,12 @@ TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
 TEST_F(BatchTest, DryRunShowsTheTextsSettingsOnceAsTheOptionsTakeThem)
 {
     const Outcome outcome = Batch({"--dry-run", "-x", "12.5", "-s", "3%", "-c", "#00ff80", "--anchor", "bottom-right",
-                                   "--outline", "1.5,#FF0000", "--shadow", "--box", "#0000FF80", "--opacity", "60",
+                                   "--outline", "1.5,#FF0000", "--shadow", "--box", "#0000FF80", "--opacity", "60", "--fields",
                                    List("/p/a.jpg Un\n/p/b.jpg Deux\n")});
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.err, QStringLiteral("{\"x\": \"12.5\", \"y\": \"10\", \"s\": \"3%\", \"c\": \"#00FF80\", "
                                           "\"anchor\": \"bottom-right\", \"outline\": \"1.5,#FF0000\", \"shadow\": true, "
-                                          "\"box\": \"#0000FF80\", \"opacity\": 60}\n"
+                                          "\"box\": \"#0000FF80\", \"opacity\": 60, \"fields\": true}\n"
                                           "2 paires image/texte trouvées\n"));
     EXPECT_EQ(outcome.out.count('\n'), 2);
 }
@@ -762,7 +762,7 @@ const FullOutputCase kFullOutputCases[] = {
     {"Version", {"--version"}},
     {"DryRun", {"--dry-run", "LIST"},
      "{\"x\": \"10\", \"y\": \"10\", \"s\": \"8\", \"c\": \"#AAAAAA\", \"anchor\": \"top-left\", \"outline\": null, "
-     "\"shadow\": false, \"box\": null, \"opacity\": 100}\n2 paires image/texte trouvées\n"},
+     "\"shadow\": false, \"box\": null, \"opacity\": 100, \"fields\": false}\n2 paires image/texte trouvées\n"},
 };
 
 class FullStandardOutputTest : public BatchTest, public ::testing::WithParamInterface<FullOutputCase> {};

@@ -38,13 +38,24 @@ TEST_P(BatchSightTest, NamesThePairAndExitsWithZero)
     ASSERT_TRUE(WriteImage(MakePicture(kSightPictureWidth, kSightPictureHeight, 96), image, "png"));
     const QString list = dir_.filePath("liste.txt");
     const std::string path = image.toStdString();
-    ASSERT_TRUE(WriteList(list, path + "\n" + path + " " + GetParam().text + "\n"));
-    const Batched batched = RunBatch({"-j", "1", "-x", GetParam().x, "-y", GetParam().y, "-s", GetParam().size,
-                                      "--anchor", GetParam().anchor, list});
+    QStringList arguments = {"-j", "1", "-x", GetParam().x, "-y", GetParam().y, "-s", GetParam().size,
+                             "--anchor", GetParam().anchor};
+    // Several lines come with --caption, its image the only pair; a list's text is one line.
+    const bool severalLines = HoldsSeveralLines(GetParam());
+    if (severalLines) {
+        arguments << "--caption" << QString::fromUtf8(GetParam().text) << image;
+    } else {
+        ASSERT_TRUE(WriteList(list, path + "\n" + path + " " + GetParam().text + "\n"));
+        arguments << list;
+    }
+    const Batched batched = RunBatch(arguments);
     EXPECT_EQ(batched.exitCode, 0) << batched.err.toStdString();
     QString expected;
-    for (const PairWarning warning : GetParam().warnings)
-        expected += QStringLiteral("paire 2 : %1 : « %2 »\n").arg(CaptionWarningText(warning), image);
+    for (const PairWarning warning : GetParam().warnings) {
+        expected += QStringLiteral("paire %1 : %2 : « %3 »\n")
+                        .arg(severalLines ? 1 : 2)
+                        .arg(CaptionWarningText(warning), image);
+    }
     EXPECT_EQ(batched.err, expected);
     EXPECT_TRUE(QFileInfo::exists(image + "_txt.png"));
 }

@@ -34,9 +34,16 @@ TEST_P(CaptionSightTest, RunWarnsOfWhatCannotBeSeen)
     ASSERT_TRUE(WriteImage(MakePicture(kSightPictureWidth, kSightPictureHeight, 96), image, "png"));
     const std::string path = image.toStdString();
     const QString list = dir_.filePath("liste.txt");
-    ASSERT_TRUE(WriteList(list, path + "\n" + path + " " + GetParam().text + "\n"));
     RecordingReporter reporter;
-    const RunOutcome outcome = RunOverlay(list, FieldsOf(GetParam()), reporter, {.jobs = 1});
+    RunOutcome outcome;
+    if (HoldsSeveralLines(GetParam())) {
+        // The pairs the list would give, were its line able to hold the text's breaks.
+        outcome = RunOverlay(PairList{{path, ""}, {path, std::string(GetParam().text) + "\n"}}, FieldsOf(GetParam()),
+                             reporter, {.jobs = 1});
+    } else {
+        ASSERT_TRUE(WriteList(list, path + "\n" + path + " " + GetParam().text + "\n"));
+        outcome = RunOverlay(list, FieldsOf(GetParam()), reporter, {.jobs = 1});
+    }
     EXPECT_TRUE(outcome.AllWritten());
     EXPECT_EQ(WarningsOf(outcome), GetParam().warnings);
     for (const WarnedPair& warned : outcome.warnedPairs) {

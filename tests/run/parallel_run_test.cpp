@@ -2,10 +2,13 @@
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
 
+#include "glyphane/output_name.h"
 #include "glyphane/overlay_run.h"
 #include "glyphane/run_share.h"
 #include "run/pair_dependencies.h"
 #include "run/parallel_pairs.h"
+
+#include "glyphane/output_name.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,8 @@ const DependencyCase kDependencyCases[] = {
     // learns only from its image's content.
     {"ReadsAnEarlierJpegOutput", {"a.jpg", "a.jpg_txt.jpg"}, {{}, {0}}},
     {"ReplacesAJpegOutputAnEarlierPairReads", {"a.jpg_txt.jpg", "a.jpg"}, {{}, {0}}},
+    // An image named as a JPEG output goes by its PNG twin's name, its own output not.
+    {"ReadsTheOutputOfAJpegOutput", {"a.jpg_txt.jpg", "a.jpg_txt.jpg_txt.png"}, {{}, {0}}},
 };
 
 // Every file under one key, as if the keys of every two files collided: only their
@@ -92,6 +97,24 @@ TEST_P(PairDependenciesTest, OrderEveryConflictAsTheListDoes)
     }
 }
 
+// Outputs placed in a folder of one's own: a kept JPEG there, « _txt.jpg », is
+// the same file as the PNG twin PlaceOutputsIn names, so its reader waits for the
+// pair that writes it, and the two are of one group.
+TEST(PairDependencies, KeptJpegInTheOutputFolderIsItsPngTwin)
+{
+    QTemporaryDir dir;
+    PairList pairs = {{dir.filePath("carte/a.jpg").toStdString(), "t\n"},
+                      {dir.filePath("carte/b.png").toStdString(), "t\n"},
+                      {dir.filePath("sortie/carte/a.jpg_txt.jpg").toStdString(), "t\n"}};
+    PlaceOutputsIn(pairs, dir.filePath("sortie"));
+    ASSERT_EQ(pairs[0].outputPath, dir.filePath("sortie/carte/a.jpg_txt.png").toStdString());
+    for (const Keys& keys : kKeys) {
+        SCOPED_TRACE(keys.name);
+        EXPECT_EQ(PairDependencies(pairs, keys.key), (Dependencies{{}, {}, {0}}));
+        EXPECT_EQ(PairGroups(pairs, keys.key), (std::vector<std::size_t>{0, 1, 0}));
+    }
+}
+
 struct GroupCase {
     const char* name;
     std::vector<const char*> images;  // relative to a temporary folder; "" for an empty path
@@ -111,6 +134,7 @@ const GroupCase kGroupCases[] = {
     {"EmptyPathsAreGroupsOfTheirOwn", {"", "a.png", "", "a.png"}, {0, 1, 2, 1}},
     {"LaterPairJoinsTwoGroups", {"a.png", "b.png", "c.png", "a.png_txt.png"}, {0, 1, 2, 0}},
     {"ReaderOfAJpegOutputJoinsItsWriter", {"a.jpg_txt.jpg", "b.jpg", "a.jpg"}, {0, 1, 0}},
+    {"ReaderOfAJpegOutputsOutputJoinsItsWriter", {"a.jpg_txt.jpg", "b.png", "a.jpg_txt.jpg_txt.png"}, {0, 1, 0}},
     // The last pair reads the first one's output and writes the third one's image:
     // the group it joins the two into keeps the first pair's number.
     {"LaterPairJoinsTwoGroupsThroughItsTwoFiles", {"w.png", "b.png", "w.png_txt.png_txt.png", "c.png", "w.png_txt.png"},

@@ -3,6 +3,7 @@
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_outcome.h"
 
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -10,7 +11,9 @@
 // the way glyphane-batch's options and the window's fields give them, and the
 // warnings the run gives of it. With Liberation Sans at 96 dpi, 8 points is an em of
 // 10.7 pixels: « Texte » is about 31 pixels wide, its capitals 7.7 pixels tall from
-// a baseline 9.7 pixels below the box's top.
+// a baseline 9.7 pixels below the box's top, the next line's 12.3 pixels lower. A
+// text of several lines cannot stand in a list file: the run and glyphane-batch
+// are given it as --caption gives it.
 struct SightCase {
     const char* name;
     const char* text;
@@ -54,9 +57,18 @@ inline const SightCase kSightCases[] = {
      {PairWarning::kTextCutBottom}},
     {"CutByTwoEdgesFromTheBottomRight", "Texte", "-10", "-5", "8", "bottom-right", TextAnchor::kBottomRight,
      {PairWarning::kTextCutRight, PairWarning::kTextCutBottom}},
+    // Every line's ink counts: the first line shows whole, the second reaches past
+    // the bottom (a caption of several lines, from --caption).
+    {"SecondLineCutByTheBottomEdge", "Texte\nTexte", "10", "80", "8", "top-left", TextAnchor::kTopLeft,
+     {PairWarning::kTextCutBottom}},
     {"TooLongForThePicture", "Une très longue légende de copyright en bas de la photo", "-5", "10", "8", "top-left",
      TextAnchor::kTopLeft, {PairWarning::kTextCutLeft, PairWarning::kTextCutRight}},
 };
+
+inline bool HoldsSeveralLines(const SightCase& row)
+{
+    return std::strchr(row.text, '\n') != nullptr;
+}
 
 inline void PrintTo(const SightCase& row, std::ostream* out)
 {

@@ -28,6 +28,14 @@ bool ResetPeak()
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
+// Every large block mapped on its own from the process's start, not from the first
+// measure on: a block of an image's size freed before then, which malloc's rising
+// threshold had put in its heap, would be found free there and filled again by the
+// work, and the next one mapped beside it while it stays resident, so that the
+// growth counted an image the work never held at once (what the environment's
+// size and the allocations before the measure happened to leave decided it).
+const int kLargeBlocksMappedFromTheStart = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+
 } // namespace
 
 std::optional<std::int64_t> PeakResidentGrowth(const std::function<void()>& work)
