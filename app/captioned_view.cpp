@@ -53,7 +53,8 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
     // Read where it stands: LoadPairImage's formats are all ones PictureScale reads
     // a row at a time, so nothing of the image is copied or converted whole.
     QImage picture = scale.Scale(captioned.image, QPoint(), pictureRect);
-    RedrawTextOver(picture, pictureRect, scale, captioned.image, reach, captioned.text, captioned.fields);
+    if (!captioned.textDrawn)
+        RedrawTextOver(picture, pictureRect, scale, captioned.image, reach, captioned.text, captioned.fields);
     return picture;
 }
 
@@ -61,6 +62,8 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
 
 QImage CaptionedPart(const CaptionedImage& captioned, QRect imageRect)
 {
+    if (captioned.textDrawn)
+        return ScreenFormat(captioned.image.copy(imageRect));
     return ScreenFormat(
         CaptionImagePart(captioned.image.copy(imageRect), imageRect.topLeft(), captioned.image.size(),
                          captioned.text, captioned.fields));
