@@ -15,12 +15,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -370,6 +372,25 @@ TEST_F(KeepJpegTest, OffAtStartTheWindowsRunWritesWhatItAlwaysWrote)
     ASSERT_TRUE(RunOverlay(Path("liste.txt"), fields, reporter).AllWritten());
     EXPECT_EQ(Bytes("photo.jpg_txt.png"), jpegOutput);
     EXPECT_EQ(Bytes("scan.png_txt.png"), pngOutput);
+}
+
+// The window's summary names a JPEG's output as glyphane-batch does, with the
+// extension of what is written.
+TEST_F(KeepJpegTest, TheWindowsSummaryNamesTheJpegOutput)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("photo.jpg_txt.jpg"));
+    QTest::mouseClick(Named<QCheckBox>(*Window().findChild<TextLookPanel*>(), kChoice), Qt::LeftButton);
+    QString details;
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        details = box->detailedText();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    EXPECT_EQ(details, QStringLiteral("paire 1 : fichier non écrit (est un dossier) : « %1 »")
+                           .arg(Path("photo.jpg_txt.jpg")));
+    EXPECT_TRUE(Bytes("scan.png_txt.png").startsWith("\x89PNG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PanelTest, ::testing::ValuesIn(kPanelCases),
