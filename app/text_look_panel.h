@@ -14,8 +14,8 @@
 // for), the size's unit (points, or percent of the image's shorter side), the
 // outline's width and colour, the shadow, the box with its colour and opacity, and
 // the text's opacity; and whether a JPEG is written as a JPEG, the one choice of
-// the output beside the text's look. It starts from OverlayFields' own defaults, which are
-// glyphane-batch's too. Each control has a French label and an accessible name,
+// the output beside the text's look. It starts from OverlayFields' and
+// OutputOptions' own defaults, which are glyphane-batch's too. Each control has a French label and an accessible name,
 // and is reached with Tab; Changed is emitted at each change. Where the preview is
 // narrowed below the controls' width, they scroll sideways, so that the preview
 // keeps the narrow width its placement beside the main window may need.
