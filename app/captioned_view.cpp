@@ -53,7 +53,8 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
     // Read where it stands: LoadPairImage's formats are all ones PictureScale reads
     // a row at a time, so nothing of the image is copied or converted whole.
     QImage picture = scale.Scale(captioned.image, QPoint(), pictureRect);
-    RedrawTextOver(picture, pictureRect, scale, captioned.image, reach, captioned.text, captioned.fields);
+    if (!captioned.textDrawn)
+        RedrawTextOver(picture, pictureRect, scale, captioned.image, reach, captioned.text, captioned.fields);
     return picture;
 }
 
@@ -64,6 +65,8 @@ QImage Reduced(const CaptionedImage& captioned, QRect reach, QSize pictureSize, 
 // is drawn on the part with a few pixels around it, and those are cut away.
 QImage CaptionedPart(const CaptionedImage& captioned, QRect imageRect)
 {
+    if (captioned.textDrawn)
+        return ScreenFormat(captioned.image.copy(imageRect));
     constexpr int kRoom = 4;
     const QRect drawn = imageRect.adjusted(-kRoom, -kRoom, kRoom, kRoom) & captioned.image.rect();
     const QImage part = CaptionImagePart(captioned.image.copy(drawn), drawn.topLeft(), captioned.image.size(),

@@ -15,6 +15,9 @@ struct CaptionedImage {
     QImage image;  // as LoadPairImage gave it
     std::string text;
     OverlayFields fields;
+    // The image holds the text already, as the run wrote it (a JPEG kept as JPEG,
+    // whose MCUs under the text are coded again): nothing is drawn on it.
+    bool textDrawn = false;
 };
 
 // `imageRect` of the captioned image, pixel for pixel what the run writes there, in

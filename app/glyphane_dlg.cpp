@@ -207,7 +207,8 @@ void CGlyphaneDlg::OnTextLookChanged()
 // What rules the run is in sight where it starts, preview open or not.
 void CGlyphaneDlg::ShowTextLook()
 {
-    const QString summary = TextLookSummary(Fields().overlay);
+    const PreviewSettings fields = Fields();
+    const QString summary = TextLookSummary(fields.overlay, fields.output);
     m_textLook->SetLine(summary);
     m_textLook->setVisible(!summary.isEmpty());
 }
@@ -220,6 +221,7 @@ PreviewSettings CGlyphaneDlg::Fields() const
                                        .textSizeText = m_textSize->text(),
                                        .textColor = ToColorRef(m_textColor->Color())}};
     m_preview->ApplyTextLook(fields.overlay);
+    m_preview->ApplyOutputChoice(fields.output);
     return fields;
 }
 
@@ -350,7 +352,7 @@ void CGlyphaneDlg::OnBnClickedRun()
         const QScopeGuard runOver([this] { m_preview->SetRunUnderWay(false); });
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
-            outcome = RunOverlay(fields.listFilePath, fields.overlay, reporter, resources, &stop);
+            outcome = RunOverlay(fields.listFilePath, fields.overlay, reporter, resources, &stop, fields.output);
         });
     } catch (const std::bad_alloc&) {
         ShowErrorBox(kOutOfMemoryText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 
 class PictureScale;
@@ -23,6 +24,7 @@ QImage ScaleToFit(const QImage& image, QSize boxSize);
 struct PreviewSettings {
     QString listFilePath;
     OverlayFields overlay;
+    OutputOptions output;
 };
 
 // The picture of a pair: `clean`, ScaleToFit of the pair's decoded `image`, with

@@ -132,6 +132,7 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
     const bool otherList = settings.listFilePath != settings_.listFilePath;
     settings_ = settings;
     ApplyTextLook(settings_.overlay);
+    ApplyOutputChoice(settings_.output);
     if (!isVisible())
         return;
     if (otherList) {
@@ -146,6 +147,11 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
 void PreviewWindow::ApplyTextLook(OverlayFields& fields) const
 {
     look_->ApplyTo(fields);
+}
+
+void PreviewWindow::ApplyOutputChoice(OutputOptions& output) const
+{
+    look_->ApplyTo(output);
 }
 
 // The run has read the look as it stood when it started, as it read the fields.
@@ -400,10 +406,21 @@ void PreviewWindow::StartPicture()
     }
     const bool cleanFits = kept->clean.size() == FittedRect(kept->imageSize, box).size();
     QFuture<Picture> drawn = QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(),
-                                                         box, text = TextShown(), settings = settings_,
+                                                         box, pair = pairs_[pairIndex_], text = TextShown(),
+                                                         settings = settings_,
                                                          draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
-        picture.shown = draw(image, picture.clean, text, settings.overlay);
+        // A JPEG kept as JPEG shows the run's own coding of the MCUs under the text:
+        // its colours there are the file's, not the PNG's.
+        // Its text as shown, its fields filled already.
+        OverlayFields asShown = settings.overlay;
+        asShown.textFields = false;
+        if (std::optional<QImage> kept = LoadKeptJpegImage({pair.imagePath, text}, asShown, settings.output)) {
+            picture.captioned = {std::move(*kept), text, settings.overlay, true};
+            picture.shown = ScaleToFit(picture.captioned.image, box);
+        } else {
+            picture.shown = draw(image, picture.clean, text, settings.overlay);
+        }
         picture.warnings = PairCaptionWarnings(image, text, settings.overlay);
         return picture;
     });

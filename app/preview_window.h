@@ -72,6 +72,8 @@ public:
 
     // Sets the settings of the text's look panel in `fields`.
     void ApplyTextLook(OverlayFields& fields) const;
+    // Sets the output's choice of the same panel (a JPEG kept as JPEG) in `output`.
+    void ApplyOutputChoice(OutputOptions& output) const;
 
     // Where the parent window stands: where the program placed it, which the
     // preview may change to make room beside it, or where the user moved it.

@@ -63,6 +63,7 @@ struct TextLookPanel::Controls {
     QSpinBox* boxOpacity = nullptr;
     QSpinBox* opacity = nullptr;
     QCheckBox* fields = nullptr;
+    QCheckBox* keepJpeg = nullptr;
 };
 
 TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(std::make_unique<Controls>())
@@ -127,12 +128,17 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
                                         "{date}, {date:yyyy}, {heure}, {appareil}, {objectif}, {auteur}, "
                                         "{copyright}, {titre}, {lieu}, {fichier}, {n}, {total} ; {{ et }} "
                                         "pour une accolade."));
+    c.keepJpeg = new QCheckBox(QStringLiteral("Garder les &JPEG en JPEG"), inner);
+    c.keepJpeg->setChecked(OutputOptions().keepJpeg);
 
     // The anchors' square under its label, and beside it four short rows, so that
     // the panel fits the preview at its narrowest.
     auto* rows = new QGridLayout;
     rows->addWidget(Label(QStringLiteral("&Taille en :"), c.sizeUnit, inner), 0, 0);
     rows->addWidget(c.sizeUnit, 0, 1, 1, 2);
+    // Beside the size's unit rather than in a row of its own, which would take its
+    // height from the picture.
+    rows->addWidget(c.keepJpeg, 0, 3);
     rows->addWidget(Label(QStringLiteral("&Contour :"), c.outlineWidth, inner), 1, 0);
     rows->addWidget(c.outlineWidth, 1, 1);
     rows->addWidget(c.outlineColor, 1, 2);
@@ -156,8 +162,8 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     // Tab follows the rows as they read, left to right and top to bottom, not the
     // order the controls were made in.
     QWidget* previous = c.anchors.back();
-    for (QWidget* next : std::initializer_list<QWidget*>{c.sizeUnit, c.outlineWidth, c.outlineColor, c.opacity,
-                                                        c.shadow, c.box, c.boxOpacity, c.boxColor}) {
+    for (QWidget* next : std::initializer_list<QWidget*>{c.sizeUnit, c.keepJpeg, c.outlineWidth, c.outlineColor,
+                                                        c.opacity, c.shadow, c.box, c.boxOpacity, c.boxColor}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -183,6 +189,7 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     connect(c.boxOpacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
     connect(c.opacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
     connect(c.fields, &QCheckBox::toggled, this, &TextLookPanel::Changed);
+    connect(c.keepJpeg, &QCheckBox::toggled, this, &TextLookPanel::Changed);
 }
 
 TextLookPanel::~TextLookPanel() = default;
@@ -212,6 +219,11 @@ void TextLookPanel::ApplyTo(OverlayFields& fields) const
                    .boxAlpha = static_cast<std::uint8_t>(std::lround(c.boxOpacity->value() * 255 / 100.0)),
                    .opacity = c.opacity->value()};
     fields.textFields = c.fields->isChecked();
+}
+
+void TextLookPanel::ApplyTo(OutputOptions& output) const
+{
+    output.keepJpeg = controls_->keepJpeg->isChecked();
 }
 
 QPoint TextLookPanel::OffsetPlacingAt(QPoint pixel, QSize imageSize) const

@@ -19,7 +19,7 @@ QString Percent(int percent)
 
 }  // namespace
 
-QString TextLookSummary(const OverlayFields& fields)
+QString TextLookSummary(const OverlayFields& fields, const OutputOptions& output)
 {
     const OverlayFields atStart;
     const TextLook& look = fields.look;
@@ -41,5 +41,7 @@ QString TextLookSummary(const OverlayFields& fields)
     }
     if (look.opacity != atStart.look.opacity)
         parts << QStringLiteral("opacité %1").arg(Percent(look.opacity));
+    if (output.keepJpeg)
+        parts << QStringLiteral("JPEG gardés en JPEG");
     return parts.join(QStringLiteral(" · "));
 }

@@ -14,7 +14,7 @@
 #include "run/caption_sight.h"
 #include "run/pair_metadata.h"
 
-#include <QFile>
+#include <QBuffer>
 
 namespace {
 
@@ -98,64 +98,96 @@ std::optional<PairResult> Save(SourceCoefficients& source, const std::vector<Jpe
 
 } // namespace
 
-KeptJpeg KeepPairJpeg(const ImageTextPair& listed, const OverlayTools& tools)
+std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const OverlayTools& tools, RecodedJpeg& recoded)
 {
     if (listed.imagePath.empty())
-        return {};
-    QFile file(TextFromUtf8(listed.imagePath));
+        return KeptJpeg{};
+    QFile& file = recoded.file;
+    file.setFileName(TextFromUtf8(listed.imagePath));
     if (!file.open(QIODevice::ReadOnly) || !IsJpeg(file, file.peek(2)))
-        return {};
-    const MappedFile mapped = MapWholeFile(file);
-    if (!mapped)
-        return {};
-    const DecodeStopScope stopping(tools.stop);
-    SourceCoefficients source;
-    switch (source.ReadFile(MappedBytes(mapped, file))) {
+        return KeptJpeg{};
+    recoded.mapped = MapWholeFile(file);
+    if (!recoded.mapped)
+        return KeptJpeg{};
+    SourceCoefficients& source = recoded.source;
+    switch (source.ReadFile(MappedBytes(recoded.mapped, file))) {
     case SourceCoefficients::Read::kRead:
         break;
     case SourceCoefficients::Read::kCmyk:
-        return {std::nullopt, PairWarning::kJpegAsPngCmyk};
+        return KeptJpeg{std::nullopt, PairWarning::kJpegAsPngCmyk};
     case SourceCoefficients::Read::kNotKept:
-        return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
+        return KeptJpeg{std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     case SourceCoefficients::Read::kUnreadable:
-        return {};
+        return KeptJpeg{};
     case SourceCoefficients::Read::kStopped: {
         PairResult stopped;
         stopped.stopped = true;
-        return {stopped, std::nullopt};
+        return KeptJpeg{stopped, std::nullopt};
     }
     }
     // The file is the JPEG reader's, as IsJpeg recognises it: its metadata is read
     // as a JPEG's for the text's fields.
-    std::vector<PairNote> fieldsMissing;
-    const ImageTextPair pair = WithFieldsFilled(listed, tools, "JPEG", fieldsMissing);
+    recoded.pair = WithFieldsFilled(listed, tools, "JPEG", recoded.fieldsMissing);
     // Where libjpeg will not code the MCUs or write the coefficients again (a
     // damaged file's, out of baseline's range), the PNG path decodes the file as
     // it always did, and says whether it is damaged.
-    const QImageIOHandler::Transformations turn = JpegOrientation(file);
-    if (!DrawText(source, turn, pair, tools))
-        return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
+    recoded.turn = JpegOrientation(file);
+    if (!DrawText(source, recoded.turn, recoded.pair, tools))
+        return KeptJpeg{std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     // A wide outline's drawing looks at the stop too: cut short, nothing is written.
     if (DecodeStopped()) {
         PairResult stopped;
         stopped.stopped = true;
-        return {stopped, std::nullopt};
+        return KeptJpeg{stopped, std::nullopt};
     }
-    const std::vector<JpegSegment> segments =
-        OutputSegments(SourceSegments(source), tools.output.keepMetadata, ExifOrientation(turn), PairCaption(pair.text));
+    recoded.segments = OutputSegments(SourceSegments(source), tools.output.keepMetadata, ExifOrientation(recoded.turn),
+                                      PairCaption(recoded.pair.text));
+    return std::nullopt;
+}
+
+std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const OverlayTools& tools)
+{
+    const DecodeStopScope stopping(tools.stop);
+    RecodedJpeg recoded;
+    if (RecodePairJpeg(pair, tools, recoded))
+        return std::nullopt;
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    if (WriteKeptJpeg(recoded.source, recoded.segments, written) != KeptJpegWrite::kWritten)
+        return std::nullopt;
+    const QByteArray& bytes = written.data();
+    std::optional<QImage> image = DecodeJpegFile(
+        recoded.file, {reinterpret_cast<const uchar*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    if (image) {
+        // The run's decoder gives an output that records no resolution 96 dpi, as its source.
+        const QImage resolution = recoded.source.Resolution();
+        image->setDotsPerMeterX(resolution.dotsPerMeterX());
+        image->setDotsPerMeterY(resolution.dotsPerMeterY());
+    }
+    return image;
+}
+
+KeptJpeg KeepPairJpeg(const ImageTextPair& listed, const OverlayTools& tools)
+{
+    const DecodeStopScope stopping(tools.stop);
+    RecodedJpeg recoded;
+    if (std::optional<KeptJpeg> otherwise = RecodePairJpeg(listed, tools, recoded))
+        return std::move(*otherwise);
+    const ImageTextPair& pair = recoded.pair;
     if (std::optional<FailureReason> notMade = MakePairOutputFolder(pair)) {
         PairResult failed{PairFailure::kOutputNotWritten, {}, std::move(*notMade)};
         failed.jpegOutput = true;
         return {std::move(failed), std::nullopt};
     }
-    std::optional<PairResult> saved = Save(source, segments, OutputNameOf(pair, true));
+    SourceCoefficients& source = recoded.source;
+    std::optional<PairResult> saved = Save(source, recoded.segments, OutputNameOf(pair, true));
     if (!saved)
         return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     if (!saved->failure && !saved->stopped) {
         const std::vector<PairWarning> unseen =
-            CaptionWarnings(source.Resolution(), ShownSize(source.StoredSize(), turn), pair.text, tools);
+            CaptionWarnings(source.Resolution(), ShownSize(source.StoredSize(), recoded.turn), pair.text, tools);
         saved->warnings.insert(saved->warnings.begin(), unseen.begin(), unseen.end());
-        saved->warnings.insert(saved->warnings.begin(), fieldsMissing.begin(), fieldsMissing.end());
+        saved->warnings.insert(saved->warnings.begin(), recoded.fieldsMissing.begin(), recoded.fieldsMissing.end());
     }
     return {std::move(saved), std::nullopt};
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "image/mapped_file.h"
+#include "jpeg/kept_jpeg_writer.h"
+#include "jpeg/source_coefficients.h"
 #include "run/overlay_pair.h"
 
+#include <QFile>
+#include <QImage>
+#include <QImageIOHandler>
+
 #include <optional>
+#include <vector>
 
 // What keeping a pair's JPEG as a JPEG came to.
 struct KeptJpeg {
@@ -14,6 +22,34 @@ struct KeptJpeg {
     // cut short, too large), which it refuses as it always did.
     std::optional<PairWarning> asPng;
 };
+
+// A pair's JPEG read to its coefficients, the MCUs under its text coded again, and
+// the segments its output carries: what KeepPairJpeg writes to the output file, and
+// KeptJpegImage in memory, so that the preview shows what the run writes. The file
+// stays open and mapped as long as the coefficients, which libjpeg reads from it.
+struct RecodedJpeg {
+    // The pair with its text's fields filled, as it is drawn and recorded, and the
+    // fields the photograph lacked.
+    ImageTextPair pair;
+    std::vector<PairNote> fieldsMissing;
+    QFile file;
+    MappedFile mapped;
+    SourceCoefficients source;
+    QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    std::vector<JpegSegment> segments;
+};
+
+// Reads the pair's JPEG into `recoded`, fills its text's fields as the PNG path fills
+// them, and codes again the MCUs that the text's reach touches, as KeepPairJpeg says. Nothing once that is done; else what the pair comes
+// to instead: a PNG to write, with or without a warning, or the pair stopped. Looks
+// at the thread's decode stop, which its caller sets.
+std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& pair, const OverlayTools& tools, RecodedJpeg& recoded);
+
+// The image KeepPairJpeg writes for the pair, written in memory and decoded back as
+// the run decodes a JPEG (DecodeJpegFile: its EXIF orientation applied, its
+// resolution that of the source's pixels); nothing where the pair would be written
+// as PNG or not at all.
+std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const OverlayTools& tools);
 
 // Writes a JPEG source as "<image>_txt.jpg" (OutputNameOf, beside its image or in
 // the output folder), its text's fields filled as the PNG path fills them: its coefficients

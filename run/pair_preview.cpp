@@ -6,6 +6,7 @@
 #include "image/text_anchor.h"
 #include "run/caption_fields.h"
 #include "run/caption_sight.h"
+#include "run/kept_jpeg_pair.h"
 #include "run/overlay_pair.h"
 
 #include <QFile>
@@ -20,6 +21,16 @@ QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFiel
 {
     const QSize size = image.size();
     return CaptionImagePart(std::move(image), QPoint(), size, text, fields);
+}
+
+std::optional<QImage> LoadKeptJpegImage(const ImageTextPair& pair, const OverlayFields& fields,
+                                        const OutputOptions& output)
+{
+    if (!output.keepJpeg)
+        return std::nullopt;
+    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
+    tools.output = output;
+    return KeptJpegImage(pair, tools);
 }
 
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)

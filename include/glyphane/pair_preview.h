@@ -2,6 +2,7 @@
 
 #include "glyphane/failure_reason.h"
 #include "glyphane/image_text_pair.h"
+#include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 #include "glyphane/run_outcome.h"
 
@@ -43,6 +44,14 @@ PairImage LoadPairImage(const ImageTextPair& pair);
 // run draws it with these settings: the window's fields as they stand, read by
 // ParseOverlaySettings. Its pixels are those the run writes.
 QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFields& fields);
+
+// Where the run keeps a JPEG as JPEG (OutputOptions::keepJpeg), the image it writes
+// for the pair, decoded as LoadPairImage decodes: the source's blocks with the MCUs
+// under the text coded again by the run's own code, in memory, and decoded back.
+// Its text is drawn already. Nothing where the run would write the pair as PNG
+// (CaptionPairImage's pixels then), or would not write it.
+std::optional<QImage> LoadKeptJpegImage(const ImageTextPair& pair, const OverlayFields& fields,
+                                        const OutputOptions& output);
 
 // The pixels of `image` that CaptionPairImage may change with this text and these
 // settings; empty where it draws nothing.

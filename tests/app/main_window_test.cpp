@@ -138,6 +138,10 @@ TEST_F(WindowTest, ShowsThePanelsSettingsThatRuleTheRun)
     QTest::mouseClick(button("Om&bre"), Qt::LeftButton);
     QTest::mouseClick(button("&Fond"), Qt::LeftButton);
     EXPECT_EQ(line->text(), "Ancrage : bas à droite · 3 % du petit côté · contour 2 px · ombre · fond");
+    QTest::mouseClick(button("Garder les &JPEG en JPEG"), Qt::LeftButton);
+    EXPECT_EQ(line->text(),
+              "Ancrage : bas à droite · 3 % du petit côté · contour 2 px · ombre · fond · JPEG gardés en JPEG");
+    QTest::mouseClick(button("Garder les &JPEG en JPEG"), Qt::LeftButton);
     EXPECT_LE(line->y() + line->height(), Control<QLabel>("IDC_STATUS")->y());
 
     QTest::mouseClick(button("Ancrage en haut à gauche"), Qt::LeftButton);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
@@ -237,6 +238,38 @@ TEST_F(PreviewZoomTest, ShowsTheOutputsOwnPixelsAtActualSizeAndAbove)
             magnified.setPixel(x, y, output.pixel((at.x() + x) / 4, (at.y() + y) / 4));
     }
     EXPECT_EQ(Grab(View()), magnified);
+}
+
+// With the JPEG kept as JPEG, 100 % shows the file the run writes, pixel for pixel:
+// its MCUs under the text coded again, whose half-resolution chroma turns the red
+// text's colour, which the PNG path keeps.
+TEST_F(PreviewZoomTest, ShowsAKeptJpegsOwnPixelsAtActualSize)
+{
+    Open({"900", "600", "20", MakeColorRef(255, 40, 40)});
+    const QImage png = Output();
+    QCheckBox* choice = nullptr;
+    for (QCheckBox* box : preview_.findChildren<QCheckBox*>()) {
+        if (box->text() == "Garder les &JPEG en JPEG")
+            choice = box;
+    }
+    ASSERT_NE(choice, nullptr);
+    // The click's stand-in shows at once; its exact picture follows.
+    bool exactShown = false;
+    preview_.WatchExactPictures([&](const OverlayFields&, bool shown) { exactShown = exactShown || shown; });
+    QTest::mouseClick(choice, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exactShown; }, kSettleMs));
+
+    RecordingReporter reporter;
+    ASSERT_TRUE(RunOverlay(Path("liste.txt"), fields_, reporter, {}, nullptr, {.keepJpeg = true}).AllWritten());
+    const std::optional<QImage> kept = LoadPairImage({Path("photo.jpg_txt.jpg").toStdString(), ""}).image;
+    ASSERT_TRUE(kept.has_value());
+    const QImage output = kept->convertToFormat(QImage::Format_RGB32);
+    Keys(Qt::CTRL | Qt::Key_1);
+    ASSERT_FALSE(Picture().IsFitted());
+    const QRect view(Scrolled(), DeviceView().size().toSize());
+    ASSERT_TRUE(view.intersects(ChangedPixels(ReadBack(Path("photo.jpg")), png))) << "the text in view";
+    EXPECT_EQ(Grab(View()), output.copy(view));
+    EXPECT_NE(Grab(View()), png.copy(view));
 }
 
 struct LoupeCase {

@@ -4,7 +4,10 @@
 #include "app/text_look_panel.h"
 #include "modal_watch.h"
 #include "support/image_fixtures.h"
+#include "app/color_button.h"
+#include "glyphane/overlay_run.h"
 #include "glyphane/pair_preview.h"
+#include "support/recording_reporter.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -12,7 +15,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMenu>
@@ -21,6 +28,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -112,7 +120,8 @@ const PanelCase kPanelCases[] = {
      [](OverlayFields& f) { f.look.opacity = 55; }},
 };
 
-class PanelTest : public WindowTest, public ::testing::WithParamInterface<PanelCase> {
+// The main window with its preview to open, and a folder for its images.
+class PreviewPanelTest : public WindowTest {
 protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
@@ -131,6 +140,8 @@ protected:
 
     QTemporaryDir dir_;
 };
+
+class PanelTest : public PreviewPanelTest, public ::testing::WithParamInterface<PanelCase> {};
 
 // Each control changes the preview's picture to the image the run writes with it,
 // and the run of the main window draws with it too.
@@ -288,9 +299,157 @@ TEST_F(PanelTest, TabFollowsTheRowsAndEveryControlIsNamed)
     const QStringList expected = {"Ancrage en haut à gauche", "Ancrage en haut", "Ancrage en haut à droite",
                                   "Ancrage à gauche", "Ancrage au centre", "Ancrage à droite",
                                   "Ancrage en bas à gauche", "Ancrage en bas", "Ancrage en bas à droite",
-                                  "Taille en :", "Contour :", "Couleur du contour", "Opacité :", "Ombre",
-                                  "Fond", "Opacité du fond", "Couleur du fond", "Champs de la photo"};
+                                  "Taille en :", "Garder les JPEG en JPEG", "Contour :", "Couleur du contour", "Opacité :",
+                                  "Ombre", "Fond", "Opacité du fond", "Couleur du fond", "Champs de la photo"};
     EXPECT_EQ(names, expected);
+}
+
+// A JPEG and a PNG, each with the text in white on a dark ground, for the window's
+// run with and without the JPEG kept.
+class KeepJpegTest : public PreviewPanelTest {
+protected:
+    static constexpr const char* kChoice = "Garder les &JPEG en JPEG";
+
+    void SetUp() override
+    {
+        PreviewPanelTest::SetUp();
+        QImage ground(160, 96, QImage::Format_RGB32);
+        ground.fill(QColor(20, 40, 60));
+        ASSERT_TRUE(WriteImage(ground, Path("photo.jpg"), "jpg"));
+        ASSERT_TRUE(WriteImage(ground, Path("scan.png"), "png"));
+        ASSERT_TRUE(WriteList(Path("liste.txt"), Path("photo.jpg").toStdString() + " Été\n"
+                                                      + Path("scan.png").toStdString() + " Été\n"));
+        Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
+        Control<QLineEdit>("IDC_POSX")->setText("8");
+        Control<QLineEdit>("IDC_POSY")->setText("10");
+        Control<QLineEdit>("IDC_TEXTSIZE")->setText("24");
+    }
+
+    QByteArray Bytes(const QString& name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Whether the output, decoded as the run decodes, holds text on the dark ground,
+    // which its source does not: pixels far from the ground.
+    bool HoldsTheText(const QString& name) const
+    {
+        const std::optional<QImage> output = LoadPairImage({Path(name).toStdString(), ""}).image;
+        if (!output)
+            return false;
+        int inked = 0;
+        for (int y = 0; y < output->height(); ++y) {
+            for (int x = 0; x < output->width(); ++x) {
+                const QColor pixel = output->pixelColor(x, y);
+                inked += std::abs(pixel.red() - 20) + std::abs(pixel.green() - 40) + std::abs(pixel.blue() - 60) > 90;
+            }
+        }
+        return inked > 20;
+    }
+};
+
+// The ways a user turns the choice on.
+struct ChoiceCase {
+    const char* name;
+    std::function<void(PreviewWindow&, QCheckBox&)> turnOn;
+};
+
+void PrintTo(const ChoiceCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class KeepJpegChoiceTest : public KeepJpegTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+const ChoiceCase kChoiceCases[] = {
+    {"Click", [](PreviewWindow&, QCheckBox& choice) { QTest::mouseClick(&choice, Qt::LeftButton); }},
+    {"AltAndItsLetter",
+     [](PreviewWindow& preview, QCheckBox&) { QTest::keyClick(&preview, Qt::Key_J, Qt::AltModifier); }},
+    {"TabThenSpace",
+     [](PreviewWindow& preview, QCheckBox& choice) {
+         QWidget* focused = &preview;
+         for (int i = 0; i < 40 && focused != &choice; ++i) {
+             QTest::keyClick(focused, Qt::Key_Tab);
+             focused = QApplication::focusWidget();
+             ASSERT_NE(focused, nullptr);
+         }
+         ASSERT_EQ(focused, &choice);
+         QTest::keyClick(focused, Qt::Key_Space);
+     }},
+};
+
+// Turned on in the preview's panel, the choice rules the main window's run, as
+// glyphane-batch's --keep-jpeg does: the JPEG comes out as a JPEG with its text,
+// the PNG as a PNG, and the main window names the choice under its fields.
+TEST_P(KeepJpegChoiceTest, TheWindowsRunWritesTheJpegAsAJpeg)
+{
+    PreviewWindow& preview = OpenPreview();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &preview; }, kSettleMs));
+    auto* choice = Named<QCheckBox>(*preview.findChild<TextLookPanel*>(), kChoice);
+    ASSERT_NE(choice, nullptr);
+    ASSERT_FALSE(choice->isChecked());
+    GetParam().turnOn(preview, *choice);
+    // A mnemonic clicks its button as a click is drawn, moments later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice->isChecked(); }, kSettleMs));
+    OutputOptions held;
+    preview.ApplyOutputChoice(held);
+    EXPECT_TRUE(held.keepJpeg);
+    EXPECT_EQ(Control<QLabel>("IDC_TEXTLOOK")->text(), "JPEG gardés en JPEG");
+
+    preview.hide();
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    EXPECT_TRUE(Bytes("photo.jpg_txt.jpg").startsWith("\xFF\xD8"));
+    EXPECT_TRUE(HoldsTheText("photo.jpg_txt.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(Path("photo.jpg_txt.png")));
+    EXPECT_TRUE(Bytes("scan.png_txt.png").startsWith("\x89PNG"));
+    EXPECT_TRUE(HoldsTheText("scan.png_txt.png"));
+    EXPECT_FALSE(QFileInfo::exists(Path("scan.png_txt.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KeepJpegChoiceTest, ::testing::ValuesIn(kChoiceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Off at start, the window's run writes every image as the PNG it always wrote,
+// byte for byte the engine's with its default output.
+TEST_F(KeepJpegTest, OffAtStartTheWindowsRunWritesWhatItAlwaysWrote)
+{
+    auto* choice = Named<QCheckBox>(*Window().findChild<TextLookPanel*>(), kChoice);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_FALSE(choice->isChecked());
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(Path("photo.jpg_txt.jpg")));
+    const QByteArray jpegOutput = Bytes("photo.jpg_txt.png");
+    const QByteArray pngOutput = Bytes("scan.png_txt.png");
+    ASSERT_TRUE(jpegOutput.startsWith("\x89PNG"));
+    EXPECT_TRUE(HoldsTheText("photo.jpg_txt.png"));
+
+    RecordingReporter reporter;
+    const OverlayFields fields{.posXText = "8", .posYText = "10", .textSizeText = "24",
+                               .textColor = ToColorRef(Control<ColorButton>("IDC_TEXTCOLOR")->Color())};
+    ASSERT_TRUE(RunOverlay(Path("liste.txt"), fields, reporter).AllWritten());
+    EXPECT_EQ(Bytes("photo.jpg_txt.png"), jpegOutput);
+    EXPECT_EQ(Bytes("scan.png_txt.png"), pngOutput);
+}
+
+// The window's summary names a JPEG's output as glyphane-batch does, with the
+// extension of what is written.
+TEST_F(KeepJpegTest, TheWindowsSummaryNamesTheJpegOutput)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("photo.jpg_txt.jpg"));
+    QTest::mouseClick(Named<QCheckBox>(*Window().findChild<TextLookPanel*>(), kChoice), Qt::LeftButton);
+    QString details;
+    WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        details = box->detailedText();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    EXPECT_EQ(details, QStringLiteral("paire 1 : fichier non écrit (est un dossier) : « %1 »")
+                           .arg(Path("photo.jpg_txt.jpg")));
+    EXPECT_TRUE(Bytes("scan.png_txt.png").startsWith("\x89PNG"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PanelTest, ::testing::ValuesIn(kPanelCases),

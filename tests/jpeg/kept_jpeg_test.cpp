@@ -159,6 +159,19 @@ protected:
         return loaded.image ? CaptionReach(*loaded.image, text, fields) : QRect();
     }
 
+    // The preview's image of the pair with the JPEG kept against the run's output,
+    // decoded as the run decodes: pixel for pixel, and at the same resolution.
+    void ExpectThePreviewShowsTheOutput(const QString& source, const OverlayFields& fields) const
+    {
+        const std::optional<QImage> shown = LoadKeptJpegImage({source.toStdString(), kText + "\n"}, fields, KeepJpeg());
+        const PairImage written = LoadPairImage({(source + "_txt.jpg").toStdString(), ""});
+        ASSERT_TRUE(shown.has_value());
+        ASSERT_TRUE(written.image.has_value());
+        EXPECT_EQ(shown->convertToFormat(QImage::Format_RGB32), written.image->convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(shown->dotsPerMeterX(), written.image->dotsPerMeterX());
+        EXPECT_EQ(shown->dotsPerMeterY(), written.image->dotsPerMeterY());
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -314,6 +327,16 @@ TEST_P(KeptJpegCases, KeepsTheSegmentsAndAddsTheCaptionLast)
     EXPECT_EQ(SegmentsOf(source + "_txt.jpg"), expected);
 }
 
+// What the preview shows with the JPEG kept is the file the run writes, decoded.
+TEST_P(KeptJpegCases, ThePreviewShowsTheOutputDecoded)
+{
+    const KeptCase& c = GetParam();
+    const QString source = Path("photo.jpg");
+    ASSERT_TRUE(WriteJpeg(source, c.kind));
+    ASSERT_TRUE(Run({source}, c.fields, KeepJpeg()).AllWritten());
+    ExpectThePreviewShowsTheOutput(source, c.fields);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, KeptJpegCases, ::testing::ValuesIn(kKeptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -366,7 +389,41 @@ TEST_P(KeptJpegOrientation, TextStandsWhereThePngPathPutsIt)
     }
 }
 
+// Turned as the preview shows every image, with the text upright where it stands.
+TEST_P(KeptJpegOrientation, ThePreviewShowsTheOutputDecodedAndTurned)
+{
+    JpegKind kind = Sampled(2, 2, 160, 96);
+    kind.segments = {ExifOrientation(GetParam())};
+    const QString source = Path("photo.jpg");
+    ASSERT_TRUE(WriteJpeg(source, kind));
+    const OverlayFields fields = At(TextAnchor::kTopLeft, "21", "13");
+    ASSERT_TRUE(Run({source}, fields, KeepJpeg()).AllWritten());
+    ExpectThePreviewShowsTheOutput(source, fields);
+}
+
 INSTANTIATE_TEST_SUITE_P(ExifOrientations, KeptJpegOrientation, ::testing::Range(1, 9));
+
+// Where the run writes a PNG, the preview has no kept JPEG to show, and shows the
+// PNG path's picture: the choice off, a source that is not a JPEG, a CMYK JPEG.
+TEST_F(KeptJpegTest, ThePreviewHasNoKeptJpegWhereTheRunWritesAPng)
+{
+    const QString jpeg = Path("photo.jpg");
+    ASSERT_TRUE(WriteJpeg(jpeg, Sampled(2, 2)));
+    const QString png = Path("scan.png");
+    ASSERT_TRUE(WriteImage(PhotoLike(64, 48), png, "png"));
+    JpegKind inks;
+    inks.cmyk = true;
+    const QString cmyk = Path("encres.jpg");
+    ASSERT_TRUE(WriteJpeg(cmyk, inks));
+    const OverlayFields fields = At(TextAnchor::kTopLeft);
+    EXPECT_TRUE(LoadKeptJpegImage({jpeg.toStdString(), kText}, fields, KeepJpeg()).has_value());
+    EXPECT_FALSE(LoadKeptJpegImage({jpeg.toStdString(), kText}, fields, {}).has_value());
+    EXPECT_FALSE(LoadKeptJpegImage({png.toStdString(), kText}, fields, KeepJpeg()).has_value());
+    EXPECT_FALSE(LoadKeptJpegImage({cmyk.toStdString(), kText}, fields, KeepJpeg()).has_value());
+    EXPECT_FALSE(LoadKeptJpegImage({Path("absente.jpg").toStdString(), kText}, fields, KeepJpeg()).has_value());
+    // Nothing is written beside the sources.
+    EXPECT_FALSE(QFileInfo::exists(jpeg + "_txt.jpg"));
+}
 
 TEST_F(KeptJpegTest, StrippedKeepsWhatThePictureNeedsAndItsOrientation)
 {
