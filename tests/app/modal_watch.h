@@ -16,3 +16,15 @@ void WhenWindowAppears(std::function<QWidget*()> find, std::function<void(QWidge
 // The two kinds of window the tests wait for.
 QWidget* ActiveModal();
 QWidget* ActivePopup();
+
+// `window`, opened from a menu's item, asked to be the active window once the menu
+// is gone. A popup closing hands the activation back to the window it stood over,
+// through the window system's queue, where the offscreen platform may put it after
+// the new window's own request or before it, as the machine's load has it; asked
+// now, after the menu has closed, this request is served last.
+template <typename Window>
+Window& ActivatedAfterTheMenu(Window& window)
+{
+    window.activateWindow();
+    return window;
+}

@@ -103,7 +103,7 @@ protected:
         QApplication::sendEvent(&Window(), &request);
         auto* preview = Window().findChild<PreviewWindow*>();
         EXPECT_NE(preview, nullptr);
-        return *preview;
+        return ActivatedAfterTheMenu(*preview);
     }
 
     QTemporaryDir dir_;

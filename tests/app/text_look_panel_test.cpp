@@ -135,7 +135,7 @@ protected:
         });
         QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), Window().mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(&Window(), &request);
-        return *Window().findChild<PreviewWindow*>();
+        return ActivatedAfterTheMenu(*Window().findChild<PreviewWindow*>());
     }
 
     QTemporaryDir dir_;
