@@ -1,5 +1,6 @@
 // The fields of a caption, filled from each photograph's metadata as exiftool
 // writes it, and drawn as the text they make would be.
+#include "batch_outcome.h"
 #include "support/image_fixtures.h"
 #include "support/printers.h"
 #include "metadata_fixtures.h"
@@ -15,22 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-Outcome Batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // Writes the tags with exiftool, as a photograph's camera and editor would have.
 bool ExifToolWrite(const QString& path, const QStringList& tags)

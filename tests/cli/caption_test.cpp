@@ -1,5 +1,6 @@
 // glyphane-batch's pairs from its command line (--caption) and its outputs in a
 // folder of the user's own (--output-dir).
+#include "batch_outcome.h"
 #include "support/image_fixtures.h"
 #include "support/printers.h"
 
@@ -17,22 +18,6 @@
 #include <map>
 
 namespace {
-
-struct Outcome {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-Outcome Batch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 // Every file below `folder`, by its path from there, with its bytes.
 std::map<QString, QByteArray> FilesBelow(const QString& folder)
