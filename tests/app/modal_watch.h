@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <functional>
@@ -17,14 +18,16 @@ void WhenWindowAppears(std::function<QWidget*()> find, std::function<void(QWidge
 QWidget* ActiveModal();
 QWidget* ActivePopup();
 
-// `window`, opened from a menu's item, asked to be the active window once the menu
-// is gone. A popup closing hands the activation back to the window it stood over,
-// through the window system's queue, where the offscreen platform may put it after
-// the new window's own request or before it, as the machine's load has it; asked
-// now, after the menu has closed, this request is served last.
+// `window`, opened from a menu's item, made the active window once the menu is gone.
+// A popup closing hands the activation back to the window it stood over, through the
+// window system's queue, where the offscreen platform may put it after the new
+// window's own request or before it, as the machine's load has it. Asked now, after
+// the menu has closed, this request is the last in the queue, which is then served
+// whole: no activation is left to come once the window is active.
 template <typename Window>
 Window& ActivatedAfterTheMenu(Window& window)
 {
     window.activateWindow();
+    QCoreApplication::processEvents();
     return window;
 }
