@@ -110,3 +110,13 @@ QImageIOHandler::Transformations TurnOfOrientation(std::uint16_t orientation)
         return QImageIOHandler::TransformationNone;
     }
 }
+
+std::uint16_t OrientationOfTurn(QImageIOHandler::Transformations turn)
+{
+    // Searched in TurnOfOrientation's table so the mapping is written once.
+    for (std::uint16_t orientation = 2; orientation <= 8; ++orientation) {
+        if (TurnOfOrientation(orientation) == turn)
+            return orientation;
+    }
+    return 1;
+}

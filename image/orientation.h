@@ -25,3 +25,7 @@ QRect ShownRect(QRect stored, QSize storedSize, QImageIOHandler::Transformations
 // An orientation tag's value (TIFF's and EXIF's numbering, 1 to 8) as Qt's readers
 // name the turn it asks for; none for any other value.
 QImageIOHandler::Transformations TurnOfOrientation(std::uint16_t orientation);
+
+// The inverse of TurnOfOrientation: the orientation tag's value (1 to 8) that asks
+// for `turn`; 1 for a turn no value asks for.
+std::uint16_t OrientationOfTurn(QImageIOHandler::Transformations turn);

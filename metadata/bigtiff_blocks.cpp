@@ -5,6 +5,7 @@
 // one; where the file has any, the warning says it was left out.
 #include "metadata/file_bytes.h"
 #include "metadata/format_blocks.h"
+#include "metadata/tiff_entry.h"
 
 #include "image/orientation.h"
 
@@ -48,12 +49,13 @@ public:
     std::uint16_t Read16(std::size_t at) const { return Read<std::uint16_t>(at); }
     std::uint64_t Read64(std::size_t at) const { return Read<std::uint64_t>(at); }
     FileBytes Bytes(std::size_t at, std::size_t size) const { return file_.subspan(at, size); }
+    TiffEntry<std::uint64_t> Entry(std::size_t at) const { return ReadTiffEntry<std::uint64_t>(file_, at, little_); }
 
 private:
     template <typename Number>
     Number Read(std::size_t at) const
     {
-        return little_ ? qFromLittleEndian<Number>(file_.data() + at) : qFromBigEndian<Number>(file_.data() + at);
+        return ReadTiffNumber<Number>(file_, at, little_);
     }
 
     FileBytes file_;
@@ -89,19 +91,20 @@ void ReadBigTiffBlocks(FileBytes file, PhotoMetadata& metadata)
     metadata.colourRead = true;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t at = directory + 8 + i * kEntryBytes;
-        const std::uint16_t tag = tiff.Read16(at);
-        const std::uint64_t bytes = TypeBytes(tiff.Read16(at + 2)) * tiff.Read64(at + 4);
+        const TiffEntry<std::uint64_t> entry = tiff.Entry(at);
+        const std::uint16_t tag = entry.tag;
+        const std::uint64_t bytes = TypeBytes(entry.type) * entry.count;
         if (IsExifTag(tag)) {
             metadata.damagedLeftOut |= kExifBlock;
             continue;
         }
-        if (tag == kOrientation && tiff.Read16(at + 2) == kShort && tiff.Read64(at + 4) == 1) {
+        if (tag == kOrientation && entry.type == kShort && entry.count == 1) {
             metadata.turn = TurnOfOrientation(tiff.Read16(at + 12));
             continue;
         }
         if (tag != kXmp && tag != kIptc && tag != kIccProfile)
             continue;
-        const std::uint64_t valueAt = bytes <= 8 ? at + 12 : tiff.Read64(at + 12);
+        const std::uint64_t valueAt = bytes <= 8 ? at + 12 : entry.offset;
         if (!tiff.Holds(valueAt, bytes)) {
             metadata.damagedLeftOut |= tag == kXmp ? kXmpBlock : tag == kIptc ? kIptcBlock : kIccProfileBlock;
             continue;

@@ -6,6 +6,8 @@
 // entries of a few directories, patched where they stand.
 #include "metadata/exif_in_place.h"
 
+#include "metadata/tiff_entry.h"
+
 #include <QtEndian>
 
 #include <set>
@@ -41,16 +43,9 @@ public:
 
     bool Holds(std::uint64_t at, std::uint64_t size) const { return at <= bytes_.size() && size <= bytes_.size() - at; }
 
-    std::uint16_t Read16(std::size_t at) const
-    {
-        return little_ ? qFromLittleEndian<std::uint16_t>(bytes_.data() + at)
-                       : qFromBigEndian<std::uint16_t>(bytes_.data() + at);
-    }
-    std::uint32_t Read32(std::size_t at) const
-    {
-        return little_ ? qFromLittleEndian<std::uint32_t>(bytes_.data() + at)
-                       : qFromBigEndian<std::uint32_t>(bytes_.data() + at);
-    }
+    std::uint16_t Read16(std::size_t at) const { return ReadTiffNumber<std::uint16_t>(bytes_, at, little_); }
+    std::uint32_t Read32(std::size_t at) const { return ReadTiffNumber<std::uint32_t>(bytes_, at, little_); }
+    TiffEntry<std::uint32_t> ReadEntry(std::size_t at) const { return ReadTiffEntry<std::uint32_t>(bytes_, at, little_); }
     void Write16(std::size_t at, std::uint16_t value)
     {
         little_ ? qToLittleEndian(value, bytes_.data() + at) : qToBigEndian(value, bytes_.data() + at);
@@ -91,9 +86,10 @@ std::optional<std::vector<Entry>> ReadDirectory(const TiffBytes& tiff, std::uint
         return std::nullopt;
     std::vector<Entry> entries;
     for (std::size_t at = offset + 2; entries.size() < count; at += kEntryBytes) {
-        const Entry entry{at, link, tiff.Read16(at), tiff.Read16(at + 2), tiff.Read32(at + 4)};
+        const TiffEntry<std::uint32_t> read = tiff.ReadEntry(at);
+        const Entry entry{at, link, read.tag, read.type, read.count};
         const std::uint64_t bytes = TypeBytes(entry.type) * entry.count;
-        if (bytes > 4 && !tiff.Holds(tiff.Read32(at + 8), bytes))
+        if (bytes > 4 && !tiff.Holds(read.offset, bytes))
             return std::nullopt;
         entries.push_back(entry);
     }

@@ -150,7 +150,12 @@ FilledCaption FillPhotoFields(const QString& text, const PhotoFields& photo, con
 
 FilledCaption FillPairFields(const ImageTextPair& pair, std::string_view format)
 {
-    const PhotoFields photo = ReadPhotoFields(ReadImageFileMetadata(pair.imagePath, format));
+    return FillPairFields(pair, ReadImageFileMetadata(pair.imagePath, format));
+}
+
+FilledCaption FillPairFields(const ImageTextPair& pair, const PhotoMetadata& metadata)
+{
+    const PhotoFields photo = ReadPhotoFields(metadata);
     return FillPhotoFields(TextFromUtf8(pair.text), photo, QFileInfo(TextFromUtf8(pair.imagePath)).fileName());
 }
 

@@ -3,6 +3,7 @@
 #include "glyphane/caption_fields.h"
 #include "glyphane/image_text_pair.h"
 #include "metadata/photo_fields.h"
+#include "metadata/photo_metadata.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,3 +31,5 @@ FilledCaption FillPhotoFields(const QString& text, const PhotoFields& photo, con
 // FillPhotoFields on the pair's text, from its image file's metadata, read as the
 // `format` its decoder found (ImageFormat::name), and its name.
 FilledCaption FillPairFields(const ImageTextPair& pair, std::string_view format);
+// As above, from the file's metadata already read.
+FilledCaption FillPairFields(const ImageTextPair& pair, const PhotoMetadata& metadata);

@@ -18,29 +18,6 @@
 
 namespace {
 
-// EXIF's Orientation for the turn Qt's reader reads from it.
-int ExifOrientation(QImageIOHandler::Transformations turn)
-{
-    switch (turn) {
-    case QImageIOHandler::TransformationMirror:
-        return 2;
-    case QImageIOHandler::TransformationRotate180:
-        return 3;
-    case QImageIOHandler::TransformationFlip:
-        return 4;
-    case QImageIOHandler::TransformationFlipAndRotate90:
-        return 5;
-    case QImageIOHandler::TransformationRotate90:
-        return 6;
-    case QImageIOHandler::TransformationMirrorAndRotate90:
-        return 7;
-    case QImageIOHandler::TransformationRotate270:
-        return 8;
-    default:
-        return 1;
-    }
-}
-
 // The MCUs under the text, drawn on as the PNG path draws on the picture shown:
 // each part is turned upright, drawn on where it lies in the picture shown, and
 // turned back into the stored frame.
@@ -140,7 +117,7 @@ std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const Overla
         stopped.stopped = true;
         return KeptJpeg{stopped, std::nullopt};
     }
-    recoded.segments = OutputSegments(SourceSegments(source), tools.output.keepMetadata, ExifOrientation(recoded.turn),
+    recoded.segments = OutputSegments(SourceSegments(source), tools.output.keepMetadata, OrientationOfTurn(recoded.turn),
                                       PairCaption(recoded.pair.text));
     return std::nullopt;
 }

@@ -64,7 +64,15 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& to
 {
     if (!tools.settings.textFields)
         return pair;
-    const FilledCaption caption = FillPairFields(pair, format);
+    return WithFieldsFilled(pair, tools, ReadImageFileMetadata(pair.imagePath, format), warnings);
+}
+
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, const PhotoMetadata& metadata,
+                               std::vector<PairNote>& warnings)
+{
+    if (!tools.settings.textFields)
+        return pair;
+    const FilledCaption caption = FillPairFields(pair, metadata);
     for (const QString& field : caption.missing)
         warnings.push_back({PairWarning::kFieldMissing, field});
     return {pair.imagePath, caption.text.toStdString(), pair.outputPath};
@@ -173,9 +181,11 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
     DecodedImage& image = *decoding.image;
     PairResult result;
-    const ImageTextPair drawn = WithFieldsFilled(pair, tools, image.format, result.warnings);
+    // The file's metadata is read once, for the caption's fields and the output's.
+    const PhotoMetadata read = ReadImageFileMetadata(pair.imagePath, image.format);
+    const ImageTextPair drawn = WithFieldsFilled(pair, tools, read, result.warnings);
     const PairMetadata metadata =
-        MetadataOfPair(drawn, image.pixels.size(), image.resolutionRecorded, image.format, tools.output);
+        MetadataOfPair(drawn, read, image.pixels.size(), image.resolutionRecorded, tools.output);
     if (metadata.damagedLeftOut != 0) {
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
         result.blocksLeftOut = metadata.damagedLeftOut;

@@ -7,6 +7,7 @@
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_stop.h"
 #include "image/image_format.h"
+#include "metadata/photo_metadata.h"
 
 #include <QColor>
 #include <QFont>
@@ -108,6 +109,9 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 // decoder recognised the file, each field the photograph lacks a warning added to
 // `warnings`; else the pair as it stands.
 ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
+                               std::vector<PairNote>& warnings);
+// As above, from the photograph's metadata already read.
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, const PhotoMetadata& metadata,
                                std::vector<PairNote>& warnings);
 
 // An output placed in a folder of the user's own (PlaceOutputsIn) lands in

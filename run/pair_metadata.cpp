@@ -10,10 +10,8 @@
 namespace {
 
 // Without the photograph's metadata, only how its colours are described is kept.
-OutputMetadata SourceMetadata(const std::string& imagePath, QSize outputSize, std::string_view format,
-                              bool keepMetadata)
+OutputMetadata SourceMetadata(const PhotoMetadata& source, QSize outputSize, bool keepMetadata)
 {
-    const PhotoMetadata source = ReadImageFileMetadata(imagePath, format);
     if (keepMetadata)
         return MetadataForOutput(source, outputSize);
     OutputMetadata colourOnly;
@@ -47,8 +45,14 @@ QString PairCaption(const std::string& text)
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             std::string_view format, const OutputOptions& options)
 {
+    return MetadataOfPair(pair, ReadImageFileMetadata(pair.imagePath, format), outputSize, resolutionRecorded, options);
+}
+
+PairMetadata MetadataOfPair(const ImageTextPair& pair, const PhotoMetadata& read, QSize outputSize,
+                            bool resolutionRecorded, const OutputOptions& options)
+{
     PairMetadata metadata;
-    OutputMetadata source = SourceMetadata(pair.imagePath, outputSize, format, options.keepMetadata);
+    OutputMetadata source = SourceMetadata(read, outputSize, options.keepMetadata);
     metadata.chunks = std::move(source.chunks);
     metadata.damagedLeftOut = source.damagedLeftOut;
     metadata.chunks.resolution = resolutionRecorded;

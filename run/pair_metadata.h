@@ -27,6 +27,10 @@ PhotoMetadata ReadImageFileMetadata(const std::string& imagePath, std::string_vi
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             std::string_view format, const OutputOptions& options);
+// As above, from the file's metadata already read (ReadImageFileMetadata), so that
+// a pair whose caption's fields were filled from it does not read it again.
+PairMetadata MetadataOfPair(const ImageTextPair& pair, const PhotoMetadata& source, QSize outputSize,
+                            bool resolutionRecorded, const OutputOptions& options);
 
 // The pair's text as drawn, which the output records: the list line's break is no
 // part of it.
