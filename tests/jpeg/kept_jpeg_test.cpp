@@ -7,6 +7,7 @@
 #include "support/image_fixtures.h"
 #include "support/peak_memory.h"
 #include "support/recording_reporter.h"
+#include "support/stop_as_the_pair_starts.h"
 
 #include "glyphane/overlay_run.h"
 #include "glyphane/pair_preview.h"
@@ -652,21 +653,6 @@ TEST_F(KeptJpegTest, SameBytesWhateverTheJobs)
     ASSERT_TRUE(Run(sources, Looked(), KeepJpeg(), 7).AllWritten());
     EXPECT_EQ(outputs(), oneAtATime);
 }
-
-// Asks the run to stop as the first pair is about to start, so that the stop is
-// there when its coefficients are read.
-class StopAsThePairStarts : public RecordingReporter {
-public:
-    explicit StopAsThePairStarts(RunStop& stop) : stop_(stop) {}
-    void SetProgressPos(std::size_t position) override
-    {
-        if (position == 1)
-            stop_.Request();
-    }
-
-private:
-    RunStop& stop_;
-};
 
 class KeptJpegStop : public KeptJpegTest, public ::testing::WithParamInterface<bool> {};
 
