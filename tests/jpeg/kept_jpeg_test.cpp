@@ -343,15 +343,24 @@ INSTANTIATE_TEST_SUITE_P(Sources, KeptJpegCases, ::testing::ValuesIn(kKeptCases)
 
 // A turned photograph keeps its stored frame and its Orientation; the text stands
 // upright at (x, y) of the picture shown, where the PNG path puts it.
-class KeptJpegOrientation : public KeptJpegTest, public ::testing::WithParamInterface<int> {};
+class KeptJpegOrientation : public KeptJpegTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The photograph, turned by the row's Orientation, and the fields of its text.
+    void SetUp() override
+    {
+        JpegKind kind = Sampled(2, 2, 160, 96);
+        kind.segments = {ExifOrientation(GetParam())};
+        ASSERT_TRUE(WriteJpeg(source_, kind));
+    }
+
+    const QString source_ = Path("photo.jpg");
+    const OverlayFields fields_ = At(TextAnchor::kTopLeft, "21", "13");
+};
 
 TEST_P(KeptJpegOrientation, TextStandsWhereThePngPathPutsIt)
 {
-    JpegKind kind = Sampled(2, 2, 160, 96);
-    kind.segments = {ExifOrientation(GetParam())};
-    const QString source = Path("photo.jpg");
-    ASSERT_TRUE(WriteJpeg(source, kind));
-    const OverlayFields fields = At(TextAnchor::kTopLeft, "21", "13");
+    const QString& source = source_;
+    const OverlayFields& fields = fields_;
     ASSERT_TRUE(Run({source}, fields, KeepJpeg()).AllWritten());
     ASSERT_TRUE(Run({source}, fields, {}).AllWritten());
     const QString kept = source + "_txt.jpg";
@@ -393,11 +402,8 @@ TEST_P(KeptJpegOrientation, TextStandsWhereThePngPathPutsIt)
 // Turned as the preview shows every image, with the text upright where it stands.
 TEST_P(KeptJpegOrientation, ThePreviewShowsTheOutputDecodedAndTurned)
 {
-    JpegKind kind = Sampled(2, 2, 160, 96);
-    kind.segments = {ExifOrientation(GetParam())};
-    const QString source = Path("photo.jpg");
-    ASSERT_TRUE(WriteJpeg(source, kind));
-    const OverlayFields fields = At(TextAnchor::kTopLeft, "21", "13");
+    const QString& source = source_;
+    const OverlayFields& fields = fields_;
     ASSERT_TRUE(Run({source}, fields, KeepJpeg()).AllWritten());
     ExpectThePreviewShowsTheOutput(source, fields);
 }
