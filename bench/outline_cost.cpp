@@ -4,6 +4,7 @@
 // widest is drawn ends its drawing.
 //
 //   build/bench/outline_cost [ROUNDS]
+#include "bench/striped_photograph.h"
 #include "image/decode_stop.h"
 #include "run/overlay_pair.h"
 
@@ -18,19 +19,6 @@
 #include <thread>
 
 namespace {
-
-QImage Photograph()
-{
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = qRgb((x / 7) % 256, (y / 5) % 256, (x + y) % 256);
-    }
-    image.setDotsPerMeterX(3780);  // 96 dpi
-    image.setDotsPerMeterY(3780);
-    return image;
-}
 
 std::string Caption()
 {
@@ -93,7 +81,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-    const QImage photograph = Photograph();
+    const QImage photograph = StripedPhotograph(6000, 4000);
     std::printf("24 MP, a 900-character caption at 3 %% of the shorter side\n");
     std::printf("| outline | drawing ms, best of %d | ÷ outline 10 |\n|---|---|---|\n", rounds);
     const double none = DrawingMs(photograph, 0, rounds);

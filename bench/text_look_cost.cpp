@@ -7,6 +7,7 @@
 //
 //   build/bench/text_look_cost [POINTS] [ROUNDS]
 #include "bench/counting_device.h"
+#include "bench/striped_photograph.h"
 #include "png/png_writer.h"
 #include "run/overlay_pair.h"
 
@@ -18,19 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-QImage Photograph()
-{
-    QImage image(12000, 8334, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = qRgb((x / 7) % 256, (y / 5) % 256, (x + y) % 256);
-    }
-    image.setDotsPerMeterX(3780);  // 96 dpi
-    image.setDotsPerMeterY(3780);
-    return image;
-}
 
 // Best of `rounds` milliseconds of the text drawn on `image` with `look`.
 double DrawingMs(QImage& image, float points, const TextLook& look, int rounds)
@@ -55,7 +43,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const float points = argc > 1 ? static_cast<float>(std::atof(argv[1])) : 300;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-    QImage image = Photograph();
+    QImage image = StripedPhotograph(12000, 8334);
 
     QElapsedTimer timer;
     timer.start();

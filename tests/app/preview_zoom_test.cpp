@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -63,6 +64,23 @@ protected:
     }
 
     PreviewPicture& Picture() const { return *preview_.findChild<PreviewPicture*>(); }
+
+    // Shows the pair of `<name>.txt` with its loupe, then has the run write the
+    // pair's output, so that a test compares the loupe with what the run wrote.
+    void ShowLoupeThenRun(const QString& name, const OverlayFields& fields,
+                          std::optional<PreviewPicture::Loupe>& loupe, QImage& output)
+    {
+        preview_.SetSettings({Path(name + ".txt"), fields});
+        preview_.Present(PreviewWindow::ParentPlace::kByUser);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
+        loupe = Picture().ShownLoupe();
+        ASSERT_TRUE(loupe.has_value()) << ::testing::PrintToString(Picture().size());
+
+        RecordingReporter reporter;
+        ASSERT_TRUE(RunOverlay(Path(name + ".txt"), fields, reporter).AllWritten());
+        output = ReadBack(Path(name + ".jpg_txt.png")).convertToFormat(QImage::Format_RGB32);
+    }
 
     void Keys(QKeyCombination keys, int times = 1)
     {
@@ -351,16 +369,9 @@ TEST_F(PreviewZoomTest, LoupeShowsEveryInkPixelOfTheLineOnAPortrait)
     OverlayFields drawn = fields;
     preview_.ApplyTextLook(drawn);
     ASSERT_EQ(drawn, fields);
-    preview_.SetSettings({Path("portrait.txt"), fields});
-    preview_.Present(PreviewWindow::ParentPlace::kByUser);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
-    const std::optional<PreviewPicture::Loupe> loupe = Picture().ShownLoupe();
-    ASSERT_TRUE(loupe.has_value()) << ::testing::PrintToString(Picture().size());
-
-    RecordingReporter reporter;
-    ASSERT_TRUE(RunOverlay(Path("portrait.txt"), fields, reporter).AllWritten());
-    const QImage output = ReadBack(Path("portrait.jpg_txt.png")).convertToFormat(QImage::Format_RGB32);
+    std::optional<PreviewPicture::Loupe> loupe;
+    QImage output;
+    ASSERT_NO_FATAL_FAILURE(ShowLoupeThenRun("portrait", fields, loupe, output));
     const QRect ink = ChangedPixels(ReadBack(Path("portrait.jpg")), output);
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(loupe->imageRect.contains(ink))
@@ -377,16 +388,9 @@ TEST_F(PreviewZoomTest, LoupeKeepsTheBaselineOfLettersTallerThanItself)
     ASSERT_TRUE(WriteList(Path("haute.txt"), Path("haute.jpg").toStdString() + " Texte\n"));
     const OverlayFields fields{"20", "7000", "180", MakeColorRef(255, 255, 255)};
     preview_.resize(640, 400);
-    preview_.SetSettings({Path("haute.txt"), fields});
-    preview_.Present(PreviewWindow::ParentPlace::kByUser);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
-    const std::optional<PreviewPicture::Loupe> loupe = Picture().ShownLoupe();
-    ASSERT_TRUE(loupe.has_value()) << ::testing::PrintToString(Picture().size());
-
-    RecordingReporter reporter;
-    ASSERT_TRUE(RunOverlay(Path("haute.txt"), fields, reporter).AllWritten());
-    const QImage output = ReadBack(Path("haute.jpg_txt.png")).convertToFormat(QImage::Format_RGB32);
+    std::optional<PreviewPicture::Loupe> loupe;
+    QImage output;
+    ASSERT_NO_FATAL_FAILURE(ShowLoupeThenRun("haute", fields, loupe, output));
     const QRect ink = ChangedPixels(ReadBack(Path("haute.jpg")), output);
     ASSERT_GT(ink.height(), loupe->imageRect.height()) << "letters taller than the loupe";
     // « Texte » has no descender: its ink ends on the baseline.

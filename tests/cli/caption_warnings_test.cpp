@@ -24,18 +24,28 @@ Batched RunBatch(const QStringList& arguments)
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
 }
 
-class BatchSightTest : public ::testing::TestWithParam<SightCase> {
+// A table's test whose caption is put on one photograph, sized as the sight cases
+// assume, in a folder of its own.
+template <typename Row>
+class PhotoTest : public ::testing::TestWithParam<Row> {
 protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteImage(MakePicture(kSightPictureWidth, kSightPictureHeight, 96), image_, "png"));
+    }
+
     QTemporaryDir dir_;
+    const QString image_ = dir_.filePath("photo.png");
 };
+
+using BatchSightTest = PhotoTest<SightCase>;
 
 // glyphane-batch names each pair whose caption cannot all be seen on standard
 // error, writes its image all the same, and exits as if all was well: a warning
 // is no failure.
 TEST_P(BatchSightTest, NamesThePairAndExitsWithZero)
 {
-    const QString image = dir_.filePath("photo.png");
-    ASSERT_TRUE(WriteImage(MakePicture(kSightPictureWidth, kSightPictureHeight, 96), image, "png"));
+    const QString& image = image_;
     const QString list = dir_.filePath("liste.txt");
     const std::string path = image.toStdString();
     QStringList arguments = {"-j", "1", "-x", GetParam().x, "-y", GetParam().y, "-s", GetParam().size,
@@ -118,17 +128,13 @@ const RefusedNumber kRefusedNumbers[] = {
     {"SizeEmpty", "-s", "", SizeExpected("")},
 };
 
-class RefusedNumberTest : public ::testing::TestWithParam<RefusedNumber> {
-protected:
-    QTemporaryDir dir_;
-};
+using RefusedNumberTest = PhotoTest<RefusedNumber>;
 
 // A value glyphane-batch cannot read as the user meant is a usage error that says
 // what it expects, and nothing is written.
 TEST_P(RefusedNumberTest, IsAUsageErrorThatSaysWhatItExpects)
 {
-    const QString image = dir_.filePath("photo.png");
-    ASSERT_TRUE(WriteImage(MakePicture(kSightPictureWidth, kSightPictureHeight, 96), image, "png"));
+    const QString& image = image_;
     const QString list = dir_.filePath("liste.txt");
     ASSERT_TRUE(WriteList(list, image.toStdString() + " Texte\n"));
     const Batched batched = RunBatch({GetParam().option, GetParam().value, list});

@@ -26,6 +26,22 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Errors from the libjpeg object end in a jump back to the caller's setjmp.
+jpeg_error_mgr* Reporting(Errors& errors)
+{
+    jpeg_error_mgr* manager = jpeg_std_error(&errors);
+    errors.error_exit = Jump;
+    return manager;
+}
+
+// Called after the caller's setjmp: a bad header jumps back there.
+void OpenHeader(jpeg_decompress_struct& info, const QByteArray& bytes)
+{
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+}
+
 bool Compress(jpeg_compress_struct& info, Errors& errors, const JpegKind& kind, const QImage& picture,
               unsigned char** bytes, unsigned long* size)
 {
@@ -115,9 +131,7 @@ bool Read(jpeg_decompress_struct& info, Errors& errors, const QByteArray& bytes,
 {
     if (setjmp(errors.jump))
         return false;
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
+    OpenHeader(info, bytes);
     jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
     read.maxH = info.max_h_samp_factor;
     read.maxV = info.max_v_samp_factor;
@@ -151,10 +165,7 @@ bool Recode(jpeg_decompress_struct& like, const QByteArray& likeBytes, jpeg_comp
 {
     if (setjmp(errors.jump))
         return false;
-    jpeg_create_decompress(&like);
-    jpeg_mem_src(&like, reinterpret_cast<const unsigned char*>(likeBytes.constData()),
-                 static_cast<unsigned long>(likeBytes.size()));
-    jpeg_read_header(&like, TRUE);
+    OpenHeader(like, likeBytes);
     jpeg_create_compress(&info);
     jpeg_copy_critical_parameters(&like, &info);
     info.in_color_space = JCS_EXT_BGRX;
@@ -173,9 +184,7 @@ bool Decode(jpeg_decompress_struct& info, Errors& errors, const QByteArray& byte
 {
     if (setjmp(errors.jump))
         return false;
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
+    OpenHeader(info, bytes);
     info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
     image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), QImage::Format_RGB32);
@@ -213,8 +222,7 @@ bool WriteJpeg(const QString& path, const JpegKind& kind, const QImage& picture)
 {
     jpeg_compress_struct info{};
     Errors errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = Jump;
+    info.err = Reporting(errors);
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
     const bool compressed = Compress(info, errors, kind, picture, &bytes, &size);
@@ -232,8 +240,7 @@ bool WriteJpegWithCoefficient(const QString& path, int value)
 {
     jpeg_compress_struct info{};
     Errors errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = Jump;
+    info.err = Reporting(errors);
     unsigned char* bytes = nullptr;
     unsigned long size = 0;
     const bool compressed = CompressCoefficient(info, errors, value, &bytes, &size);
@@ -273,8 +280,7 @@ std::optional<Coefficients> ReadCoefficients(const QString& path)
     const QByteArray bytes = ReadAll(path);
     jpeg_decompress_struct info{};
     Errors errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = Jump;
+    info.err = Reporting(errors);
     Coefficients read;
     const bool ok = Read(info, errors, bytes, read);
     jpeg_destroy_decompress(&info);
@@ -288,8 +294,7 @@ std::optional<Coefficients> CodedLike(const QString& like, const QImage& picture
     const QByteArray likeBytes = ReadAll(like);
     Errors errors{};
     jpeg_decompress_struct source{};
-    source.err = jpeg_std_error(&errors);
-    errors.error_exit = Jump;
+    source.err = Reporting(errors);
     jpeg_compress_struct info{};
     info.err = &errors;
     unsigned char* bytes = nullptr;
@@ -304,8 +309,7 @@ std::optional<Coefficients> CodedLike(const QString& like, const QImage& picture
         return std::nullopt;
     jpeg_decompress_struct reader{};
     Errors readerErrors{};
-    reader.err = jpeg_std_error(&readerErrors);
-    readerErrors.error_exit = Jump;
+    reader.err = Reporting(readerErrors);
     Coefficients read;
     const bool ok = Read(reader, readerErrors, file, read);
     jpeg_destroy_decompress(&reader);
@@ -319,8 +323,7 @@ QImage DecodeStored(const QString& path)
     const QByteArray bytes = ReadAll(path);
     jpeg_decompress_struct info{};
     Errors errors{};
-    info.err = jpeg_std_error(&errors);
-    errors.error_exit = Jump;
+    info.err = Reporting(errors);
     QImage image;
     const bool ok = Decode(info, errors, bytes, image);
     jpeg_destroy_decompress(&info);

@@ -7,6 +7,7 @@
 #include "support/image_fixtures.h"
 #include "support/peak_memory.h"
 #include "support/recording_reporter.h"
+#include "support/stop_as_the_pair_starts.h"
 
 #include "glyphane/overlay_run.h"
 #include "glyphane/pair_preview.h"
@@ -342,15 +343,24 @@ INSTANTIATE_TEST_SUITE_P(Sources, KeptJpegCases, ::testing::ValuesIn(kKeptCases)
 
 // A turned photograph keeps its stored frame and its Orientation; the text stands
 // upright at (x, y) of the picture shown, where the PNG path puts it.
-class KeptJpegOrientation : public KeptJpegTest, public ::testing::WithParamInterface<int> {};
+class KeptJpegOrientation : public KeptJpegTest, public ::testing::WithParamInterface<int> {
+protected:
+    // The photograph, turned by the row's Orientation, and the fields of its text.
+    void SetUp() override
+    {
+        JpegKind kind = Sampled(2, 2, 160, 96);
+        kind.segments = {ExifOrientation(GetParam())};
+        ASSERT_TRUE(WriteJpeg(source_, kind));
+    }
+
+    const QString source_ = Path("photo.jpg");
+    const OverlayFields fields_ = At(TextAnchor::kTopLeft, "21", "13");
+};
 
 TEST_P(KeptJpegOrientation, TextStandsWhereThePngPathPutsIt)
 {
-    JpegKind kind = Sampled(2, 2, 160, 96);
-    kind.segments = {ExifOrientation(GetParam())};
-    const QString source = Path("photo.jpg");
-    ASSERT_TRUE(WriteJpeg(source, kind));
-    const OverlayFields fields = At(TextAnchor::kTopLeft, "21", "13");
+    const QString& source = source_;
+    const OverlayFields& fields = fields_;
     ASSERT_TRUE(Run({source}, fields, KeepJpeg()).AllWritten());
     ASSERT_TRUE(Run({source}, fields, {}).AllWritten());
     const QString kept = source + "_txt.jpg";
@@ -392,11 +402,8 @@ TEST_P(KeptJpegOrientation, TextStandsWhereThePngPathPutsIt)
 // Turned as the preview shows every image, with the text upright where it stands.
 TEST_P(KeptJpegOrientation, ThePreviewShowsTheOutputDecodedAndTurned)
 {
-    JpegKind kind = Sampled(2, 2, 160, 96);
-    kind.segments = {ExifOrientation(GetParam())};
-    const QString source = Path("photo.jpg");
-    ASSERT_TRUE(WriteJpeg(source, kind));
-    const OverlayFields fields = At(TextAnchor::kTopLeft, "21", "13");
+    const QString& source = source_;
+    const OverlayFields& fields = fields_;
     ASSERT_TRUE(Run({source}, fields, KeepJpeg()).AllWritten());
     ExpectThePreviewShowsTheOutput(source, fields);
 }
@@ -652,21 +659,6 @@ TEST_F(KeptJpegTest, SameBytesWhateverTheJobs)
     ASSERT_TRUE(Run(sources, Looked(), KeepJpeg(), 7).AllWritten());
     EXPECT_EQ(outputs(), oneAtATime);
 }
-
-// Asks the run to stop as the first pair is about to start, so that the stop is
-// there when its coefficients are read.
-class StopAsThePairStarts : public RecordingReporter {
-public:
-    explicit StopAsThePairStarts(RunStop& stop) : stop_(stop) {}
-    void SetProgressPos(std::size_t position) override
-    {
-        if (position == 1)
-            stop_.Request();
-    }
-
-private:
-    RunStop& stop_;
-};
 
 class KeptJpegStop : public KeptJpegTest, public ::testing::WithParamInterface<bool> {};
 

@@ -4,6 +4,7 @@
 #include "support/printers.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
+#include "support/stop_as_the_pair_starts.h"
 
 #include "glyphane/overlay_run.h"
 #include "glyphane/run_stop.h"
@@ -58,22 +59,6 @@ const StopCase kStopCases[] = {
     {"ProgressiveCmykJpeg", [](const QString& p) { return WriteCmykJpeg(Inks(true), p); }},
     {"JpegByQt", [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "jpg"); }},
     {"BmpByQt", [](const QString& p) { return WriteImage(MakePicture(64, 48, 96), p, "bmp"); }},
-};
-
-// Asks the run to stop as it reports the first pair about to start: one pair at a
-// time, the progress is set before a pair's work begins, so the stop is there when
-// its decode starts.
-class StopAsThePairStarts : public RecordingReporter {
-public:
-    explicit StopAsThePairStarts(RunStop& stop) : stop_(stop) {}
-    void SetProgressPos(std::size_t position) override
-    {
-        if (position == 1)
-            stop_.Request();
-    }
-
-private:
-    RunStop& stop_;
 };
 
 class DecodeStopTest : public ::testing::TestWithParam<StopCase> {};
