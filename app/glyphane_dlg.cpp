@@ -200,7 +200,7 @@ void CGlyphaneDlg::CreatePreview()
 void CGlyphaneDlg::OnTextLookChanged()
 {
     const PreviewSettings fields = Fields();
-    m_sizeFilter->SetPointAllowed(fields.overlay.sizeUnit == SizeUnit::kPercentOfShorterSide);
+    m_sizeFilter->SetPointAllowed(fields.overlay.look.sizeUnit == SizeUnit::kPercentOfShorterSide);
     ShowTextLook();
 }
 
@@ -219,7 +219,7 @@ PreviewSettings CGlyphaneDlg::Fields() const
                            .overlay = {.posXText = m_posX->text(),
                                        .posYText = m_posY->text(),
                                        .textSizeText = m_textSize->text(),
-                                       .textColor = ToColorRef(m_textColor->Color())}};
+                                       .look = {.textColor = ToColorRef(m_textColor->Color())}}};
     m_preview->ApplyTextLook(fields.overlay);
     m_preview->ApplyOutputChoice(fields.output);
     return fields;
@@ -258,7 +258,7 @@ void CGlyphaneDlg::OnInitDialog()
     m_posX->setText(atStart.posXText);
     m_posY->setText(atStart.posYText);
     m_textSize->setText(atStart.textSizeText);
-    m_textColor->SetColor(ToQColor(atStart.textColor));
+    m_textColor->SetColor(ToQColor(atStart.look.textColor));
     m_progress->hide();
     m_status->hide();
     m_listFile->setFocus();

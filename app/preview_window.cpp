@@ -414,7 +414,7 @@ void PreviewWindow::StartPicture()
         // its colours there are the file's, not the PNG's.
         // Its text as shown, its fields filled already.
         OverlayFields asShown = settings.overlay;
-        asShown.textFields = false;
+        asShown.look.textFields = false;
         if (std::optional<QImage> kept = LoadKeptJpegImage({pair.imagePath, text}, asShown, settings.output)) {
             picture.captioned = {std::move(*kept), text, settings.overlay, true};
             picture.shown = ScaleToFit(picture.captioned.image, box);
@@ -476,7 +476,7 @@ QString PreviewWindow::ImagePathShown() const
 const std::string& PreviewWindow::TextShown()
 {
     const ImageTextPair& pair = pairs_[pairIndex_];
-    if (!settings_.overlay.textFields)
+    if (!settings_.overlay.look.textFields)
         return pair.text;
     std::optional<std::string>& filled = filledTexts_[pairIndex_];
     if (!filled)

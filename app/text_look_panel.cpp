@@ -84,16 +84,16 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
         c.anchors[static_cast<std::size_t>(i)] = button;
         anchorGrid->addWidget(button, i / 3, i % 3);
     }
-    c.anchor = static_cast<int>(atStart.anchor);
+    c.anchor = static_cast<int>(atStart.look.anchor);
     c.anchors[static_cast<std::size_t>(c.anchor)]->setChecked(true);
 
     c.sizeUnit = new QComboBox(inner);
     c.sizeUnit->addItem(QStringLiteral("points"));
     c.sizeUnit->addItem(QStringLiteral("% du petit côté"));
-    c.sizeUnit->setCurrentIndex(static_cast<int>(atStart.sizeUnit));
+    c.sizeUnit->setCurrentIndex(static_cast<int>(atStart.look.sizeUnit));
 
     c.outlineWidth = new QDoubleSpinBox(inner);
-    c.outlineWidth->setRange(0, 1000);
+    c.outlineWidth->setRange(0, kWidestOutline);
     c.outlineWidth->setDecimals(1);
     c.outlineWidth->setSingleStep(0.5);
     c.outlineWidth->setSuffix(QStringLiteral(" px"));
@@ -112,18 +112,18 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     c.boxColor->SetColor(ToQColor(atStart.look.boxColor));
     c.boxColor->setAccessibleName(QStringLiteral("Couleur du fond"));
     c.boxOpacity = new QSpinBox(inner);
-    c.boxOpacity->setRange(0, 100);
+    c.boxOpacity->setRange(0, kFullOpacity);
     c.boxOpacity->setSuffix(QStringLiteral(" %"));
     c.boxOpacity->setValue(static_cast<int>(std::lround(atStart.look.boxAlpha * 100 / 255.0)));
     c.boxOpacity->setAccessibleName(QStringLiteral("Opacité du fond"));
 
     c.opacity = new QSpinBox(inner);
-    c.opacity->setRange(0, 100);
+    c.opacity->setRange(0, kFullOpacity);
     c.opacity->setSuffix(QStringLiteral(" %"));
     c.opacity->setValue(atStart.look.opacity);
 
     c.fields = new QCheckBox(QStringLiteral("C&hamps de la photo"), inner);
-    c.fields->setChecked(atStart.textFields);
+    c.fields->setChecked(atStart.look.textFields);
     c.fields->setToolTip(QStringLiteral("Remplit les champs des textes de la liste à partir de chaque photo : "
                                         "{date}, {date:yyyy}, {heure}, {appareil}, {objectif}, {auteur}, "
                                         "{copyright}, {titre}, {lieu}, {fichier}, {n}, {total} ; {{ et }} "
@@ -209,16 +209,17 @@ void TextLookPanel::ChooseAnchor(int anchor)
 void TextLookPanel::ApplyTo(OverlayFields& fields) const
 {
     const Controls& c = *controls_;
-    fields.anchor = static_cast<TextAnchor>(c.anchor);
-    fields.sizeUnit = static_cast<SizeUnit>(c.sizeUnit->currentIndex());
-    fields.look = {.outlineWidth = static_cast<float>(c.outlineWidth->value()),
-                   .outlineColor = ToColorRef(c.outlineColor->Color()),
-                   .shadow = c.shadow->isChecked(),
-                   .box = c.box->isChecked(),
-                   .boxColor = ToColorRef(c.boxColor->Color()),
-                   .boxAlpha = static_cast<std::uint8_t>(std::lround(c.boxOpacity->value() * 255 / 100.0)),
-                   .opacity = c.opacity->value()};
-    fields.textFields = c.fields->isChecked();
+    TextLook& look = fields.look;
+    look.anchor = static_cast<TextAnchor>(c.anchor);
+    look.sizeUnit = static_cast<SizeUnit>(c.sizeUnit->currentIndex());
+    look.outlineWidth = static_cast<float>(c.outlineWidth->value());
+    look.outlineColor = ToColorRef(c.outlineColor->Color());
+    look.shadow = c.shadow->isChecked();
+    look.box = c.box->isChecked();
+    look.boxColor = ToColorRef(c.boxColor->Color());
+    look.boxAlpha = static_cast<std::uint8_t>(std::lround(c.boxOpacity->value() * 255 / 100.0));
+    look.opacity = c.opacity->value();
+    look.textFields = c.fields->isChecked();
 }
 
 void TextLookPanel::ApplyTo(OutputOptions& output) const

@@ -7,11 +7,6 @@
 
 namespace {
 
-// In TextAnchor's order.
-constexpr std::array<const char*, 9> kAnchorNames = {"haut à gauche", "haut",   "haut à droite",
-                                                     "gauche",        "centre", "droite",
-                                                     "bas à gauche",  "bas",    "bas à droite"};
-
 QString Percent(int percent)
 {
     return QStringLiteral("%1 %").arg(percent);
@@ -24,11 +19,11 @@ QString TextLookSummary(const OverlayFields& fields, const OutputOptions& output
     const OverlayFields atStart;
     const TextLook& look = fields.look;
     QStringList parts;
-    if (fields.anchor != atStart.anchor) {
+    if (fields.look.anchor != atStart.look.anchor) {
         parts << QStringLiteral("Ancrage : %1")
-                     .arg(QString::fromUtf8(kAnchorNames[static_cast<std::size_t>(fields.anchor)]));
+                     .arg(QString::fromUtf8(NameOfAnchor(fields.look.anchor).words));
     }
-    if (fields.sizeUnit == SizeUnit::kPercentOfShorterSide)
+    if (fields.look.sizeUnit == SizeUnit::kPercentOfShorterSide)
         parts << QStringLiteral("%1 % du petit côté").arg(fields.textSizeText);
     if (look.outlineWidth > 0)
         parts << QStringLiteral("contour %1 px").arg(look.outlineWidth);

@@ -32,8 +32,12 @@ std::string Caption()
 
 OverlayTools Tools(float outline)
 {
-    return MakeOverlayTools({.posX = 10, .posY = 10, .textSize = 3, .textColor = 0xFFFFFF,
-                             .sizeUnit = SizeUnit::kPercentOfShorterSide, .look = {.outlineWidth = outline}});
+    return MakeOverlayTools({.posX = 10,
+                             .posY = 10,
+                             .textSize = 3,
+                             .look = {.textColor = 0xFFFFFF,
+                                      .sizeUnit = SizeUnit::kPercentOfShorterSide,
+                                      .outlineWidth = outline}});
 }
 
 // Best of `rounds` milliseconds of the caption drawn with an outline `outline` wide.

@@ -23,7 +23,8 @@ namespace {
 // Best of `rounds` milliseconds of the text drawn on `image` with `look`.
 double DrawingMs(QImage& image, float points, const TextLook& look, int rounds)
 {
-    OverlaySettings settings{.posX = 200, .posY = 3000, .textSize = points, .textColor = 0xFFFFFF, .look = look};
+    OverlaySettings settings{.posX = 200, .posY = 3000, .textSize = points, .look = look};
+    settings.look.textColor = 0xFFFFFF;
     const OverlayTools tools = MakeOverlayTools(settings);
     double best = 1e30;
     for (int i = 0; i < rounds; ++i) {

@@ -40,16 +40,11 @@ QString WebColorText(ColorRef color)
         .toUpper();
 }
 
-// The anchors' names, in TextAnchor's order.
-constexpr std::array<const char*, 9> kAnchorNames = {"top-left",    "top",    "top-right",
-                                                     "left",        "center", "right",
-                                                     "bottom-left", "bottom", "bottom-right"};
-
 std::optional<TextAnchor> ParseAnchor(const QString& text)
 {
-    for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
-        if (text == QLatin1String(kAnchorNames[i]))
-            return static_cast<TextAnchor>(i);
+    for (const AnchorName& name : kAnchorNames) {
+        if (text == QLatin1String(name.option))
+            return name.anchor;
     }
     return std::nullopt;
 }
@@ -62,7 +57,7 @@ std::optional<TextLook> ParseOutline(const QString& text, TextLook look)
     if (!match.hasMatch())
         return std::nullopt;
     const double width = match.captured(1).toDouble();
-    if (!(width > 0 && width <= 1000))
+    if (!(width > 0 && width <= kWidestOutline))
         return std::nullopt;
     look.outlineWidth = static_cast<float>(width);
     look.outlineColor = 0;
@@ -81,7 +76,7 @@ std::optional<int> ParseOpacity(const QString& text)
     static const QRegularExpression kOpacity(QStringLiteral("^([0-9]{1,3})%?$"));
     const QRegularExpressionMatch match = kOpacity.match(text);
     const int percent = match.hasMatch() ? match.captured(1).toInt() : -1;
-    if (percent < 0 || percent > 100)
+    if (percent < 0 || percent > kFullOpacity)
         return std::nullopt;
     return percent;
 }
@@ -135,7 +130,7 @@ bool SetColor(BatchOptions& options, const QString& value, QString& error)
         error = QStringLiteral("couleur invalide « %1 » : attendue sous la forme #RRVVBB").arg(value);
         return false;
     }
-    options.overlay.textColor = color->color;
+    options.overlay.look.textColor = color->color;
     return true;
 }
 
@@ -186,7 +181,7 @@ bool SetSize(BatchOptions& options, const QString& value, QString& error)
         return false;
     }
     options.overlay.textSizeText = number;
-    options.overlay.sizeUnit = percent ? SizeUnit::kPercentOfShorterSide : SizeUnit::kPoints;
+    options.overlay.look.sizeUnit = percent ? SizeUnit::kPercentOfShorterSide : SizeUnit::kPoints;
     return true;
 }
 
@@ -198,7 +193,7 @@ bool SetAnchor(BatchOptions& options, const QString& value, QString& error)
                                "right, bottom-left, bottom, bottom-right").arg(value);
         return false;
     }
-    options.overlay.anchor = *anchor;
+    options.overlay.look.anchor = *anchor;
     return true;
 }
 
@@ -333,13 +328,13 @@ const Option kOptions[] = {
      [](const BatchOptions& o) { return QJsonValue(o.overlay.posYText); }},
     {{'s', nullptr, true}, SetSize,
      [](const BatchOptions& o) {
-         const bool percent = o.overlay.sizeUnit == SizeUnit::kPercentOfShorterSide;
+         const bool percent = o.overlay.look.sizeUnit == SizeUnit::kPercentOfShorterSide;
          return QJsonValue(o.overlay.textSizeText + (percent ? QStringLiteral("%") : QString()));
      }},
-    {{'c', nullptr, true}, SetColor, [](const BatchOptions& o) { return QJsonValue(WebColorText(o.overlay.textColor)); }},
+    {{'c', nullptr, true}, SetColor, [](const BatchOptions& o) { return QJsonValue(WebColorText(o.overlay.look.textColor)); }},
     {{0, "anchor", true}, SetAnchor,
      [](const BatchOptions& o) {
-         return QJsonValue(QLatin1String(kAnchorNames[static_cast<std::size_t>(o.overlay.anchor)]));
+         return QJsonValue(QLatin1String(NameOfAnchor(o.overlay.look.anchor).option));
      }},
     {{0, "outline", true}, SetOutline, ShownOutline},
     {{0, "shadow", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.look.shadow = true; return true; },
@@ -354,8 +349,8 @@ const Option kOptions[] = {
     {{0, "compression", true}, SetCompression},
     {{0, "output-dir", true}, SetOutputFolder},
     {{0, "caption", true}, [](BatchOptions& o, const QString& v, QString&) { o.caption = v; return true; }},
-    {{0, "fields", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.textFields = true; return true; },
-     [](const BatchOptions& o) { return QJsonValue(o.overlay.textFields); }},
+    {{0, "fields", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.look.textFields = true; return true; },
+     [](const BatchOptions& o) { return QJsonValue(o.overlay.look.textFields); }},
     {{0, "keep-jpeg", false}, [](BatchOptions& o, const QString&, QString&) { o.output.keepJpeg = true; return true; }},
     {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
     {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
@@ -415,7 +410,7 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
             error = QStringLiteral("il manque les images à légender");
             return std::nullopt;
         }
-        options.overlay.textFields = true;
+        options.overlay.look.textFields = true;
         if (const std::optional<QString> unknown = UnknownField(*options.caption)) {
             error = DescribeUnknownField(*unknown);
             return std::nullopt;

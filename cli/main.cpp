@@ -59,7 +59,7 @@ int DryRun(const BatchOptions& options)
         PrintListUnreadable(options.listFilePath);
         return kUsageOrList;
     }
-    if (options.overlay.textFields) {
+    if (options.overlay.look.textFields) {
         for (const ImageTextPair& pair : *pairs) {
             if (const std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text))) {
                 PrintError(DescribeUnknownField(*unknown));

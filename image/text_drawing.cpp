@@ -42,8 +42,8 @@ QString WrittenLines(const QString& text)
     return text.left(end);
 }
 
-// The look's sizes in pixels, for this font on this image. An outline is drawn 1000
-// pixels wide at most, the most the front ends offer.
+// The look's sizes in pixels, for this font on this image. An outline is drawn
+// kWidestOutline pixels wide at most, the most the front ends offer.
 struct LookSizes {
     qreal outline = 0;
     qreal shadowOffset = 0;
@@ -57,7 +57,7 @@ struct LookSizes {
     {
         const qreal em = font.pointSizeF() > 0 ? font.pointSizeF() * image.logicalDpiY() / 72 : font.pixelSize();
         if (std::isfinite(look.outlineWidth) && look.outlineWidth > 0)
-            outline = std::min<qreal>(look.outlineWidth, 1000);
+            outline = std::min<qreal>(look.outlineWidth, kWidestOutline);
         if (look.shadow) {
             shadowOffset = em / 12;
             shadowBlur = static_cast<int>(std::lround(em / 24));
@@ -65,7 +65,7 @@ struct LookSizes {
         box = look.box;
         if (box)
             boxPadding = em / 6 + outline;
-        opacity = std::clamp(look.opacity, 0, 100) / 100.0;
+        opacity = std::clamp(look.opacity, 0, kFullOpacity) / double{kFullOpacity};
         any = outline > 0 || look.shadow || look.box || opacity < 1;
     }
 

@@ -43,7 +43,7 @@ QRectF PairTextInk(const QImage& image, const std::string& text, const OverlayTo
         return {};
     const QString line = TextFromUtf8(text);
     return TextInk(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()),
-                   LinesAlignment(tools.settings.anchor));
+                   LinesAlignment(tools.settings.look.anchor));
 }
 
 std::vector<PairWarning> CaptionWarnings(const QImage& image, QSize wholeSize, const std::string& text,
@@ -56,5 +56,5 @@ std::vector<PairWarning> CaptionWarnings(const QImage& image, QSize wholeSize, c
     if (!font)
         return {tools.settings.textSize > 0 ? PairWarning::kTextTooLarge : PairWarning::kTextTooSmall};
     const QPointF origin = PairTextOrigin(image, line, *font, tools.settings, wholeSize);
-    return WarningsOfSight(SightOfText(image, wholeSize, line, *font, origin, LinesAlignment(tools.settings.anchor)));
+    return WarningsOfSight(SightOfText(image, wholeSize, line, *font, origin, LinesAlignment(tools.settings.look.anchor)));
 }

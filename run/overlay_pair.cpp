@@ -62,7 +62,7 @@ std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair)
 ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
                                std::vector<PairNote>& warnings)
 {
-    if (!tools.settings.textFields)
+    if (!tools.settings.look.textFields)
         return pair;
     return WithFieldsFilled(pair, tools, ReadImageFileMetadata(pair.imagePath, format), warnings);
 }
@@ -70,7 +70,7 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& to
 ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, const PhotoMetadata& metadata,
                                std::vector<PairNote>& warnings)
 {
-    if (!tools.settings.textFields)
+    if (!tools.settings.look.textFields)
         return pair;
     const FilledCaption caption = FillPairFields(pair, metadata);
     for (const QString& field : caption.missing)
@@ -81,8 +81,8 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& to
 OverlayTools MakeOverlayTools(const OverlaySettings& settings)
 {
     std::optional<QFont> font =
-        settings.sizeUnit == SizeUnit::kPoints ? CreateOverlayFont(settings.textSize) : std::nullopt;
-    return {settings, std::move(font), ToQColor(settings.textColor), {}};
+        settings.look.sizeUnit == SizeUnit::kPoints ? CreateOverlayFont(settings.textSize) : std::nullopt;
+    return {settings, std::move(font), ToQColor(settings.look.textColor), {}};
 }
 
 PairImage LoadPairImage(const ImageTextPair& pair)
@@ -97,14 +97,14 @@ QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& fo
                        QSize wholeSize)
 {
     const QPointF offset(settings.posX, settings.posY);
-    if (settings.anchor == TextAnchor::kTopLeft)
+    if (settings.look.anchor == TextAnchor::kTopLeft)
         return offset;
-    return AnchoredTextOrigin(settings.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
+    return AnchoredTextOrigin(settings.look.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
 }
 
 std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize)
 {
-    if (tools.settings.sizeUnit == SizeUnit::kPoints)
+    if (tools.settings.look.sizeUnit == SizeUnit::kPoints)
         return tools.font;
     // Qt turns points into pixels at the image's whole dots per inch.
     const int dpi = image.logicalDpiY();
@@ -127,7 +127,7 @@ bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTool
     const QString line = TextFromUtf8(text);
     const QPointF origin = PairTextOrigin(part, line, *font, tools.settings, where.wholeSize);
     return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look,
-                           LinesAlignment(tools.settings.anchor));
+                           LinesAlignment(tools.settings.look.anchor));
 }
 
 QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)

@@ -114,7 +114,7 @@ RunOutcome RunOverlayOnPairs(PairList& pairs, const OverlayFields& fields, RunRe
     RunOutcome outcome;
     outcome.listRead = true;
     outcome.pairCount = pairs.size();
-    if (fields.textFields) {
+    if (fields.look.textFields) {
         if (std::optional<QString> unknown = FirstUnknownField(pairs)) {
             outcome.unknownField = *unknown;
             return outcome;

@@ -29,9 +29,5 @@ OverlaySettings ParseOverlaySettings(const OverlayFields& fields)
     return {.posX = ParseNumber(fields.posXText),
             .posY = ParseNumber(fields.posYText),
             .textSize = ParseNumber(fields.textSizeText),
-            .textColor = fields.textColor,
-            .anchor = fields.anchor,
-            .sizeUnit = fields.sizeUnit,
-            .look = fields.look,
-            .textFields = fields.textFields};
+            .look = fields.look};
 }

@@ -105,7 +105,7 @@ const char* DecodersFormat(const std::string& imagePath)
 std::string CaptionAsDrawn(const ImageTextPair& pair, std::size_t number, std::size_t total,
                            const OverlayFields& fields)
 {
-    if (!fields.textFields || UnknownField(TextFromUtf8(pair.text)))
+    if (!fields.look.textFields || UnknownField(TextFromUtf8(pair.text)))
         return pair.text;
     ImageTextPair numbered = pair;
     numbered.text = FillListFields(TextFromUtf8(pair.text), number, total).toStdString();

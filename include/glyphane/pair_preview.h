@@ -32,7 +32,7 @@ struct PairImage {
 // the file records (96 dpi where it records none). Where the run would skip the
 // pair as unreadable, no image and the run's reason, memory short among them.
 // The text the run draws for `pair`, number `number` (from 1) of a list of `total`
-// pairs: its own, or with `fields.textFields` its fields filled from its
+// pairs: its own, or with `fields.look.textFields` its fields filled from its
 // photograph as the run fills them. A text naming an unknown field, which the run
 // refuses whole, stays as it stands.
 std::string CaptionAsDrawn(const ImageTextPair& pair, std::size_t number, std::size_t total,

@@ -332,7 +332,7 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
         EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
     }
     const QImage before = picture->Shown();
-    settings.overlay.textColor = MakeColorRef(0, 0, 255);
+    settings.overlay.look.textColor = MakeColorRef(0, 0, 255);
     preview.SetSettings(settings);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
     EXPECT_EQ(decodes, 1);

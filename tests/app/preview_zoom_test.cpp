@@ -354,9 +354,9 @@ TEST_F(PreviewZoomTest, LoupeShowsEveryInkPixelOfTheLineOnAPortrait)
     const OverlayFields fields{.posXText = "30",
                                .posYText = "30",
                                .textSizeText = "3",
-                               .textColor = MakeColorRef(255, 255, 255),
-                               .anchor = TextAnchor::kBottomRight,
-                               .sizeUnit = SizeUnit::kPercentOfShorterSide};
+                               .look = {.textColor = MakeColorRef(255, 255, 255),
+                                        .anchor = TextAnchor::kBottomRight,
+                                        .sizeUnit = SizeUnit::kPercentOfShorterSide}};
     // Low enough for the line to be under 8 device pixels tall at either scale.
     preview_.resize(640, 400);
     // The anchor and the unit are the panel's, as the user sets them.

@@ -71,17 +71,17 @@ void Type(Spin* spin, const QString& value)
 const PanelCase kPanelCases[] = {
     {"AnchorBottomRight",
      [](TextLookPanel& p) { QTest::mouseClick(Named<QAbstractButton>(p, "Ancrage en bas à droite"), Qt::LeftButton); },
-     [](OverlayFields& f) { f.anchor = TextAnchor::kBottomRight; }},
+     [](OverlayFields& f) { f.look.anchor = TextAnchor::kBottomRight; }},
     {"AnchorCentreFromTheKeyboard",
      [](TextLookPanel& p) {
          QAbstractButton* centre = Named<QAbstractButton>(p, "Ancrage au centre");
          centre->setFocus();
          QTest::keyClick(centre, Qt::Key_Space);
      },
-     [](OverlayFields& f) { f.anchor = TextAnchor::kCenter; }},
+     [](OverlayFields& f) { f.look.anchor = TextAnchor::kCenter; }},
     {"SizeInPercent",
      [](TextLookPanel& p) { p.findChild<QComboBox*>()->setCurrentIndex(1); },
-     [](OverlayFields& f) { f.sizeUnit = SizeUnit::kPercentOfShorterSide; }},
+     [](OverlayFields& f) { f.look.sizeUnit = SizeUnit::kPercentOfShorterSide; }},
     {"Outline", [](TextLookPanel& p) { Type(p.findChild<QDoubleSpinBox*>(), "3"); },
      [](OverlayFields& f) { f.look.outlineWidth = 3; }},
     // The widest glyphane-batch takes.
@@ -200,7 +200,7 @@ TEST_F(PanelTest, FieldsOfThePhotographFillTheListsTextsInThePreviewAndTheRun)
     QTest::mouseClick(Named<QCheckBox>(*panel, "C&hamps de la photo"), Qt::LeftButton);
     OverlayFields held;
     preview.ApplyTextLook(held);
-    EXPECT_TRUE(held.textFields);
+    EXPECT_TRUE(held.look.textFields);
     const QImage filled = CaptionPairImage(image, "© Marie Dupont 1/1\n", fields);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() == ScaleToFit(filled, picture->size()); }, kSettleMs));
 
@@ -427,7 +427,7 @@ TEST_F(KeepJpegTest, OffAtStartTheWindowsRunWritesWhatItAlwaysWrote)
 
     RecordingReporter reporter;
     const OverlayFields fields{.posXText = "8", .posYText = "10", .textSizeText = "24",
-                               .textColor = ToColorRef(Control<ColorButton>("IDC_TEXTCOLOR")->Color())};
+                               .look = {.textColor = ToColorRef(Control<ColorButton>("IDC_TEXTCOLOR")->Color())}};
     ASSERT_TRUE(RunOverlay(Path("liste.txt"), fields, reporter).AllWritten());
     EXPECT_EQ(Bytes("photo.jpg_txt.png"), jpegOutput);
     EXPECT_EQ(Bytes("scan.png_txt.png"), pngOutput);

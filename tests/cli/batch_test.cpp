@@ -120,13 +120,13 @@ struct LookCase {
 void PrintTo(const LookCase& lookCase, std::ostream* out) { *out << lookCase.name; }
 
 const LookCase kLookCases[] = {
-    {"SizeInPercent", {"-s", "3%", "l.txt"}, {.textSizeText = "3", .sizeUnit = SizeUnit::kPercentOfShorterSide}},
-    {"SizeInPercentWithDecimals", {"-s2.5%", "l.txt"}, {.textSizeText = "2.5", .sizeUnit = SizeUnit::kPercentOfShorterSide}},
+    {"SizeInPercent", {"-s", "3%", "l.txt"}, {.textSizeText = "3", .look = {.sizeUnit = SizeUnit::kPercentOfShorterSide}}},
+    {"SizeInPercentWithDecimals", {"-s2.5%", "l.txt"}, {.textSizeText = "2.5", .look = {.sizeUnit = SizeUnit::kPercentOfShorterSide}}},
     {"LastSizeWins", {"-s", "3%", "-s", "12", "l.txt"}, {.textSizeText = "12"}},
-    {"AnchorBottomRight", {"--anchor", "bottom-right", "l.txt"}, {.anchor = TextAnchor::kBottomRight}},
-    {"AnchorCenter", {"--anchor=center", "l.txt"}, {.anchor = TextAnchor::kCenter}},
-    {"AnchorTop", {"--anchor", "top", "l.txt"}, {.anchor = TextAnchor::kTop}},
-    {"AnchorLeft", {"--anchor", "left", "l.txt"}, {.anchor = TextAnchor::kLeft}},
+    {"AnchorBottomRight", {"--anchor", "bottom-right", "l.txt"}, {.look = {.anchor = TextAnchor::kBottomRight}}},
+    {"AnchorCenter", {"--anchor=center", "l.txt"}, {.look = {.anchor = TextAnchor::kCenter}}},
+    {"AnchorTop", {"--anchor", "top", "l.txt"}, {.look = {.anchor = TextAnchor::kTop}}},
+    {"AnchorLeft", {"--anchor", "left", "l.txt"}, {.look = {.anchor = TextAnchor::kLeft}}},
     {"OutlineBlackByDefault", {"--outline", "2", "l.txt"}, {.look = {.outlineWidth = 2}}},
     {"OutlineWithColour", {"--outline=1.5,#ff8000", "l.txt"},
      {.look = {.outlineWidth = 1.5f, .outlineColor = MakeColorRef(255, 128, 0)}}},
@@ -138,8 +138,8 @@ const LookCase kLookCases[] = {
     {"Opacity", {"--opacity", "40", "l.txt"}, {.look = {.opacity = 40}}},
     {"OpacityWithPercent", {"--opacity=0%", "l.txt"}, {.look = {.opacity = 0}}},
     {"All", {"--anchor", "bottom", "--outline", "3", "--shadow", "--box", "#FFFFFF", "--opacity", "90", "l.txt"},
-     {.anchor = TextAnchor::kBottom,
-      .look = {.outlineWidth = 3, .shadow = true, .box = true, .boxColor = MakeColorRef(255, 255, 255), .opacity = 90}}},
+     {.look = {.anchor = TextAnchor::kBottom,
+               .outlineWidth = 3, .shadow = true, .box = true, .boxColor = MakeColorRef(255, 255, 255), .opacity = 90}}},
 };
 
 class ParseLookTest : public ::testing::TestWithParam<LookCase> {};
@@ -600,9 +600,11 @@ TEST_F(BatchTest, DrawsTheTextWhereAndAsTheOptionsSay)
     const Outcome outcome = Batch({"--anchor", "bottom-right", "-s", "20%", "-c", "#FFFFFF", "--outline", "2,#FF0000",
                                    "--shadow", "--box", "#0000FF80", "--opacity", "70", list});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
-    const OverlayFields fields{.textSizeText = "20", .textColor = MakeColorRef(255, 255, 255),
-                               .anchor = TextAnchor::kBottomRight, .sizeUnit = SizeUnit::kPercentOfShorterSide,
-                               .look = {.outlineWidth = 2, .outlineColor = MakeColorRef(255, 0, 0), .shadow = true,
+    const OverlayFields fields{.textSizeText = "20",
+                               .look = {.textColor = MakeColorRef(255, 255, 255),
+                                        .anchor = TextAnchor::kBottomRight,
+                                        .sizeUnit = SizeUnit::kPercentOfShorterSide,
+                                        .outlineWidth = 2, .outlineColor = MakeColorRef(255, 0, 0), .shadow = true,
                                         .box = true, .boxColor = MakeColorRef(0, 0, 255), .boxAlpha = 128,
                                         .opacity = 70}};
     const std::optional<QImage> loaded = LoadPairImage({image.toStdString(), "Texte\n"}).image;

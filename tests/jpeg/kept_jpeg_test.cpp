@@ -206,7 +206,7 @@ OverlayFields At(TextAnchor anchor, const char* x = "0", const char* y = "0")
     OverlayFields fields;
     fields.posXText = x;
     fields.posYText = y;
-    fields.anchor = anchor;
+    fields.look.anchor = anchor;
     return fields;
 }
 

@@ -84,8 +84,9 @@ TEST_P(CaptionLinesTest, EachLineAlignsOnTheAnchorsSide)
     image.fill(Qt::black);
     image.setDotsPerMeterX(DotsPerMeter(96));
     image.setDotsPerMeterY(DotsPerMeter(96));
-    const OverlayFields fields{.posXText = "12", .posYText = "12", .textSizeText = "20",
-                               .textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor, .look = look.look};
+    OverlayFields fields{.posXText = "12", .posYText = "12", .textSizeText = "20", .look = look.look};
+    fields.look.textColor = MakeColorRef(255, 255, 255);
+    fields.look.anchor = anchor.anchor;
     // H has the same side bearings on both sides: the lines' ink lines up as their
     // advances do.
     const QImage drawn = CaptionPairImage(image, "HH\nHHHHHHHH", fields);

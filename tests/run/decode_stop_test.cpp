@@ -108,7 +108,7 @@ TEST_P(OutlineStopTest, WideOutlineIsGivenUpOnAStop)
     const QImage source = MakePicture(300, 120, 96, QImage::Format_ARGB32);
     QImage image = source;
     const OverlayTools tools = MakeOverlayTools(
-        {.posX = 20, .posY = 20, .textSize = 30, .textColor = 0xFFFFFF, .look = {.outlineWidth = GetParam().outlineWidth}});
+        {.posX = 20, .posY = 20, .textSize = 30, .look = {.textColor = 0xFFFFFF, .outlineWidth = GetParam().outlineWidth}});
     RunStop stop;
     stop.Request();
     const DecodeStopScope scope(&stop);

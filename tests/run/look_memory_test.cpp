@@ -107,8 +107,12 @@ TEST(LookMemory, PairWithEveryLookHoldsItsEstimate)
     const QString path = dir.filePath("photo.jpg");
     ASSERT_TRUE(WriteImage(MakePicture(kWidth, kHeight, 96), path, "jpg", 90));
     const OverlayTools tools = MakeOverlayTools(
-        {.posX = 40, .posY = 40, .textSize = 30, .textColor = 0xFFFFFF, .sizeUnit = SizeUnit::kPercentOfShorterSide,
-         .look = {.outlineWidth = 50, .shadow = true, .box = true, .boxAlpha = 128, .opacity = 80}});
+        {.posX = 40,
+         .posY = 40,
+         .textSize = 30,
+         .look = {.textColor = 0xFFFFFF,
+                  .sizeUnit = SizeUnit::kPercentOfShorterSide,
+                  .outlineWidth = 50, .shadow = true, .box = true, .boxAlpha = 128, .opacity = 80}});
     const std::string text = kText.toStdString();
     const auto estimate = static_cast<std::int64_t>(ExpectedMemoryToCaption(
         path, [&](const ImageHeader& header) { return PairTextMemory(header, text, tools); }));
@@ -186,7 +190,7 @@ TEST(LookMemory, SizeInPointsIsChargedAtTheFilesResolution)
 {
     ImageHeader header{.size = QSize(kWidth, kHeight)};
     const OverlayTools tools = MakeOverlayTools(
-        {.posX = 40, .posY = 40, .textSize = 100, .textColor = 0xFFFFFF, .look = {.opacity = 50}});
+        {.posX = 40, .posY = 40, .textSize = 100, .look = {.textColor = 0xFFFFFF, .opacity = 50}});
     const std::string text = kText.toStdString();
     const std::uint64_t at96 = PairTextMemory(header, text, tools);
     header.dotsPerMeter = QSize(DotsPerMeter(300), DotsPerMeter(300));

@@ -136,8 +136,8 @@ class WideOutlinePartTest : public ::testing::TestWithParam<WideOutlinePart> {};
 TEST_P(WideOutlinePartTest, IsTheWholesPixels)
 {
     const WideOutlinePart& row = GetParam();
-    const OverlayFields fields{.posXText = "150", .posYText = "150", .textSizeText = "90",
-                               .textColor = MakeColorRef(200, 0, 0), .look = row.look};
+    OverlayFields fields{.posXText = "150", .posYText = "150", .textSizeText = "90", .look = row.look};
+    fields.look.textColor = MakeColorRef(200, 0, 0);
     const std::string text = "Wég&o%Aj";
     const QImage image = MakePicture(1200, 600, 96);
     const QImage whole = CaptionPairImage(image, text, fields);

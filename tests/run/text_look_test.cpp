@@ -106,9 +106,9 @@ protected:
 
     QImage Caption(const TextLook& look) const
     {
-        const OverlayFields fields{.posXText = QString::number(kX), .posYText = QString::number(kY),
-                                   .textSizeText = QString::number(kPoints),
-                                   .textColor = MakeColorRef(255, 255, 255), .look = look};
+        OverlayFields fields{.posXText = QString::number(kX), .posYText = QString::number(kY),
+                             .textSizeText = QString::number(kPoints), .look = look};
+        fields.look.textColor = MakeColorRef(255, 255, 255);
         return CaptionPairImage(source_, kText, fields);
     }
 
@@ -331,9 +331,10 @@ class LookReachTest : public ::testing::TestWithParam<std::tuple<LookCase, TextA
 TEST_P(LookReachTest, TheLookStaysWithinTheReachAndAPartGetsTheWholesPixels)
 {
     const auto& [row, anchor] = GetParam();
-    const OverlayFields fields{.posXText = "40", .posYText = "30", .textSizeText = row.size,
-                               .textColor = MakeColorRef(200, 0, 0), .anchor = anchor, .sizeUnit = row.unit,
-                               .look = row.look};
+    OverlayFields fields{.posXText = "40", .posYText = "30", .textSizeText = row.size, .look = row.look};
+    fields.look.textColor = MakeColorRef(200, 0, 0);
+    fields.look.anchor = anchor;
+    fields.look.sizeUnit = row.unit;
     const std::string text = "ƒjƒ Wj";
     QImage opaque = MakePicture(900, 500, 96);
     const QImage alpha = opaque.convertToFormat(QImage::Format_ARGB32);
@@ -345,7 +346,7 @@ TEST_P(LookReachTest, TheLookStaysWithinTheReachAndAPartGetsTheWholesPixels)
         EXPECT_EQ(changed | reach, reach) << "drawn outside its reach";
         // The reach is the drawing's hard edge: it must leave the outline whole.
         OverlayFields plain = fields;
-        plain.look = {};
+        plain.look = {.textColor = fields.look.textColor, .anchor = anchor, .sizeUnit = row.unit};
         const int ring = static_cast<int>(row.look.outlineWidth) - 2;
         const QRect ink = ChangedPixels(image, CaptionPairImage(image, text, plain));
         if (ring > 0) {

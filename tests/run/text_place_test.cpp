@@ -93,7 +93,7 @@ void ExpectInkPlaced(const QString& path, const std::string& text, const AnchorC
     const std::optional<QImage> image = LoadPairImage({path.toStdString(), text}).image;
     ASSERT_TRUE(image);
     const OverlayFields fields{.posXText = "13", .posYText = "7", .textSizeText = "14",
-                               .textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor};
+                               .look = {.textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor}};
     const QRect ink = ChangedPixels(*image, CaptionPairImage(*image, text, fields));
 
     const QFontMetricsF metrics(*CreateOverlayFont(14), &*image);
@@ -170,8 +170,9 @@ TEST(RelativeSize, IsTheSameShareOfTheShorterSideWhateverTheImage)
     QTemporaryDir dir;
     ASSERT_TRUE(WritePng(dir.filePath("phone.png"), 900, 1600, 72));
     ASSERT_TRUE(WritePng(dir.filePath("scan.png"), 3000, 2100, 300));
-    const OverlayFields percent{.textSizeText = "3", .textColor = MakeColorRef(255, 255, 255),
-                                .sizeUnit = SizeUnit::kPercentOfShorterSide};
+    const OverlayFields percent{
+        .textSizeText = "3",
+        .look = {.textColor = MakeColorRef(255, 255, 255), .sizeUnit = SizeUnit::kPercentOfShorterSide}};
     const double phone = CapitalHeight(dir.filePath("phone.png"), percent) / 900.0;
     const double scan = CapitalHeight(dir.filePath("scan.png"), percent) / 2100.0;
     // Liberation Sans's capitals are 1409/2048 of its em.
@@ -179,7 +180,7 @@ TEST(RelativeSize, IsTheSameShareOfTheShorterSideWhateverTheImage)
     EXPECT_NEAR(phone, expected, 1.5 / 900);
     EXPECT_NEAR(scan, expected, 1.5 / 2100);
 
-    const OverlayFields points{.textSizeText = "30", .textColor = MakeColorRef(255, 255, 255)};
+    const OverlayFields points{.textSizeText = "30", .look = {.textColor = MakeColorRef(255, 255, 255)}};
     EXPECT_GT(std::abs(CapitalHeight(dir.filePath("phone.png"), points) / 900.0
                        - CapitalHeight(dir.filePath("scan.png"), points) / 2100.0),
               0.01);

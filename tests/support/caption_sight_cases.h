@@ -82,6 +82,5 @@ inline OverlayFields FieldsOf(const SightCase& row)
     return {.posXText = QString::fromUtf8(row.x),
             .posYText = QString::fromUtf8(row.y),
             .textSizeText = percent ? size.chopped(1) : size,
-            .anchor = row.textAnchor,
-            .sizeUnit = percent ? SizeUnit::kPercentOfShorterSide : SizeUnit::kPoints};
+            .look = {.anchor = row.textAnchor, .sizeUnit = percent ? SizeUnit::kPercentOfShorterSide : SizeUnit::kPoints}};
 }
