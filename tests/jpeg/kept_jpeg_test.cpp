@@ -301,8 +301,9 @@ TEST_P(KeptJpegCases, OnlyTheTextsMcusChange)
     const QRect blended = recoded.isEmpty() ? QRect() : recoded.adjusted(-1, -1, 1, 1);
     for (int y = 0; y < sourcePixels.height(); ++y) {
         for (int x = 0; x < sourcePixels.width(); ++x) {
-            if (!blended.contains(x, y))
+            if (!blended.contains(x, y)) {
                 ASSERT_EQ(keptPixels.pixel(x, y), sourcePixels.pixel(x, y)) << "pixel " << x << ", " << y;
+            }
         }
     }
 
@@ -393,8 +394,9 @@ TEST_P(KeptJpegOrientation, TextStandsWhereThePngPathPutsIt)
     const QRect near = reach.adjusted(-17, -17, 17, 17);
     for (int y = 0; y < png.height(); ++y) {
         for (int x = 0; x < png.width(); ++x) {
-            if (!near.contains(x, y))
+            if (!near.contains(x, y)) {
                 ASSERT_EQ(shown.pixel(x, y), png.pixel(x, y)) << "pixel " << x << ", " << y;
+            }
         }
     }
 }
