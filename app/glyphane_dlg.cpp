@@ -34,7 +34,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
 
@@ -127,9 +126,12 @@ CGlyphaneDlg::CGlyphaneDlg(QWidget* parent) : QDialog(parent, kWindowFlags)
 {
     CreateControls();
     CreatePreview();
+    ConnectSettings();
     ConnectHandlers();
     OnInitDialog();
 }
+
+CGlyphaneDlg::~CGlyphaneDlg() = default;
 
 // The window's template. Controls are made in its order, which gives both their
 // stacking and the Tab order; positions and sizes are in dialog units. There is no
@@ -182,70 +184,60 @@ void CGlyphaneDlg::ConnectHandlers()
     connect(m_run, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedRun);
 }
 
-// The preview follows every field, including the changes OnInitDialog makes.
 void CGlyphaneDlg::CreatePreview()
 {
-    m_preview = new PreviewWindow(this);
-    for (QLineEdit* field : {static_cast<QLineEdit*>(m_listFile), m_posX, m_posY, m_textSize})
-        connect(field, &QLineEdit::textChanged, this, &CGlyphaneDlg::UpdatePreview);
-    // A size in percent is shown with the panel's settings.
-    connect(m_textSize, &QLineEdit::textChanged, this, &CGlyphaneDlg::ShowTextLook);
-    connect(m_textColor, &ColorButton::ColorChanged, this, &CGlyphaneDlg::UpdatePreview);
-    connect(m_preview, &PreviewWindow::TextPlaced, this, &CGlyphaneDlg::OnTextPlaced);
-    connect(m_preview, &PreviewWindow::TextLookChanged, this, &CGlyphaneDlg::OnTextLookChanged);
+    m_preview = std::make_unique<PreviewWindow>(m_settings, this);
+}
+
+// Each field writes its own part of the settings and follows them, so that a field
+// set from the settings writes back only what they hold already: a click on the
+// preview that sets x and y changes the settings once.
+void CGlyphaneDlg::ConnectSettings()
+{
+    connect(m_listFile, &QLineEdit::textChanged, &m_settings, &CaptionSettings::SetListFilePath);
+    const auto writes = [this](QString OverlayFields::*part) {
+        return [this, part](const QString& text) {
+            OverlayFields fields = m_settings.Fields();
+            fields.*part = text;
+            m_settings.SetFields(fields);
+        };
+    };
+    connect(m_posX, &QLineEdit::textChanged, this, writes(&OverlayFields::posXText));
+    connect(m_posY, &QLineEdit::textChanged, this, writes(&OverlayFields::posYText));
+    connect(m_textSize, &QLineEdit::textChanged, this, writes(&OverlayFields::textSizeText));
+    connect(m_textColor, &ColorButton::ColorChanged, this, [this](const QColor& color) {
+        OverlayFields fields = m_settings.Fields();
+        fields.look.textColor = ToColorRef(color);
+        m_settings.SetFields(fields);
+    });
+    connect(&m_settings, &CaptionSettings::Changed, this, &CGlyphaneDlg::ShowSettings);
 }
 
 // A size in percent of the shorter side is a few units, 3.5 as often as 3: the
 // size field then takes a typed decimal point.
-void CGlyphaneDlg::OnTextLookChanged()
+void CGlyphaneDlg::ShowSettings()
 {
-    const PreviewSettings fields = Fields();
-    m_sizeFilter->SetPointAllowed(fields.overlay.look.sizeUnit == SizeUnit::kPercentOfShorterSide);
+    const OverlayFields& fields = m_settings.Fields();
+    const auto show = [](QLineEdit* field, const QString& text) {
+        if (field->text() != text)
+            field->setText(text);
+    };
+    show(m_listFile, m_settings.ListFilePath());
+    show(m_posX, fields.posXText);
+    show(m_posY, fields.posYText);
+    show(m_textSize, fields.textSizeText);
+    if (ToColorRef(m_textColor->Color()) != fields.look.textColor)
+        m_textColor->SetColor(ToQColor(fields.look.textColor));
+    m_sizeFilter->SetPointAllowed(fields.look.sizeUnit == SizeUnit::kPercentOfShorterSide);
     ShowTextLook();
 }
 
 // What rules the run is in sight where it starts, preview open or not.
 void CGlyphaneDlg::ShowTextLook()
 {
-    const PreviewSettings fields = Fields();
-    const QString summary = TextLookSummary(fields.overlay, fields.output);
+    const QString summary = TextLookSummary(m_settings.Fields(), m_settings.Output());
     m_textLook->SetLine(summary);
     m_textLook->setVisible(!summary.isEmpty());
-}
-
-PreviewSettings CGlyphaneDlg::Fields() const
-{
-    PreviewSettings fields{.listFilePath = m_listFile->text(),
-                           .overlay = {.posXText = m_posX->text(),
-                                       .posYText = m_posY->text(),
-                                       .textSizeText = m_textSize->text(),
-                                       .look = {.textColor = ToColorRef(m_textColor->Color())}}};
-    m_preview->ApplyTextLook(fields.overlay);
-    m_preview->ApplyOutputChoice(fields.output);
-    return fields;
-}
-
-void CGlyphaneDlg::UpdatePreview()
-{
-    m_preview->SetSettings(Fields());
-}
-
-// The text's anchor point goes to the pixel pointed at in the preview. Both
-// fields change before the preview follows, so that it draws once, never with
-// only one of them new.
-void CGlyphaneDlg::OnTextPlaced(QPoint offset)
-{
-    const QString x = QString::number(offset.x());
-    const QString y = QString::number(offset.y());
-    if (x == m_posX->text() && y == m_posY->text())
-        return;
-    {
-        const QSignalBlocker blockX(m_posX);
-        const QSignalBlocker blockY(m_posY);
-        m_posX->setText(x);
-        m_posY->setText(y);
-    }
-    UpdatePreview();
 }
 
 void CGlyphaneDlg::OnInitDialog()
@@ -254,11 +246,7 @@ void CGlyphaneDlg::OnInitDialog()
     DiscardQtSettings();
     setWindowIcon(AppIcon());
     // The settings glyphane-batch starts from too.
-    const OverlayFields atStart;
-    m_posX->setText(atStart.posXText);
-    m_posY->setText(atStart.posYText);
-    m_textSize->setText(atStart.textSizeText);
-    m_textColor->SetColor(ToQColor(atStart.look.textColor));
+    ShowSettings();
     m_progress->hide();
     m_status->hide();
     m_listFile->setFocus();
@@ -336,7 +324,10 @@ void CGlyphaneDlg::OnAboutBox()
 // window still takes no input until the run is over.
 void CGlyphaneDlg::OnBnClickedRun()
 {
-    const PreviewSettings fields = Fields();
+    // Read once: the run's thread holds them while the settings may change.
+    const QString listFilePath = m_settings.ListFilePath();
+    const OverlayFields fields = m_settings.Fields();
+    const OutputOptions output = m_settings.Output();
     // As many pairs at a time as the machine has cores, within the default memory budget.
     RunResources resources;
     resources.jobs = CoreCount();
@@ -352,7 +343,7 @@ void CGlyphaneDlg::OnBnClickedRun()
         const QScopeGuard runOver([this] { m_preview->SetRunUnderWay(false); });
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
-            outcome = RunOverlay(fields.listFilePath, fields.overlay, reporter, resources, &stop, fields.output);
+            outcome = RunOverlay(listFilePath, fields, reporter, resources, &stop, output);
         });
     } catch (const std::bad_alloc&) {
         ShowErrorBox(kOutOfMemoryText);

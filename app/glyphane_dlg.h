@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/preview_drawing.h"
+#include "app/caption_settings.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
 #include "glyphane/run_stop.h"
@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QRect>
 
+#include <memory>
 #include <optional>
 
 class CEditWithDAD;
@@ -22,7 +23,8 @@ class RunProgressBar;
 
 // Glyphane's one working window: the list-file field, the position, size and colour
 // of the text, and the run button "Incruster !" with the run's progress bar and
-// status line. The controls hold the settings; each run reads them as they stand.
+// status line. Its fields write the settings (CaptionSettings) and show them as
+// they stand; each run reads them as they stand when it starts.
 //
 // Keys: Escape and the close box close the window; Enter in an edit field closes it
 // too, accepted; Enter or Space on a button presses it. No button is the default.
@@ -32,7 +34,7 @@ class RunProgressBar;
 // they are written, its status line saying so meanwhile. A run in which some pairs
 // failed ends with a box naming them.
 //
-// Its context menu opens the preview (PreviewWindow), which follows the fields as
+// Its context menu opens the preview (PreviewWindow), which follows the settings as
 // they change and sets x and y where the user clicks on its picture.
 //
 // The window is the run's reporter. Its RunReporter operations act on its controls
@@ -42,6 +44,7 @@ class CGlyphaneDlg : public QDialog, public RunReporter {
     Q_OBJECT
 public:
     explicit CGlyphaneDlg(QWidget* parent = nullptr);
+    ~CGlyphaneDlg() override;
 
     void SetStatusText(const QString& text) override;
     void ShowStatus(bool visible) override;
@@ -65,12 +68,8 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void CreatePreview();
-    // The list file, position, size and colour as the fields hold them, and the
-    // text's look as the preview's panel holds it.
-    PreviewSettings Fields() const;
-    void UpdatePreview();
-    void OnTextPlaced(QPoint offset);
-    void OnTextLookChanged();
+    void ConnectSettings();
+    void ShowSettings();
     void ShowTextLook();
     void OnInitDialog();
     void OnAboutBox();
@@ -95,7 +94,9 @@ private:
     ElidedLabel* m_textLook = nullptr;  // the panel's settings that are not at start
     QPushButton* m_run = nullptr;
     QPushButton* m_browse = nullptr;
-    PreviewWindow* m_preview = nullptr;  // hidden until asked for
+    // A child of the window, found by its class; the preview, which reads it, goes first.
+    CaptionSettings m_settings{this};
+    std::unique_ptr<PreviewWindow> m_preview;  // hidden until asked for
 
     RunStop* m_runStop = nullptr;  // the run under way's, if one is
     bool m_closeAfterRun = false;

@@ -31,6 +31,9 @@ protected:
 
     CGlyphaneDlg& Window() const { return *window_; }
 
+    // The settings the window's fields and its preview's panel write, and its run reads.
+    CaptionSettings& Settings() const { return *window_->findChild<CaptionSettings*>(); }
+
 private:
     std::unique_ptr<CGlyphaneDlg> window_;
 };
