@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-class CEditWithDAD;
+class ListFileField;
 class DigitKeyFilter;
 class ElidedLabel;
 class ColorButton;
@@ -40,11 +40,11 @@ class RunProgressBar;
 // The window is the run's reporter. Its RunReporter operations act on its controls
 // at once and must be called on the UI thread; once the run is asked to stop, the
 // status line keeps saying so and the run's status reports leave it as it is.
-class CGlyphaneDlg : public QDialog, public RunReporter {
+class MainWindow : public QDialog, public RunReporter {
     Q_OBJECT
 public:
-    explicit CGlyphaneDlg(QWidget* parent = nullptr);
-    ~CGlyphaneDlg() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void SetStatusText(const QString& text) override;
     void ShowStatus(bool visible) override;
@@ -71,10 +71,10 @@ private:
     void ConnectSettings();
     void ShowSettings();
     void ShowTextLook();
-    void OnInitDialog();
-    void OnAboutBox();
-    void OnBnClickedRun();
-    void OnBnClickedBrowse();
+    void SetStartState();
+    void ShowAbout();
+    void Run();
+    void Browse();
     void OnCloseDuringRun();
     void AskToStopTheRun();
     void StopTheRunAndEnd();
@@ -83,24 +83,24 @@ private:
     void CentreOnScreen();
     void OpenPreview();
 
-    RunProgressBar* m_progress = nullptr;
-    CEditWithDAD* m_listFile = nullptr;
-    QLineEdit* m_posX = nullptr;
-    QLineEdit* m_posY = nullptr;
-    QLineEdit* m_textSize = nullptr;
-    DigitKeyFilter* m_sizeFilter = nullptr;  // the size field's: a point in percent
-    ColorButton* m_textColor = nullptr;
-    QLabel* m_status = nullptr;
-    ElidedLabel* m_textLook = nullptr;  // the panel's settings that are not at start
-    QPushButton* m_run = nullptr;
-    QPushButton* m_browse = nullptr;
+    RunProgressBar* progress_ = nullptr;
+    ListFileField* listFile_ = nullptr;
+    QLineEdit* posX_ = nullptr;
+    QLineEdit* posY_ = nullptr;
+    QLineEdit* textSize_ = nullptr;
+    DigitKeyFilter* sizeFilter_ = nullptr;  // the size field's: a point in percent
+    ColorButton* textColor_ = nullptr;
+    QLabel* status_ = nullptr;
+    ElidedLabel* textLook_ = nullptr;  // the panel's settings that are not at start
+    QPushButton* run_ = nullptr;
+    QPushButton* browse_ = nullptr;
     // A child of the window, found by its class; the preview, which reads it, goes first.
-    CaptionSettings m_settings{this};
-    std::unique_ptr<PreviewWindow> m_preview;  // hidden until asked for
+    CaptionSettings settings_{this};
+    std::unique_ptr<PreviewWindow> preview_;  // hidden until asked for
 
-    RunStop* m_runStop = nullptr;  // the run under way's, if one is
-    bool m_closeAfterRun = false;
-    bool m_stopAsked = false;
+    RunStop* runStop_ = nullptr;  // the run under way's, if one is
+    bool closeAfterRun_ = false;
+    bool stopAsked_ = false;
     // Where the program placed the window on showing it; the user may have moved it since.
-    std::optional<QRect> m_placedAt;
+    std::optional<QRect> placedAt_;
 };
