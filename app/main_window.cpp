@@ -213,8 +213,9 @@ void MainWindow::ConnectSettings()
     connect(&settings_, &CaptionSettings::Changed, this, &MainWindow::ShowSettings);
 }
 
-// A size in percent of the shorter side is a few units, 3.5 as often as 3: the
-// size field then takes a typed decimal point.
+// The fields show the settings as they stand, whichever view changed them. A size
+// in percent of the shorter side is a few units, 3.5 as often as 3: the size field
+// then takes a typed decimal point.
 void MainWindow::ShowSettings()
 {
     const OverlayFields& fields = settings_.Fields();
