@@ -1,6 +1,6 @@
 #include "app/glyphane_app.h"
 
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "platform/interrupts.h"
 
@@ -23,11 +23,11 @@ int CGlyphaneApp::InitInstance(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("glyphane"));
     // Without them Qt's dialogs speak English, which is no reason not to start.
     LoadQtFrenchTranslations(application);
-    CGlyphaneDlg dialog;
+    MainWindow dialog;
     std::atomic<int> interruptedBy = 0;
     const InterruptWatch watch([&](int signalNumber) {
         interruptedBy = signalNumber;
-        QMetaObject::invokeMethod(&dialog, &CGlyphaneDlg::EndWithoutAsking, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&dialog, &MainWindow::EndWithoutAsking, Qt::QueuedConnection);
     });
     dialog.exec();
     // As a program killed by the signal would.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "glyphane/output_options.h"
 #include "glyphane/overlay_settings.h"
 
 class PictureScale;
@@ -19,13 +18,6 @@ QRect FittedRect(QSize imageSize, QSize boxSize);
 // `image` scaled to FittedRect's size in a box of `boxSize` by PictureScale, in the
 // format the screen paints from.
 QImage ScaleToFit(const QImage& image, QSize boxSize);
-
-// The main window's fields as they stand, as the preview reads them.
-struct PreviewSettings {
-    QString listFilePath;
-    OverlayFields overlay;
-    OutputOptions output;
-};
 
 // The picture of a pair: `clean`, ScaleToFit of the pair's decoded `image`, with
 // `text` drawn as the run draws it (CaptionPairImage). Equal to ScaleToFit of the

@@ -1,5 +1,6 @@
 #include "app/preview_window.h"
 
+#include "app/caption_settings.h"
 #include "app/elided_label.h"
 #include "app/frame_extents.h"
 #include "app/preview_picture.h"
@@ -69,15 +70,17 @@ struct PreviewWindow::Picture {
     std::vector<PairWarning> warnings;
 };
 
-PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoader loadSketch, PictureDrawer draw)
+PreviewWindow::PreviewWindow(CaptionSettings& settings, QWidget* parent, ImageLoader loadImage,
+                             SketchLoader loadSketch, PictureDrawer draw)
     : QWidget(parent, Qt::Window),
       loadImage_(std::move(loadImage)),
       loadSketch_(std::move(loadSketch)),
-      draw_(std::move(draw))
+      draw_(std::move(draw)),
+      settings_(settings)
 {
     setWindowTitle(QStringLiteral("Aperçu - Glyphane"));
     picture_ = new PreviewPicture(this);
-    look_ = new TextLookPanel(this);
+    look_ = new TextLookPanel(settings_, this);
     line_ = new ElidedLabel(this);
     line_->setObjectName(QStringLiteral("PreviewLine"));
     previous_ = new QPushButton(QStringLiteral("Précédent"), this);
@@ -116,26 +119,19 @@ PreviewWindow::PreviewWindow(QWidget* parent, ImageLoader loadImage, SketchLoade
                             [this] { GoTo(pairs_.empty() ? 0 : pairs_.size() - 1); }});
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
-    connect(picture_, &PreviewPicture::PixelPointed, this,
-            [this](QPoint pixel) { emit TextPlaced(look_->OffsetPlacingAt(pixel, picture_->ImageSize())); });
-    connect(look_, &TextLookPanel::Changed, this, [this] {
-        SetSettings(settings_);
-        emit TextLookChanged();
-    });
+    connect(picture_, &PreviewPicture::PixelPointed, this, &PreviewWindow::PlaceTextAt);
+    connect(&settings_, &CaptionSettings::Changed, this, &PreviewWindow::FollowSettings);
     connect(picture_, &PreviewPicture::Resized, this, &PreviewWindow::RequestPicture);
 }
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::SetSettings(const PreviewSettings& settings)
+// A hidden preview reads the settings when it is shown.
+void PreviewWindow::FollowSettings()
 {
-    const bool otherList = settings.listFilePath != settings_.listFilePath;
-    settings_ = settings;
-    ApplyTextLook(settings_.overlay);
-    ApplyOutputChoice(settings_.output);
     if (!isVisible())
         return;
-    if (otherList) {
+    if (settings_.ListFilePath() != listFilePath_) {
         OpenList();
         return;
     }
@@ -144,14 +140,12 @@ void PreviewWindow::SetSettings(const PreviewSettings& settings)
     typingPause_.start();
 }
 
-void PreviewWindow::ApplyTextLook(OverlayFields& fields) const
+// The settings' one change draws the picture once, never with only one of x and y new.
+void PreviewWindow::PlaceTextAt(QPoint pixel)
 {
-    look_->ApplyTo(fields);
-}
-
-void PreviewWindow::ApplyOutputChoice(OutputOptions& output) const
-{
-    look_->ApplyTo(output);
+    const QPoint offset = look_->OffsetPlacingAt(pixel, picture_->ImageSize());
+    settings_.SetPlace(offset);
+    emit TextPlaced(offset);
 }
 
 // The run has read the look as it stood when it started, as it read the fields.
@@ -228,7 +222,8 @@ void PreviewWindow::OpenList()
 {
     const unsigned list = ++list_;
     kept_.Clear();
-    listOpenings_.Ask([this, list, path = settings_.listFilePath] {
+    listFilePath_ = settings_.ListFilePath();
+    listOpenings_.Ask([this, list, path = listFilePath_] {
         if (list != list_) {
             listOpenings_.Done();
             return;
@@ -316,8 +311,9 @@ void PreviewWindow::ShowStandIn()
         return;
     sketched_ = pairIndex_;
     const std::string& text = TextShown();
-    picture_->SetPicture(CaptionPicture(kept->clean, kept->imageSize, text, settings_.overlay), kept->imageSize,
-                         {kept->image, text, settings_.overlay});
+    const OverlayFields& fields = settings_.Fields();
+    picture_->SetPicture(CaptionPicture(kept->clean, kept->imageSize, text, fields), kept->imageSize,
+                         {kept->image, text, fields});
 }
 
 void PreviewWindow::ClearPicture()
@@ -407,21 +403,21 @@ void PreviewWindow::StartPicture()
     const bool cleanFits = kept->clean.size() == FittedRect(kept->imageSize, box).size();
     QFuture<Picture> drawn = QtConcurrent::run(&drawing_, [image = kept->image, clean = cleanFits ? kept->clean : QImage(),
                                                          box, pair = pairs_[pairIndex_], text = TextShown(),
-                                                         settings = settings_,
+                                                         fields = settings_.Fields(), output = settings_.Output(),
                                                          draw = draw_] {
-        Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, settings.overlay}};
+        Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, fields}};
         // A JPEG kept as JPEG shows the run's own coding of the MCUs under the text:
         // its colours there are the file's, not the PNG's.
         // Its text as shown, its fields filled already.
-        OverlayFields asShown = settings.overlay;
+        OverlayFields asShown = fields;
         asShown.look.textFields = false;
-        if (std::optional<QImage> kept = LoadKeptJpegImage({pair.imagePath, text}, asShown, settings.output)) {
-            picture.captioned = {std::move(*kept), text, settings.overlay, true};
+        if (std::optional<QImage> kept = LoadKeptJpegImage({pair.imagePath, text}, asShown, output)) {
+            picture.captioned = {std::move(*kept), text, fields, true};
             picture.shown = ScaleToFit(picture.captioned.image, box);
         } else {
-            picture.shown = draw(image, picture.clean, text, settings.overlay);
+            picture.shown = draw(image, picture.clean, text, fields);
         }
-        picture.warnings = PairCaptionWarnings(image, text, settings.overlay);
+        picture.warnings = PairCaptionWarnings(image, text, fields);
         return picture;
     });
     HandleWhenDone(std::move(drawn), this, [this, list = list_, pair = pairIndex_, changes = changes_](Picture picture) {
@@ -476,11 +472,11 @@ QString PreviewWindow::ImagePathShown() const
 const std::string& PreviewWindow::TextShown()
 {
     const ImageTextPair& pair = pairs_[pairIndex_];
-    if (!settings_.overlay.look.textFields)
+    if (!settings_.Fields().look.textFields)
         return pair.text;
     std::optional<std::string>& filled = filledTexts_[pairIndex_];
     if (!filled)
-        filled = CaptionAsDrawn(pair, pairIndex_ + 1, pairs_.size(), settings_.overlay);
+        filled = CaptionAsDrawn(pair, pairIndex_ + 1, pairs_.size(), settings_.Fields());
     return *filled;
 }
 

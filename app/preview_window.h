@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class CaptionSettings;
 class ElidedLabel;
 class PreviewPicture;
 class QPushButton;
@@ -35,7 +36,8 @@ class TextLookPanel;
 // sketch takes no clicks: the text is only ever placed through the picture of the
 // image the line names.
 //
-// A change of the settings shows at once, the text drawn straight onto the clean
+// It draws with the settings as they stand (CaptionSettings), and follows their
+// changes while shown. A change of the settings shows at once, the text drawn straight onto the clean
 // picture at its scale (CaptionPicture), whatever the text's size; that stand-in is
 // also what a kept image shows first when the user comes back to it. The exact
 // picture follows, redrawn off the UI thread from the decoded image for only the
@@ -44,13 +46,13 @@ class TextLookPanel;
 // The list is read again each time the window is shown and whenever its path
 // changes; a hidden window keeps no image.
 //
-// A press on the picture, and a drag, emit TextPlaced with the x and y that put
-// the text's anchor point on the image pixel under the pointer, at any zoom
-// (PreviewPicture); the zoom's controls stand beside the line (ZoomControls).
+// A press on the picture, and a drag, set x and y in the settings, both at once, to
+// put the text's anchor point on the image pixel under the pointer, at any zoom
+// (PreviewPicture), and emit TextPlaced with them; the zoom's controls stand beside
+// the line (ZoomControls).
 //
-// Under the picture, its TextLookPanel holds the settings the main window has no
-// field for (anchor, size unit, outline, shadow, box, opacity): the picture is
-// drawn with them, and a run takes them from there (ApplyTextLook).
+// Under the picture, its TextLookPanel writes into the settings those the main
+// window has no field for (anchor, size unit, outline, shadow, box, opacity).
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -62,18 +64,10 @@ public:
     using PictureDrawer = std::function<QImage(const QImage& image, const QImage& clean, const std::string& text,
                                                const OverlayFields& fields)>;
 
-    explicit PreviewWindow(QWidget* parent, ImageLoader loadImage = LoadPairImage,
-                           SketchLoader loadSketch = LoadPairSketch, PictureDrawer draw = DrawPreview);
+    // `settings` must outlive the window.
+    PreviewWindow(CaptionSettings& settings, QWidget* parent, ImageLoader loadImage = LoadPairImage,
+                  SketchLoader loadSketch = LoadPairSketch, PictureDrawer draw = DrawPreview);
     ~PreviewWindow() override;
-
-    // Takes the settings the picture is drawn with, but for those of the text's look
-    // panel, which it keeps; a shown preview follows them.
-    void SetSettings(const PreviewSettings& settings);
-
-    // Sets the settings of the text's look panel in `fields`.
-    void ApplyTextLook(OverlayFields& fields) const;
-    // Sets the output's choice of the same panel (a JPEG kept as JPEG) in `output`.
-    void ApplyOutputChoice(OutputOptions& output) const;
 
     // Where the parent window stands: where the program placed it, which the
     // preview may change to make room beside it, or where the user moved it.
@@ -94,9 +88,8 @@ public:
     void WatchExactPictures(ExactPictureWatch watch) { exactWatch_ = std::move(watch); }
 
 signals:
+    // x and y as a press or a drag on the picture has just set them.
     void TextPlaced(QPoint offset);
-    // A setting of the text's look panel changed (ApplyTextLook gives it).
-    void TextLookChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,6 +99,8 @@ private:
     struct Picture;
 
     void PlaceBesideParent(ParentPlace parent);
+    void FollowSettings();
+    void PlaceTextAt(QPoint pixel);
     void OpenList();
     void OnListOpened(std::optional<PairList> pairs);
     void Step(int pairs);
@@ -143,7 +138,9 @@ private:
     ImageLoader loadImage_;
     SketchLoader loadSketch_;
     PictureDrawer draw_;
-    PreviewSettings settings_;
+    CaptionSettings& settings_;
+    // The path of the list last opened.
+    QString listFilePath_;
     PairList pairs_;
     std::vector<std::optional<std::string>> filledTexts_;  // by pair, once filled
     std::size_t pairIndex_ = 0;

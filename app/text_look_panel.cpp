@@ -1,5 +1,6 @@
 #include "app/text_look_panel.h"
 
+#include "app/caption_settings.h"
 #include "app/color_button.h"
 #include "glyphane/pair_preview.h"
 
@@ -16,25 +17,43 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
+// An anchor's button: its arrow, and its accessible name, whose preposition
+// (en haut, à gauche, au centre) the anchor's words alone do not give.
 struct AnchorButton {
+    TextAnchor anchor;
     const char* symbol;
     const char* name;
 };
 
-// In TextAnchor's order, row by row as the buttons stand.
-constexpr std::array<AnchorButton, 9> kAnchorButtons = {{
-    {"↖", "Ancrage en haut à gauche"},
-    {"↑", "Ancrage en haut"},
-    {"↗", "Ancrage en haut à droite"},
-    {"←", "Ancrage à gauche"},
-    {"•", "Ancrage au centre"},
-    {"→", "Ancrage à droite"},
-    {"↙", "Ancrage en bas à gauche"},
-    {"↓", "Ancrage en bas"},
-    {"↘", "Ancrage en bas à droite"},
+constexpr std::array<AnchorButton, kAnchorNames.size()> kAnchorButtons = {{
+    {TextAnchor::kTopLeft, "↖", "Ancrage en haut à gauche"},
+    {TextAnchor::kTop, "↑", "Ancrage en haut"},
+    {TextAnchor::kTopRight, "↗", "Ancrage en haut à droite"},
+    {TextAnchor::kLeft, "←", "Ancrage à gauche"},
+    {TextAnchor::kCenter, "•", "Ancrage au centre"},
+    {TextAnchor::kRight, "→", "Ancrage à droite"},
+    {TextAnchor::kBottomLeft, "↙", "Ancrage en bas à gauche"},
+    {TextAnchor::kBottom, "↓", "Ancrage en bas"},
+    {TextAnchor::kBottomRight, "↘", "Ancrage en bas à droite"},
+}};
+
+const AnchorButton& ButtonFor(TextAnchor anchor)
+{
+    for (const AnchorButton& button : kAnchorButtons) {
+        if (button.anchor == anchor)
+            return button;
+    }
+    return kAnchorButtons.front();
+}
+
+// The size's units in the order the list shows them.
+constexpr std::array<std::pair<SizeUnit, const char*>, 2> kSizeUnits = {{
+    {SizeUnit::kPoints, "points"},
+    {SizeUnit::kPercentOfShorterSide, "% du petit côté"},
 }};
 
 // A label whose buddy is `control`, so that screen readers name the control after
@@ -51,9 +70,10 @@ QLabel* Label(const QString& text, QWidget* control, QWidget* parent)
 struct TextLookPanel::Controls {
     // Not a QButtonGroup: its buttons but the one with the focus drop out of the Tab
     // chain, and its arrow keys move the anchor, where the preview's arrows step
-    // through the list. Each button is reached with Tab and chosen with Space.
-    std::array<QToolButton*, kAnchorButtons.size()> anchors{};
-    int anchor = 0;  // TextAnchor's number
+    // through the list. Each button is reached with Tab and chosen with Space. In
+    // kAnchorNames' order, the reading order the square stands in.
+    std::array<QToolButton*, kAnchorNames.size()> anchors{};
+    TextAnchor anchor = TextAnchor::kTopLeft;
     QComboBox* sizeUnit = nullptr;
     QDoubleSpinBox* outlineWidth = nullptr;
     ColorButton* outlineColor = nullptr;
@@ -66,31 +86,37 @@ struct TextLookPanel::Controls {
     QCheckBox* keepJpeg = nullptr;
 };
 
-TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(std::make_unique<Controls>())
+TextLookPanel::TextLookPanel(CaptionSettings& settings, QWidget* parent)
+    : QScrollArea(parent), settings_(settings), controls_(std::make_unique<Controls>())
 {
-    const OverlayFields atStart;
+    const OverlayFields atStart = settings_.Fields();
     Controls& c = *controls_;
     auto* inner = new QWidget;
 
     auto* anchorGrid = new QGridLayout;
     anchorGrid->setSpacing(0);
-    for (int i = 0; i < static_cast<int>(kAnchorButtons.size()); ++i) {
+    constexpr int kAnchorsInARow = 3;
+    for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
+        const AnchorButton& shown = ButtonFor(kAnchorNames[i].anchor);
         auto* button = new QToolButton(inner);
-        button->setText(QString::fromUtf8(kAnchorButtons[static_cast<std::size_t>(i)].symbol));
-        button->setAccessibleName(QString::fromUtf8(kAnchorButtons[static_cast<std::size_t>(i)].name));
+        button->setText(QString::fromUtf8(shown.symbol));
+        button->setAccessibleName(QString::fromUtf8(shown.name));
         button->setToolTip(button->accessibleName());
         button->setCheckable(true);
+        button->setChecked(shown.anchor == atStart.look.anchor);
         button->setFocusPolicy(Qt::StrongFocus);
-        c.anchors[static_cast<std::size_t>(i)] = button;
-        anchorGrid->addWidget(button, i / 3, i % 3);
+        c.anchors[i] = button;
+        const int place = static_cast<int>(i);
+        anchorGrid->addWidget(button, place / kAnchorsInARow, place % kAnchorsInARow);
     }
-    c.anchor = static_cast<int>(atStart.look.anchor);
-    c.anchors[static_cast<std::size_t>(c.anchor)]->setChecked(true);
+    c.anchor = atStart.look.anchor;
 
     c.sizeUnit = new QComboBox(inner);
-    c.sizeUnit->addItem(QStringLiteral("points"));
-    c.sizeUnit->addItem(QStringLiteral("% du petit côté"));
-    c.sizeUnit->setCurrentIndex(static_cast<int>(atStart.look.sizeUnit));
+    for (const auto& [unit, words] : kSizeUnits) {
+        c.sizeUnit->addItem(QString::fromUtf8(words), QVariant::fromValue(unit));
+        if (unit == atStart.look.sizeUnit)
+            c.sizeUnit->setCurrentIndex(c.sizeUnit->count() - 1);
+    }
 
     c.outlineWidth = new QDoubleSpinBox(inner);
     c.outlineWidth->setRange(0, kWidestOutline);
@@ -129,7 +155,7 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
                                         "{copyright}, {titre}, {lieu}, {fichier}, {n}, {total} ; {{ et }} "
                                         "pour une accolade."));
     c.keepJpeg = new QCheckBox(QStringLiteral("Garder les &JPEG en JPEG"), inner);
-    c.keepJpeg->setChecked(OutputOptions().keepJpeg);
+    c.keepJpeg->setChecked(settings_.Output().keepJpeg);
 
     // The anchors' square under its label, and beside it four short rows, so that
     // the panel fits the preview at its narrowest.
@@ -178,40 +204,44 @@ TextLookPanel::TextLookPanel(QWidget* parent) : QScrollArea(parent), controls_(s
     setMinimumHeight(inner->minimumSizeHint().height() + horizontalScrollBar()->sizeHint().height());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    for (int i = 0; i < static_cast<int>(c.anchors.size()); ++i)
-        connect(c.anchors[static_cast<std::size_t>(i)], &QToolButton::clicked, this, [this, i] { ChooseAnchor(i); });
-    connect(c.sizeUnit, &QComboBox::currentIndexChanged, this, &TextLookPanel::Changed);
-    connect(c.outlineWidth, &QDoubleSpinBox::valueChanged, this, &TextLookPanel::Changed);
-    connect(c.outlineColor, &ColorButton::ColorChanged, this, &TextLookPanel::Changed);
-    connect(c.shadow, &QCheckBox::toggled, this, &TextLookPanel::Changed);
-    connect(c.box, &QCheckBox::toggled, this, &TextLookPanel::Changed);
-    connect(c.boxColor, &ColorButton::ColorChanged, this, &TextLookPanel::Changed);
-    connect(c.boxOpacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
-    connect(c.opacity, &QSpinBox::valueChanged, this, &TextLookPanel::Changed);
-    connect(c.fields, &QCheckBox::toggled, this, &TextLookPanel::Changed);
-    connect(c.keepJpeg, &QCheckBox::toggled, this, &TextLookPanel::Changed);
+    for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
+        connect(c.anchors[i], &QToolButton::clicked, this,
+                [this, anchor = kAnchorNames[i].anchor] { ChooseAnchor(anchor); });
+    }
+    connect(c.sizeUnit, &QComboBox::currentIndexChanged, this, &TextLookPanel::Write);
+    connect(c.outlineWidth, &QDoubleSpinBox::valueChanged, this, &TextLookPanel::Write);
+    connect(c.outlineColor, &ColorButton::ColorChanged, this, &TextLookPanel::Write);
+    connect(c.shadow, &QCheckBox::toggled, this, &TextLookPanel::Write);
+    connect(c.box, &QCheckBox::toggled, this, &TextLookPanel::Write);
+    connect(c.boxColor, &ColorButton::ColorChanged, this, &TextLookPanel::Write);
+    connect(c.boxOpacity, &QSpinBox::valueChanged, this, &TextLookPanel::Write);
+    connect(c.opacity, &QSpinBox::valueChanged, this, &TextLookPanel::Write);
+    connect(c.fields, &QCheckBox::toggled, this, &TextLookPanel::Write);
+    connect(c.keepJpeg, &QCheckBox::toggled, this, &TextLookPanel::Write);
 }
 
 TextLookPanel::~TextLookPanel() = default;
 
 // One anchor is chosen at a time: a click on the chosen one keeps it.
-void TextLookPanel::ChooseAnchor(int anchor)
+void TextLookPanel::ChooseAnchor(TextAnchor anchor)
 {
     Controls& c = *controls_;
-    for (std::size_t i = 0; i < c.anchors.size(); ++i)
-        c.anchors[i]->setChecked(static_cast<int>(i) == anchor);
+    for (std::size_t i = 0; i < kAnchorNames.size(); ++i)
+        c.anchors[i]->setChecked(kAnchorNames[i].anchor == anchor);
     if (anchor == c.anchor)
         return;
     c.anchor = anchor;
-    emit Changed();
+    Write();
 }
 
-void TextLookPanel::ApplyTo(OverlayFields& fields) const
+// The text's colour is the main window's; the output's other choices glyphane-batch's.
+void TextLookPanel::Write()
 {
     const Controls& c = *controls_;
+    OverlayFields fields = settings_.Fields();
     TextLook& look = fields.look;
-    look.anchor = static_cast<TextAnchor>(c.anchor);
-    look.sizeUnit = static_cast<SizeUnit>(c.sizeUnit->currentIndex());
+    look.anchor = c.anchor;
+    look.sizeUnit = c.sizeUnit->currentData().value<SizeUnit>();
     look.outlineWidth = static_cast<float>(c.outlineWidth->value());
     look.outlineColor = ToColorRef(c.outlineColor->Color());
     look.shadow = c.shadow->isChecked();
@@ -220,14 +250,13 @@ void TextLookPanel::ApplyTo(OverlayFields& fields) const
     look.boxAlpha = static_cast<std::uint8_t>(std::lround(c.boxOpacity->value() * 255 / 100.0));
     look.opacity = c.opacity->value();
     look.textFields = c.fields->isChecked();
-}
-
-void TextLookPanel::ApplyTo(OutputOptions& output) const
-{
-    output.keepJpeg = controls_->keepJpeg->isChecked();
+    OutputOptions output = settings_.Output();
+    output.keepJpeg = c.keepJpeg->isChecked();
+    settings_.SetFields(fields);
+    settings_.SetOutput(output);
 }
 
 QPoint TextLookPanel::OffsetPlacingAt(QPoint pixel, QSize imageSize) const
 {
-    return OffsetPlacingAnchorAt(static_cast<TextAnchor>(controls_->anchor), pixel, imageSize);
+    return OffsetPlacingAnchorAt(controls_->anchor, pixel, imageSize);
 }

@@ -9,7 +9,7 @@
 // process's.
 //
 //   preview_redraw [IMAGE...]   (without any, JPEGs of 48 and 100 megapixels made for the purpose)
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
@@ -319,7 +319,7 @@ private:
                     first.median, first.worst, last.median, last.worst);
     }
 
-    CGlyphaneDlg window_;
+    MainWindow window_;
     PreviewWindow* preview_ = nullptr;
     PreviewPicture* picture_ = nullptr;
     int exactShown_ = 0;

@@ -4,7 +4,7 @@
 // disk. Prints the wall and processor seconds of each of `rounds` presses.
 //
 //   window_press LIST [ROUNDS]
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const int rounds = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
-    CGlyphaneDlg window;
+    MainWindow window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;

@@ -5,7 +5,7 @@
 //
 //   glyphane-samples DIR && glyphane-preview-screenshot DIR/liste.txt docs/preview.png
 #include "app/color_button.h"
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
 
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    CGlyphaneDlg window;
+    MainWindow window;
     window.findChild<QLineEdit*>("IDC_LISTFILE")->setText(QString::fromLocal8Bit(argv[1]));
     window.findChild<QLineEdit*>("IDC_POSX")->setText("40");
     window.findChild<QLineEdit*>("IDC_POSY")->setText("40");

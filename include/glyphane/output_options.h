@@ -26,4 +26,6 @@ struct OutputOptions {
     // The folder the outputs go to, the images' folders kept below it
     // (PlaceOutputsIn); empty: beside each image.
     QString outputFolder;
+
+    friend bool operator==(const OutputOptions&, const OutputOptions&) = default;
 };

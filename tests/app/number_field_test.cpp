@@ -1,7 +1,7 @@
 // The number fields as drawn on screen. This program runs at scale factors 1 and 2
 // (see CMakeLists.txt): text is laid out at the screen's own resolution, so a field
 // that shows five digits at one scale may cut them at another.
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 #include "support/printers.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST_P(NumberFieldTest, ShowsFiveDigitsWhole)
     QFont font = desktopFont;
     font.setPointSizeF(GetParam());
     QApplication::setFont(font);
-    CGlyphaneDlg window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

@@ -1,3 +1,4 @@
+#include "app/caption_settings.h"
 #include "app/color_button.h"
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
@@ -177,12 +178,7 @@ protected:
         return QTest::qWaitFor([&] { return LineOf(preview)->text().startsWith(shown); }, kSettleMs);
     }
 
-    static OverlayFields Look(const PreviewWindow& preview)
-    {
-        OverlayFields fields;
-        preview.ApplyTextLook(fields);
-        return fields;
-    }
+    OverlayFields Look() const { return Settings().Fields(); }
 };
 
 // Whatever control of the preview has the focus, reached with Tab as a user
@@ -191,7 +187,7 @@ protected:
 TEST_F(PreviewKeysTest, LeftAndRightStepWhicheverControlHasTheFocus)
 {
     PreviewWindow& preview = OpenOnList();
-    const OverlayFields look = Look(preview);
+    const OverlayFields look = Look();
     QList<QWidget*> reached;
     for (QWidget* focused = QApplication::focusWidget(); focused != nullptr && !reached.contains(focused);
          focused = QApplication::focusWidget()) {
@@ -203,7 +199,7 @@ TEST_F(PreviewKeysTest, LeftAndRightStepWhicheverControlHasTheFocus)
         EXPECT_TRUE(OnPair(preview, 1)) << focused->metaObject()->className() << " "
                                         << focused->accessibleName().toStdString();
         EXPECT_EQ(QApplication::focusWidget(), focused);
-        EXPECT_EQ(Look(preview), look) << focused->metaObject()->className();
+        EXPECT_EQ(Look(), look) << focused->metaObject()->className();
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     // The window itself, the nine anchor buttons and the panel's other controls.
@@ -307,18 +303,53 @@ TEST_F(PreviewTest, PressAndDragSetTheFieldsToThePixelUnderThePointer)
     }
 }
 
+// A click sets x and y in one change of the settings, so that the preview draws
+// once, never with only one of them new; each field then shows its value once, and
+// writing it back changes nothing more. A click on the same pixel changes nothing.
+TEST_F(PreviewTest, AClickSetsXAndYInOneChange)
+{
+    ASSERT_TRUE(WriteOpaqueJpeg(Path("photo.jpg")));
+    WriteListOf(Line("photo.jpg"));
+    PreviewWindow& preview = OpenFromMenu();
+    PreviewPicture* picture = PictureOf(preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
+    QSignalSpy changes(&Settings(), &CaptionSettings::Changed);
+    QSignalSpy xShown(Control<QLineEdit>("IDC_POSX"), &QLineEdit::textChanged);
+    QSignalSpy yShown(Control<QLineEdit>("IDC_POSY"), &QLineEdit::textChanged);
+
+    // A quarter pixel past the middle: the middle itself is a pixel's edge.
+    const QPointF middle = QRectF(FittedRect(QSize(240, 120), picture->size())).center() + QPointF(0.25, 0.25);
+    for (int click = 0; click < 2; ++click) {
+        QMouseEvent press(QEvent::MouseButtonPress, middle, picture->mapToGlobal(middle), Qt::LeftButton,
+                          Qt::LeftButton, {});
+        QApplication::sendEvent(picture, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, middle, picture->mapToGlobal(middle), Qt::LeftButton,
+                            Qt::NoButton, {});
+        QApplication::sendEvent(picture, &release);
+        EXPECT_EQ(changes.count(), 1) << click;
+        EXPECT_EQ(xShown.count(), 1) << click;
+        EXPECT_EQ(yShown.count(), 1) << click;
+    }
+    EXPECT_EQ(Settings().Fields().posXText, "120");
+    EXPECT_EQ(Settings().Fields().posYText, "60");
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSX")->text(), "120");
+    EXPECT_EQ(Control<QLineEdit>("IDC_POSY")->text(), "60");
+}
+
 TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
 {
     ASSERT_TRUE(WriteOpaqueJpeg(Path("photo.jpg")));
     ASSERT_TRUE(WriteOpaqueJpeg(Path("autre.jpg")));
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("photo.jpg") + Line("autre.jpg")));
     std::atomic<int> decodes = 0;
-    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) {
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, [&](const ImageTextPair& pair) {
         ++decodes;
         return LoadPairImage(pair);
     });
-    PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
-    preview.SetSettings(settings);
+    OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields(fields);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
@@ -327,13 +358,13 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
     for (QString OverlayFields::*field :
          {&OverlayFields::posXText, &OverlayFields::posYText, &OverlayFields::textSizeText}) {
         const QImage before = picture->Shown();
-        settings.overlay.*field = "40";
-        preview.SetSettings(settings);
+        fields.*field = "40";
+        settings.SetFields(fields);
         EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
     }
     const QImage before = picture->Shown();
-    settings.overlay.look.textColor = MakeColorRef(0, 0, 255);
-    preview.SetSettings(settings);
+    fields.look.textColor = MakeColorRef(0, 0, 255);
+    settings.SetFields(fields);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() != before; }, kSettleMs));
     EXPECT_EQ(decodes, 1);
 
@@ -442,11 +473,13 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("a.jpg") + Line("b.png")));
     HeldDecodes decodes;
     decodes.held = {Path("b.png")};
-    PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
-    PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
-    preview.SetSettings(settings);
+    OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields(fields);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
@@ -461,10 +494,10 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     ASSERT_TRUE(LineBecomes(preview, QStringLiteral("1 / 2 : %1").arg(Path("a.jpg"))));
     decodes.released.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return decodes.Decoded().size() == 2; }, kSettleMs));
-    settings.overlay.posXText = "50";
-    preview.SetSettings(settings);
+    fields.posXText = "50";
+    settings.SetFields(fields);
     const QImage expected = ScaleToFit(
-        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}).image, "Texte\n", settings.overlay),
+        CaptionPairImage(*LoadPairImage({Path("a.jpg").toStdString(), "Texte\n"}).image, "Texte\n", fields),
         picture->size());
     EXPECT_TRUE(PictureBecomes(preview, expected));
     EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("1 / 2 : %1").arg(Path("a.jpg")));
@@ -493,9 +526,11 @@ TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
     ASSERT_TRUE(WriteList(Path("liste.txt"), lines.toStdString()));
     HeldDecodes decodes;
     decodes.held = {Path("b.jpg")};
-    PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields({"10", "10", "12", MakeColorRef(255, 255, 255)});
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
@@ -544,16 +579,18 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     const int lastStepped = kImages - 1 - kKept;
     decodes.held = {Path(QStringLiteral("%1.jpg").arg(lastStepped))};
     decodes.released.release();
-    PreviewWindow preview(nullptr, decodes.Loader(), NoSketch());
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     // Before the preview waits for its decodes, whatever the test came to.
     const auto releaseAll = qScopeGuard([&] { decodes.released.release(kImages); });
-    const PreviewSettings settings{Path("liste.txt"), {"20", "30", "24", MakeColorRef(255, 0, 0)}};
-    preview.SetSettings(settings);
+    const OverlayFields fields{"20", "30", "24", MakeColorRef(255, 0, 0)};
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields(fields);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     const auto exactPictureOf = [&](int i) {
         const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"}).image;
-        return ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size());
+        return ScaleToFit(CaptionPairImage(image, "Texte", fields), picture->size());
     };
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     // The picture box each image was pictured in: its clean picture's.
@@ -571,7 +608,7 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
         const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"}).image;
         QTest::keyClick(&preview, Qt::Key_Left);
         // The exact picture may be there already: made in moments, from pixels kept.
-        const QImage standIn = CaptionPicture(ScaleToFit(image, boxes[i]), image.size(), "Texte", settings.overlay);
+        const QImage standIn = CaptionPicture(ScaleToFit(image, boxes[i]), image.size(), "Texte", fields);
         EXPECT_TRUE(picture->Shown() == standIn || picture->Shown() == exactPictureOf(i));
         EXPECT_TRUE(PictureBecomes(preview, exactPictureOf(i)));
     }
@@ -591,7 +628,8 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
     QSemaphore released;
     std::atomic<bool> holding = false;
-    PreviewWindow preview(nullptr, LoadPairImage, NoSketch(),
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, LoadPairImage, NoSketch(),
                           [&](const QImage& image, const QImage& clean, const std::string& text, const OverlayFields& fields) {
                               if (fields.textSizeText == "40") {
                                   holding = true;
@@ -602,21 +640,22 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
     const auto release = qScopeGuard([&] { released.release(10); });
     std::vector<ExactPicture> made;
     WatchExactPictures(preview, made);
-    PreviewSettings settings{Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}};
-    preview.SetSettings(settings);
+    OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields(fields);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"}).image;
-    ASSERT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
+    ASSERT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", fields), picture->size())));
     const QImage clean = ScaleToFit(image, picture->size());
 
-    settings.overlay.textSizeText = "40";
-    preview.SetSettings(settings);
+    fields.textSizeText = "40";
+    settings.SetFields(fields);
     ASSERT_TRUE(QTest::qWaitFor([&] { return holding.load(); }, kSettleMs));
-    settings.overlay.textSizeText = "20";
-    preview.SetSettings(settings);
-    const QImage standIn = CaptionPicture(clean, image.size(), "Texte", settings.overlay);
+    fields.textSizeText = "20";
+    settings.SetFields(fields);
+    const QImage standIn = CaptionPicture(clean, image.size(), "Texte", fields);
     ASSERT_TRUE(PictureBecomes(preview, standIn));
     released.release();
 
@@ -625,7 +664,7 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
     }, kSettleMs));
     EXPECT_FALSE(made.back().shown);
     EXPECT_EQ(picture->Shown(), standIn);
-    EXPECT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", settings.overlay), picture->size())));
+    EXPECT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", fields), picture->size())));
 }
 
 // Three photographs of 48 megapixels seen in turn: the pixels of only two fit in
@@ -645,7 +684,8 @@ TEST_P(LetGoTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedA
     QMutex mutex;
     QStringList decoded;
     // Plain photographs of a colour each, made rather than decoded: the files need not exist.
-    PreviewWindow preview(nullptr, [&](const ImageTextPair& pair) -> PairImage {
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, [&](const ImageTextPair& pair) -> PairImage {
         const QString path = QString::fromStdString(pair.imagePath);
         QImage image(8000, 6000, QImage::Format_RGB32);
         image.fill(QColor::fromHsv(path.endsWith("a.jpg") ? 0 : path.endsWith("b.jpg") ? 120 : 240, 200, 200));
@@ -657,7 +697,8 @@ TEST_P(LetGoTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedA
         const QMutexLocker lock(&mutex);
         return decoded;
     };
-    preview.SetSettings({Path("liste.txt"), {"100", "100", "60", MakeColorRef(255, 255, 255)}});
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields({"100", "100", "60", MakeColorRef(255, 255, 255)});
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     const auto exactOf = [&](const char* name) {
@@ -694,10 +735,12 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
     HeldDecodes decodes;
     decodes.held = {Path("grande.jpg")};
-    PreviewWindow preview(nullptr, decodes.Loader());
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
-    preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields({"10", "10", "12", MakeColorRef(255, 255, 255)});
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
 
@@ -746,9 +789,11 @@ TEST_F(PreviewTest, TheSketchStaysUntilTheExactPictureReplacesIt)
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
     HeldDecodes decodes;
     decodes.held = {Path("grande.jpg")};
-    PreviewWindow preview(nullptr, decodes.Loader());
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    preview.SetSettings({Path("liste.txt"), {"10", "10", "12", MakeColorRef(255, 255, 255)}});
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields({"10", "10", "12", MakeColorRef(255, 255, 255)});
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     const PaintedPictures painted(*picture);
@@ -847,13 +892,15 @@ TEST_P(PreviewRefusalTest, ShowsTheRunsVerdictAndNoPicture)
     HeldDecodes decodes;
     decodes.held = {image};
     std::atomic<int> sketches = 0;
-    PreviewWindow preview(nullptr, decodes.Loader(), [&](const ImageTextPair& pair, QSize box) {
+    CaptionSettings settings;
+    PreviewWindow preview(settings, nullptr, decodes.Loader(), [&](const ImageTextPair& pair, QSize box) {
         std::optional<QImage> sketch = LoadPairSketch(pair, box);
         ++sketches;
         return sketch;
     });
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    preview.SetSettings({Path("liste.txt"), fields});
+    settings.SetListFilePath(Path("liste.txt"));
+    settings.SetFields(fields);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
     const PaintedPictures painted(*picture);

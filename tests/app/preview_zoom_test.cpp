@@ -1,3 +1,4 @@
+#include "app/caption_settings.h"
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
@@ -49,7 +50,8 @@ protected:
     void Open(const OverlayFields& fields)
     {
         fields_ = fields;
-        preview_.SetSettings({Path("liste.txt"), fields});
+        settings_.SetListFilePath(Path("liste.txt"));
+        settings_.SetFields(fields);
         preview_.Present(PreviewWindow::ParentPlace::kByUser);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
@@ -59,7 +61,7 @@ protected:
     {
         const QImage before = Picture().Shown();
         fields_ = fields;
-        preview_.SetSettings({Path("liste.txt"), fields});
+        settings_.SetFields(fields);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Picture().Shown() != before; }, kSettleMs));
     }
 
@@ -70,7 +72,8 @@ protected:
     void ShowLoupeThenRun(const QString& name, const OverlayFields& fields,
                           std::optional<PreviewPicture::Loupe>& loupe, QImage& output)
     {
-        preview_.SetSettings({Path(name + ".txt"), fields});
+        settings_.SetListFilePath(Path(name + ".txt"));
+        settings_.SetFields(fields);
         preview_.Present(PreviewWindow::ParentPlace::kByUser);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&preview_));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Picture().Shown().isNull(); }, kSettleMs));
@@ -143,7 +146,8 @@ protected:
     }
 
     QTemporaryDir dir_;
-    PreviewWindow preview_{nullptr};
+    CaptionSettings settings_;
+    PreviewWindow preview_{settings_, nullptr};
     OverlayFields fields_;
 };
 
@@ -367,7 +371,8 @@ TEST_F(PreviewZoomTest, LoupeShowsEveryInkPixelOfTheLineOnAPortrait)
     }
     panel->findChild<QComboBox*>()->setCurrentIndex(1);
     OverlayFields drawn = fields;
-    preview_.ApplyTextLook(drawn);
+    drawn.look = settings_.Fields().look;
+    drawn.look.textColor = fields.look.textColor;
     ASSERT_EQ(drawn, fields);
     std::optional<PreviewPicture::Loupe> loupe;
     QImage output;
@@ -407,12 +412,8 @@ TEST_F(PreviewZoomTest, LoupeKeepsTheBaselineOfLettersTallerThanItself)
 TEST_F(PreviewZoomTest, TheLoupeHoldsStillWhileTheButtonIsHeldInIt)
 {
     Open({"1200", "800", "8", MakeColorRef(255, 255, 255)});
-    // As the main window does: the fields follow the pointer, and the preview them.
-    QObject::connect(&preview_, &PreviewWindow::TextPlaced, [&](QPoint offset) {
-        fields_.posXText = QString::number(offset.x());
-        fields_.posYText = QString::number(offset.y());
-        preview_.SetSettings({Path("liste.txt"), fields_});
-    });
+    // The settings follow the pointer, and the preview them.
+    QObject::connect(&preview_, &PreviewWindow::TextPlaced, [&] { fields_ = settings_.Fields(); });
     const std::optional<PreviewPicture::Loupe> held = Picture().ShownLoupe();
     ASSERT_TRUE(held.has_value());
     const auto pixelInLoupe = [&](QPoint inLoupe) {

@@ -471,7 +471,7 @@ TEST_F(CloseDuringRunTest, TerminateSignalEndsTheWindowOnceTheImagesUnderWayAreW
 {
     QSignalSpy finished(&Window(), &QDialog::finished);
     const InterruptWatch watch([this](int) {
-        QMetaObject::invokeMethod(&Window(), &CGlyphaneDlg::EndWithoutAsking, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&Window(), &MainWindow::EndWithoutAsking, Qt::QueuedConnection);
     });
     QObject::connect(Bar(), &QProgressBar::valueChanged, &Window(), [signalled = false](int value) mutable {
         if (value >= 1 && !std::exchange(signalled, true))

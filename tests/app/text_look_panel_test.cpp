@@ -1,3 +1,4 @@
+#include "app/caption_settings.h"
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
@@ -161,9 +162,7 @@ TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
     GetParam().work(*panel);
     OverlayFields expected{.textSizeText = "12"};
     GetParam().expect(expected);
-    OverlayFields held{.textSizeText = "12"};
-    preview.ApplyTextLook(held);
-    EXPECT_EQ(held, expected);
+    EXPECT_EQ(Settings().Fields(), expected);
 
     const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"}).image;
     const QImage written = CaptionPairImage(image, "Texte\n", expected);
@@ -175,6 +174,32 @@ TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
     QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
     EXPECT_EQ(ReadBack(Path("a.png_txt.png")).convertToFormat(QImage::Format_RGB32),
               written.convertToFormat(QImage::Format_RGB32));
+}
+
+// The panel of a preview never shown still holds the settings it starts from, and
+// each of its settings written there rules the main window's run and its summary
+// line: the run reads the settings, not the preview's window.
+TEST_F(PreviewPanelTest, ThePanelOfAPreviewNeverShownRulesTheRun)
+{
+    ASSERT_TRUE(WriteImage(MakePicture(480, 320, 96), Path("a.png"), "png"));
+    ASSERT_TRUE(WriteList(Path("liste.txt"), Path("a.png").toStdString() + " Texte\n"));
+    Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
+    Control<QLineEdit>("IDC_TEXTSIZE")->setText("12");
+    auto* preview = Window().findChild<PreviewWindow*>();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_FALSE(preview->isVisible());
+    auto* panel = preview->findChild<TextLookPanel*>();
+    ASSERT_NE(panel, nullptr);
+    Named<QCheckBox>(*panel, "Om&bre")->setChecked(true);
+    panel->findChild<QDoubleSpinBox*>()->setValue(2);
+
+    QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
+    const OverlayFields expected{.textSizeText = "12", .look = {.outlineWidth = 2, .shadow = true}};
+    const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"}).image;
+    EXPECT_EQ(ReadBack(Path("a.png_txt.png")).convertToFormat(QImage::Format_RGB32),
+              CaptionPairImage(image, "Texte\n", expected).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(Control<QLabel>("IDC_TEXTLOOK")->text(), "contour 2 px · ombre");
+    EXPECT_FALSE(preview->isVisible());
 }
 
 // With « Champs de la photo », the preview shows the list's text with its fields
@@ -198,9 +223,7 @@ TEST_F(PanelTest, FieldsOfThePhotographFillTheListsTextsInThePreviewAndTheRun)
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() == ScaleToFit(asWritten, picture->size()); }, kSettleMs));
 
     QTest::mouseClick(Named<QCheckBox>(*panel, "C&hamps de la photo"), Qt::LeftButton);
-    OverlayFields held;
-    preview.ApplyTextLook(held);
-    EXPECT_TRUE(held.look.textFields);
+    EXPECT_TRUE(Settings().Fields().look.textFields);
     const QImage filled = CaptionPairImage(image, "© Marie Dupont 1/1\n", fields);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() == ScaleToFit(filled, picture->size()); }, kSettleMs));
 
@@ -238,7 +261,8 @@ TEST_F(PanelTest, UnknownFieldIsNamedAndNothingWritten)
 // count from the anchor, toward the image's inside.
 TEST(TextLookPanel, PlacesTheAnchorPointWhereTheUserPoints)
 {
-    TextLookPanel panel;
+    CaptionSettings settings;
+    TextLookPanel panel(settings);
     const QSize image(480, 320);
     EXPECT_EQ(panel.OffsetPlacingAt({100, 50}, image), QPoint(100, 50));
     QTest::mouseClick(Named<QAbstractButton>(panel, "Ancrage en bas à droite"), Qt::LeftButton);
@@ -393,9 +417,7 @@ TEST_P(KeepJpegChoiceTest, TheWindowsRunWritesTheJpegAsAJpeg)
     GetParam().turnOn(preview, *choice);
     // A mnemonic clicks its button as a click is drawn, moments later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return choice->isChecked(); }, kSettleMs));
-    OutputOptions held;
-    preview.ApplyOutputChoice(held);
-    EXPECT_TRUE(held.keepJpeg);
+    EXPECT_TRUE(Settings().Output().keepJpeg);
     EXPECT_EQ(Control<QLabel>("IDC_TEXTLOOK")->text(), "JPEG gardés en JPEG");
 
     preview.hide();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 #include "support/printers.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window_ = std::make_unique<CGlyphaneDlg>();
+        window_ = std::make_unique<MainWindow>();
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -29,8 +29,11 @@ protected:
         return control;
     }
 
-    CGlyphaneDlg& Window() const { return *window_; }
+    MainWindow& Window() const { return *window_; }
+
+    // The settings the window's fields and its preview's panel write, and its run reads.
+    CaptionSettings& Settings() const { return *window_->findChild<CaptionSettings*>(); }
 
 private:
-    std::unique_ptr<CGlyphaneDlg> window_;
+    std::unique_ptr<MainWindow> window_;
 };

@@ -1,4 +1,4 @@
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 #include "app/preview_window.h"
 #include "modal_watch.h"
 #include "support/printers.h"
@@ -84,7 +84,7 @@ QRect InDevicePixels(QRect logical, qreal ratio)
 // manager maps it, and never moved afterwards.
 TEST(WindowPlacement, OpensCentredWithItsFrame)
 {
-    CGlyphaneDlg window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QWindow& native = *window.windowHandle();
@@ -106,7 +106,7 @@ TEST(WindowPlacement, OpensCentredWithItsFrame)
 // pixels, less than the preview's usual size and frame.
 TEST(WindowPlacement, PreviewOpensWhollyOnTheScreen)
 {
-    CGlyphaneDlg window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* preview = window.findChild<PreviewWindow*>();
@@ -137,7 +137,7 @@ constexpr int kMovedMs = 5000;
 // own rectangle for its frame makes frames that overlap or stand off the screen.
 TEST(WindowPlacement, PreviewOpensBesideTheWindowWhereTheScreenHoldsBoth)
 {
-    CGlyphaneDlg window;
+    MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     WhenWindowAppears(ActivePopup, [](QWidget* popup) {

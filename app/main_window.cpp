@@ -1,4 +1,4 @@
-#include "app/glyphane_dlg.h"
+#include "app/main_window.h"
 
 #include "app/about_dlg.h"
 #include "app/color_button.h"
@@ -6,7 +6,7 @@
 #include "app/dialog_units.h"
 #include "app/digit_key_filter.h"
 #include "app/discard_qt_settings.h"
-#include "app/edit_with_dad.h"
+#include "app/list_file_field.h"
 #include "app/elided_label.h"
 #include "app/frame_extents.h"
 #include "app/input_blocker.h"
@@ -34,7 +34,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QWindow>
 
@@ -123,18 +122,21 @@ NumberField* PlaceNumberField(NumberField* field, const DialogUnits& units, Dial
 
 }  // namespace
 
-CGlyphaneDlg::CGlyphaneDlg(QWidget* parent) : QDialog(parent, kWindowFlags)
+MainWindow::MainWindow(QWidget* parent) : QDialog(parent, kWindowFlags)
 {
     CreateControls();
     CreatePreview();
+    ConnectSettings();
     ConnectHandlers();
-    OnInitDialog();
+    SetStartState();
 }
+
+MainWindow::~MainWindow() = default;
 
 // The window's template. Controls are made in its order, which gives both their
 // stacking and the Tab order; positions and sizes are in dialog units. There is no
 // layout: resizing the window leaves every control where it is.
-void CGlyphaneDlg::CreateControls()
+void MainWindow::CreateControls()
 {
     setWindowTitle(QStringLiteral("Glyphane"));
     setFont(DialogFont());
@@ -143,132 +145,119 @@ void CGlyphaneDlg::CreateControls()
     auto* digitFilter = new DigitKeyFilter(this);
 
     Place(MakeLabel(kStepChooseText, this), units, {7, 17, 307, 24});
-    m_listFile = Place(new CEditWithDAD(this), units, {7, 48, 256, 13}, "IDC_LISTFILE");
+    listFile_ = Place(new ListFileField(this), units, {7, 48, 256, 13}, "IDC_LISTFILE");
     Place(MakeLabel(kStepGenerateText, this), units, {7, 145, 307, 24});
-    m_run = Place(MakeButton(QStringLiteral("Incruster !"), this), units, {7, 175, 50, 14},
+    run_ = Place(MakeButton(QStringLiteral("Incruster !"), this), units, {7, 175, 50, 14},
                   "IDC_RUN");
     auto* sizeLabel = Place(MakeLabel(QStringLiteral("Taille du texte :"), this), units, {7, 106, 51, 8});
     Place(MakeLabel(QStringLiteral("2) Choisir les réglages"), this), units, {7, 79, 307, 16});
     Place(MakeLabel(QStringLiteral("Position (x,y) du texte en pixels:"), this), units,
           {7, 92, 106, 8});
-    m_progress = Place(new RunProgressBar(this), units, {71, 175, 243, 14}, "IDC_PROGRESS");
-    m_posX = PlaceNumberField(new NumberField(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
-    m_posY = PlaceNumberField(new NumberField(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
-    m_sizeFilter = new DigitKeyFilter(this);
-    m_textSize =
-        PlaceNumberField(new NumberField(m_sizeFilter, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
-    m_textColor = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
-    m_textColor->setAutoDefault(false);
+    progress_ = Place(new RunProgressBar(this), units, {71, 175, 243, 14}, "IDC_PROGRESS");
+    posX_ = PlaceNumberField(new NumberField(digitFilter, this), units, {127, 92, 16, 12}, "IDC_POSX");
+    posY_ = PlaceNumberField(new NumberField(digitFilter, this), units, {155, 92, 16, 12}, "IDC_POSY");
+    sizeFilter_ = new DigitKeyFilter(this);
+    textSize_ =
+        PlaceNumberField(new NumberField(sizeFilter_, this), units, {127, 104, 16, 12}, "IDC_TEXTSIZE");
+    textColor_ = Place(new ColorButton(this), units, {125, 116, 50, 14}, "IDC_TEXTCOLOR");
+    textColor_->setAutoDefault(false);
     auto* colorLabel = Place(MakeLabel(QStringLiteral("Couleur :"), this), units, {7, 118, 30, 8});
-    m_browse = Place(MakeButton(QStringLiteral("Choisir"), this), units, {273, 48, 41, 13},
+    browse_ = Place(MakeButton(QStringLiteral("Choisir"), this), units, {273, 48, 41, 13},
                      "IDC_BROWSE");
-    m_status = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
+    status_ = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
     // Between the colour's row and the run's step: hidden while the preview's panel
     // is as it starts, so that the window is the template's.
-    m_textLook = Place(new ElidedLabel(this), units, {7, 133, 307, 8}, "IDC_TEXTLOOK");
-    m_textLook->hide();
+    textLook_ = Place(new ElidedLabel(this), units, {7, 133, 307, 8}, "IDC_TEXTLOOK");
+    textLook_->hide();
 
     // Screen readers name a control after the label whose buddy it is. The labels
     // have no mnemonic, so nothing else changes; x and y share one label.
-    sizeLabel->setBuddy(m_textSize);
-    colorLabel->setBuddy(m_textColor);
-    m_posX->setAccessibleName(QStringLiteral("Position x du texte en pixels"));
-    m_posY->setAccessibleName(QStringLiteral("Position y du texte en pixels"));
+    sizeLabel->setBuddy(textSize_);
+    colorLabel->setBuddy(textColor_);
+    posX_->setAccessibleName(QStringLiteral("Position x du texte en pixels"));
+    posY_->setAccessibleName(QStringLiteral("Position y du texte en pixels"));
 }
 
-void CGlyphaneDlg::ConnectHandlers()
+void MainWindow::ConnectHandlers()
 {
-    connect(m_browse, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedBrowse);
-    connect(m_run, &QPushButton::clicked, this, &CGlyphaneDlg::OnBnClickedRun);
+    connect(browse_, &QPushButton::clicked, this, &MainWindow::Browse);
+    connect(run_, &QPushButton::clicked, this, &MainWindow::Run);
 }
 
-// The preview follows every field, including the changes OnInitDialog makes.
-void CGlyphaneDlg::CreatePreview()
+void MainWindow::CreatePreview()
 {
-    m_preview = new PreviewWindow(this);
-    for (QLineEdit* field : {static_cast<QLineEdit*>(m_listFile), m_posX, m_posY, m_textSize})
-        connect(field, &QLineEdit::textChanged, this, &CGlyphaneDlg::UpdatePreview);
-    // A size in percent is shown with the panel's settings.
-    connect(m_textSize, &QLineEdit::textChanged, this, &CGlyphaneDlg::ShowTextLook);
-    connect(m_textColor, &ColorButton::ColorChanged, this, &CGlyphaneDlg::UpdatePreview);
-    connect(m_preview, &PreviewWindow::TextPlaced, this, &CGlyphaneDlg::OnTextPlaced);
-    connect(m_preview, &PreviewWindow::TextLookChanged, this, &CGlyphaneDlg::OnTextLookChanged);
+    preview_ = std::make_unique<PreviewWindow>(settings_, this);
 }
 
-// A size in percent of the shorter side is a few units, 3.5 as often as 3: the
-// size field then takes a typed decimal point.
-void CGlyphaneDlg::OnTextLookChanged()
+// Each field writes its own part of the settings and follows them, so that a field
+// set from the settings writes back only what they hold already: a click on the
+// preview that sets x and y changes the settings once.
+void MainWindow::ConnectSettings()
 {
-    const PreviewSettings fields = Fields();
-    m_sizeFilter->SetPointAllowed(fields.overlay.look.sizeUnit == SizeUnit::kPercentOfShorterSide);
+    connect(listFile_, &QLineEdit::textChanged, &settings_, &CaptionSettings::SetListFilePath);
+    const auto writes = [this](QString OverlayFields::*part) {
+        return [this, part](const QString& text) {
+            OverlayFields fields = settings_.Fields();
+            fields.*part = text;
+            settings_.SetFields(fields);
+        };
+    };
+    connect(posX_, &QLineEdit::textChanged, this, writes(&OverlayFields::posXText));
+    connect(posY_, &QLineEdit::textChanged, this, writes(&OverlayFields::posYText));
+    connect(textSize_, &QLineEdit::textChanged, this, writes(&OverlayFields::textSizeText));
+    connect(textColor_, &ColorButton::ColorChanged, this, [this](const QColor& color) {
+        OverlayFields fields = settings_.Fields();
+        fields.look.textColor = ToColorRef(color);
+        settings_.SetFields(fields);
+    });
+    connect(&settings_, &CaptionSettings::Changed, this, &MainWindow::ShowSettings);
+}
+
+// The fields show the settings as they stand, whichever view changed them. A size
+// in percent of the shorter side is a few units, 3.5 as often as 3: the size field
+// then takes a typed decimal point.
+void MainWindow::ShowSettings()
+{
+    const OverlayFields& fields = settings_.Fields();
+    const auto show = [](QLineEdit* field, const QString& text) {
+        if (field->text() != text)
+            field->setText(text);
+    };
+    show(listFile_, settings_.ListFilePath());
+    show(posX_, fields.posXText);
+    show(posY_, fields.posYText);
+    show(textSize_, fields.textSizeText);
+    if (ToColorRef(textColor_->Color()) != fields.look.textColor)
+        textColor_->SetColor(ToQColor(fields.look.textColor));
+    sizeFilter_->SetPointAllowed(fields.look.sizeUnit == SizeUnit::kPercentOfShorterSide);
     ShowTextLook();
 }
 
 // What rules the run is in sight where it starts, preview open or not.
-void CGlyphaneDlg::ShowTextLook()
+void MainWindow::ShowTextLook()
 {
-    const PreviewSettings fields = Fields();
-    const QString summary = TextLookSummary(fields.overlay, fields.output);
-    m_textLook->SetLine(summary);
-    m_textLook->setVisible(!summary.isEmpty());
+    const QString summary = TextLookSummary(settings_.Fields(), settings_.Output());
+    textLook_->SetLine(summary);
+    textLook_->setVisible(!summary.isEmpty());
 }
 
-PreviewSettings CGlyphaneDlg::Fields() const
-{
-    PreviewSettings fields{.listFilePath = m_listFile->text(),
-                           .overlay = {.posXText = m_posX->text(),
-                                       .posYText = m_posY->text(),
-                                       .textSizeText = m_textSize->text(),
-                                       .look = {.textColor = ToColorRef(m_textColor->Color())}}};
-    m_preview->ApplyTextLook(fields.overlay);
-    m_preview->ApplyOutputChoice(fields.output);
-    return fields;
-}
-
-void CGlyphaneDlg::UpdatePreview()
-{
-    m_preview->SetSettings(Fields());
-}
-
-// The text's anchor point goes to the pixel pointed at in the preview. Both
-// fields change before the preview follows, so that it draws once, never with
-// only one of them new.
-void CGlyphaneDlg::OnTextPlaced(QPoint offset)
-{
-    const QString x = QString::number(offset.x());
-    const QString y = QString::number(offset.y());
-    if (x == m_posX->text() && y == m_posY->text())
-        return;
-    {
-        const QSignalBlocker blockX(m_posX);
-        const QSignalBlocker blockY(m_posY);
-        m_posX->setText(x);
-        m_posY->setText(y);
-    }
-    UpdatePreview();
-}
-
-void CGlyphaneDlg::OnInitDialog()
+void MainWindow::SetStartState()
 {
     // Before the first file or colour dialog of the process is made.
     DiscardQtSettings();
     setWindowIcon(AppIcon());
     // The settings glyphane-batch starts from too.
-    const OverlayFields atStart;
-    m_posX->setText(atStart.posXText);
-    m_posY->setText(atStart.posYText);
-    m_textSize->setText(atStart.textSizeText);
-    m_textColor->SetColor(ToQColor(atStart.look.textColor));
-    m_progress->hide();
-    m_status->hide();
-    m_listFile->setFocus();
+    ShowSettings();
+    progress_->hide();
+    status_->hide();
+    listFile_->setFocus();
 }
 
-void CGlyphaneDlg::showEvent(QShowEvent* event)
+void MainWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The window opens centred; where it is shown again, it stays where it was.
-    if (m_placedAt)
+    if (placedAt_)
         return;
     CentreOnScreen();
 }
@@ -280,7 +269,7 @@ void CGlyphaneDlg::showEvent(QShowEvent* event)
 // before it appears. QDialog would centre it as if its frame had a 40-pixel title
 // bar, wrong on most desktops and worse at higher scale factors. Where no window
 // manager answers, the window is centred as if it had no frame.
-void CGlyphaneDlg::CentreOnScreen()
+void MainWindow::CentreOnScreen()
 {
     const QMargins frame = FrameExtentsBeforeShowing(*windowHandle()).value_or(QMargins());
     QRect outer(QPoint(), size().grownBy(frame));
@@ -288,10 +277,10 @@ void CGlyphaneDlg::CentreOnScreen()
     // The window's own rectangle, which the window manager frames where it stands:
     // a frame position would be taken as the window's on some window systems.
     setGeometry(outer.marginsRemoved(frame));
-    m_placedAt = geometry();
+    placedAt_ = geometry();
 }
 
-void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
@@ -308,24 +297,24 @@ void CGlyphaneDlg::keyPressEvent(QKeyEvent* event)
 
 // Linux window managers take no items in their window menu, so the About item
 // lives in the window's own context menu.
-void CGlyphaneDlg::contextMenuEvent(QContextMenuEvent* event)
+void MainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Aperçu..."), this, &CGlyphaneDlg::OpenPreview);
+    menu.addAction(QStringLiteral("Aperçu..."), this, &MainWindow::OpenPreview);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("&About Glyphane..."), this, &CGlyphaneDlg::OnAboutBox);
+    menu.addAction(QStringLiteral("&About Glyphane..."), this, &MainWindow::ShowAbout);
     menu.exec(event->globalPos());
 }
 
 // The preview opens beside the window, and may move it to make room where it stands
 // as the program placed it: a window the user has put somewhere stays there.
-void CGlyphaneDlg::OpenPreview()
+void MainWindow::OpenPreview()
 {
-    m_preview->Present(m_placedAt == geometry() ? PreviewWindow::ParentPlace::kByProgram
+    preview_->Present(placedAt_ == geometry() ? PreviewWindow::ParentPlace::kByProgram
                                                 : PreviewWindow::ParentPlace::kByUser);
 }
 
-void CGlyphaneDlg::OnAboutBox()
+void MainWindow::ShowAbout()
 {
     CAboutDlg about(this);
     about.exec();
@@ -334,31 +323,34 @@ void CGlyphaneDlg::OnAboutBox()
 // The run works on a thread of its own, so that the window keeps painting and
 // answering the desktop, which would otherwise mark it as not responding; the
 // window still takes no input until the run is over.
-void CGlyphaneDlg::OnBnClickedRun()
+void MainWindow::Run()
 {
-    const PreviewSettings fields = Fields();
+    // Read once: the run's thread holds them while the settings may change.
+    const QString listFilePath = settings_.ListFilePath();
+    const OverlayFields fields = settings_.Fields();
+    const OutputOptions output = settings_.Output();
     // As many pairs at a time as the machine has cores, within the default memory budget.
     RunResources resources;
     resources.jobs = CoreCount();
     RunStop stop;
-    m_runStop = &stop;
-    m_closeAfterRun = false;
+    runStop_ = &stop;
+    closeAfterRun_ = false;
     std::optional<RunOutcome> outcome;
     try {
         // The preview stays the user's: its busy cursor is the main window's alone.
         const ScopedWindowCursor busy(*this, Qt::WaitCursor);
         const InputBlocker blocker(this, [this] { OnCloseDuringRun(); });
-        m_preview->SetRunUnderWay(true);
-        const QScopeGuard runOver([this] { m_preview->SetRunUnderWay(false); });
+        preview_->SetRunUnderWay(true);
+        const QScopeGuard runOver([this] { preview_->SetRunUnderWay(false); });
         UiThreadReporter reporter(*this, this);
         RunOffUiThread([&] {
-            outcome = RunOverlay(fields.listFilePath, fields.overlay, reporter, resources, &stop, fields.output);
+            outcome = RunOverlay(listFilePath, fields, reporter, resources, &stop, output);
         });
     } catch (const std::bad_alloc&) {
         ShowErrorBox(kOutOfMemoryText);
     }
-    m_runStop = nullptr;
-    if (m_closeAfterRun)
+    runStop_ = nullptr;
+    if (closeAfterRun_)
         reject();
     else if (outcome && !outcome->unknownField.isEmpty())
         ShowUnknownField(outcome->unknownField);
@@ -366,7 +358,7 @@ void CGlyphaneDlg::OnBnClickedRun()
         ShowRunSummary(*outcome);
 }
 
-void CGlyphaneDlg::EndWithoutAsking()
+void MainWindow::EndWithoutAsking()
 {
     // A box waiting for an answer would hold the run, and the end, for good.
     for (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this;
@@ -376,7 +368,7 @@ void CGlyphaneDlg::EndWithoutAsking()
         else
             modal->hide();
     }
-    if (m_runStop == nullptr) {
+    if (runStop_ == nullptr) {
         reject();
         return;
     }
@@ -385,22 +377,22 @@ void CGlyphaneDlg::EndWithoutAsking()
 
 // A box already up (the error box, or the question itself) has the user's answer
 // first. The question is asked from the event loop, not from the input filter.
-void CGlyphaneDlg::OnCloseDuringRun()
+void MainWindow::OnCloseDuringRun()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (m_stopAsked || m_closeAfterRun || (modal != nullptr && modal != this))
+    if (stopAsked_ || closeAfterRun_ || (modal != nullptr && modal != this))
         return;
-    m_stopAsked = true;
-    QTimer::singleShot(0, this, &CGlyphaneDlg::AskToStopTheRun);
+    stopAsked_ = true;
+    QTimer::singleShot(0, this, &MainWindow::AskToStopTheRun);
 }
 
 // The run goes on while the user answers; the images under way are always
 // finished and written before the window closes, so no output is left half made.
 // A run that ended meanwhile needs no answer: the window is the user's again.
-void CGlyphaneDlg::AskToStopTheRun()
+void MainWindow::AskToStopTheRun()
 {
-    const QScopeGuard asked([this] { m_stopAsked = false; });
-    if (m_runStop == nullptr)
+    const QScopeGuard asked([this] { stopAsked_ = false; });
+    if (runStop_ == nullptr)
         return;
     const ScopedCursor arrow(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), kStopQuestion,
@@ -411,23 +403,23 @@ void CGlyphaneDlg::AskToStopTheRun()
     box.button(QMessageBox::No)->setText(QStringLiteral("&Non"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    if (box.exec() == QMessageBox::Yes && m_runStop != nullptr)
+    if (box.exec() == QMessageBox::Yes && runStop_ != nullptr)
         StopTheRunAndEnd();
 }
 
 // The images under way may take seconds to finish: the status line says why the
 // window is still there, and keeps saying it whatever the run reports until it ends.
-void CGlyphaneDlg::StopTheRunAndEnd()
+void MainWindow::StopTheRunAndEnd()
 {
-    m_closeAfterRun = true;
-    m_runStop->Request();
-    m_status->setText(kStoppingText);
-    m_status->show();
+    closeAfterRun_ = true;
+    runStop_->Request();
+    status_->setText(kStoppingText);
+    status_->show();
 }
 
 // With « Champs de la photo », a list text that names an unknown field stops the run
 // before any image: the box names it, in the words glyphane-batch uses.
-void CGlyphaneDlg::ShowUnknownField(const QString& field)
+void MainWindow::ShowUnknownField(const QString& field)
 {
     QString text = DescribeUnknownField(field);
     text[0] = text[0].toUpper();
@@ -439,7 +431,7 @@ void CGlyphaneDlg::ShowUnknownField(const QString& field)
 // them all, and one that wrote some short of what they should carry (their
 // metadata, a synced name, its caption in view) says so too. The details name each
 // pair with its number, in list order, as glyphane-batch does.
-void CGlyphaneDlg::ShowRunSummary(const RunOutcome& outcome)
+void MainWindow::ShowRunSummary(const RunOutcome& outcome)
 {
     if (outcome.failedPairs.empty() && outcome.warnedPairs.empty())
         return;
@@ -450,42 +442,42 @@ void CGlyphaneDlg::ShowRunSummary(const RunOutcome& outcome)
 }
 
 
-void CGlyphaneDlg::OnBnClickedBrowse()
+void MainWindow::Browse()
 {
     ListFileChooser chooser(this);
     if (chooser.exec() == QDialog::Accepted)
-        m_listFile->setText(chooser.selectedFiles().value(0));
+        listFile_->setText(chooser.selectedFiles().value(0));
 }
 
 // A run asked to stop keeps the status line StopTheRunAndEnd gave it.
-void CGlyphaneDlg::SetStatusText(const QString& text)
+void MainWindow::SetStatusText(const QString& text)
 {
-    if (!m_closeAfterRun)
-        m_status->setText(text);
+    if (!closeAfterRun_)
+        status_->setText(text);
 }
 
-void CGlyphaneDlg::ShowStatus(bool visible)
+void MainWindow::ShowStatus(bool visible)
 {
-    if (!m_closeAfterRun)
-        m_status->setVisible(visible);
+    if (!closeAfterRun_)
+        status_->setVisible(visible);
 }
 
-void CGlyphaneDlg::ShowProgress(bool visible)
+void MainWindow::ShowProgress(bool visible)
 {
-    m_progress->setVisible(visible);
+    progress_->setVisible(visible);
 }
 
-void CGlyphaneDlg::SetProgressRange(std::size_t maximum)
+void MainWindow::SetProgressRange(std::size_t maximum)
 {
-    m_progress->SetCountRange(maximum);
+    progress_->SetCountRange(maximum);
 }
 
-void CGlyphaneDlg::SetProgressPos(std::size_t position)
+void MainWindow::SetProgressPos(std::size_t position)
 {
-    m_progress->SetCountPos(position);
+    progress_->SetCountPos(position);
 }
 
-void CGlyphaneDlg::ShowErrorBox(const QString& text)
+void MainWindow::ShowErrorBox(const QString& text)
 {
     // During a run the busy cursor is up; the box waits for the user.
     const ScopedCursor arrow(Qt::ArrowCursor);

@@ -1,4 +1,4 @@
-#include "app/edit_with_dad.h"
+#include "app/list_file_field.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -23,12 +23,12 @@ void AcceptAsCopy(QDropEvent* event)
 
 }  // namespace
 
-CEditWithDAD::CEditWithDAD(QWidget* parent) : QLineEdit(parent)
+ListFileField::ListFileField(QWidget* parent) : QLineEdit(parent)
 {
     setAcceptDrops(true);
 }
 
-void CEditWithDAD::dragEnterEvent(QDragEnterEvent* event)
+void ListFileField::dragEnterEvent(QDragEnterEvent* event)
 {
     if (FirstLocalPath(event->mimeData()).isEmpty())
         event->ignore();
@@ -36,7 +36,7 @@ void CEditWithDAD::dragEnterEvent(QDragEnterEvent* event)
         AcceptAsCopy(event);
 }
 
-void CEditWithDAD::dragMoveEvent(QDragMoveEvent* event)
+void ListFileField::dragMoveEvent(QDragMoveEvent* event)
 {
     if (FirstLocalPath(event->mimeData()).isEmpty())
         event->ignore();
@@ -44,7 +44,7 @@ void CEditWithDAD::dragMoveEvent(QDragMoveEvent* event)
         AcceptAsCopy(event);
 }
 
-void CEditWithDAD::dropEvent(QDropEvent* event)
+void ListFileField::dropEvent(QDropEvent* event)
 {
     const QString path = FirstLocalPath(event->mimeData());
     if (path.isEmpty()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/preview_drawing.h"
+#include "app/caption_settings.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
 #include "glyphane/run_stop.h"
@@ -8,9 +8,10 @@
 #include <QDialog>
 #include <QRect>
 
+#include <memory>
 #include <optional>
 
-class CEditWithDAD;
+class ListFileField;
 class DigitKeyFilter;
 class ElidedLabel;
 class ColorButton;
@@ -22,7 +23,8 @@ class RunProgressBar;
 
 // Glyphane's one working window: the list-file field, the position, size and colour
 // of the text, and the run button "Incruster !" with the run's progress bar and
-// status line. The controls hold the settings; each run reads them as they stand.
+// status line. Its fields write the settings (CaptionSettings) and show them as
+// they stand; each run reads them as they stand when it starts.
 //
 // Keys: Escape and the close box close the window; Enter in an edit field closes it
 // too, accepted; Enter or Space on a button presses it. No button is the default.
@@ -32,16 +34,17 @@ class RunProgressBar;
 // they are written, its status line saying so meanwhile. A run in which some pairs
 // failed ends with a box naming them.
 //
-// Its context menu opens the preview (PreviewWindow), which follows the fields as
+// Its context menu opens the preview (PreviewWindow), which follows the settings as
 // they change and sets x and y where the user clicks on its picture.
 //
 // The window is the run's reporter. Its RunReporter operations act on its controls
 // at once and must be called on the UI thread; once the run is asked to stop, the
 // status line keeps saying so and the run's status reports leave it as it is.
-class CGlyphaneDlg : public QDialog, public RunReporter {
+class MainWindow : public QDialog, public RunReporter {
     Q_OBJECT
 public:
-    explicit CGlyphaneDlg(QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void SetStatusText(const QString& text) override;
     void ShowStatus(bool visible) override;
@@ -65,17 +68,13 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void CreatePreview();
-    // The list file, position, size and colour as the fields hold them, and the
-    // text's look as the preview's panel holds it.
-    PreviewSettings Fields() const;
-    void UpdatePreview();
-    void OnTextPlaced(QPoint offset);
-    void OnTextLookChanged();
+    void ConnectSettings();
+    void ShowSettings();
     void ShowTextLook();
-    void OnInitDialog();
-    void OnAboutBox();
-    void OnBnClickedRun();
-    void OnBnClickedBrowse();
+    void SetStartState();
+    void ShowAbout();
+    void Run();
+    void Browse();
     void OnCloseDuringRun();
     void AskToStopTheRun();
     void StopTheRunAndEnd();
@@ -84,22 +83,24 @@ private:
     void CentreOnScreen();
     void OpenPreview();
 
-    RunProgressBar* m_progress = nullptr;
-    CEditWithDAD* m_listFile = nullptr;
-    QLineEdit* m_posX = nullptr;
-    QLineEdit* m_posY = nullptr;
-    QLineEdit* m_textSize = nullptr;
-    DigitKeyFilter* m_sizeFilter = nullptr;  // the size field's: a point in percent
-    ColorButton* m_textColor = nullptr;
-    QLabel* m_status = nullptr;
-    ElidedLabel* m_textLook = nullptr;  // the panel's settings that are not at start
-    QPushButton* m_run = nullptr;
-    QPushButton* m_browse = nullptr;
-    PreviewWindow* m_preview = nullptr;  // hidden until asked for
+    RunProgressBar* progress_ = nullptr;
+    ListFileField* listFile_ = nullptr;
+    QLineEdit* posX_ = nullptr;
+    QLineEdit* posY_ = nullptr;
+    QLineEdit* textSize_ = nullptr;
+    DigitKeyFilter* sizeFilter_ = nullptr;  // the size field's: a point in percent
+    ColorButton* textColor_ = nullptr;
+    QLabel* status_ = nullptr;
+    ElidedLabel* textLook_ = nullptr;  // the panel's settings that are not at start
+    QPushButton* run_ = nullptr;
+    QPushButton* browse_ = nullptr;
+    // A child of the window, found by its class; the preview, which reads it, goes first.
+    CaptionSettings settings_{this};
+    std::unique_ptr<PreviewWindow> preview_;  // hidden until asked for
 
-    RunStop* m_runStop = nullptr;  // the run under way's, if one is
-    bool m_closeAfterRun = false;
-    bool m_stopAsked = false;
+    RunStop* runStop_ = nullptr;  // the run under way's, if one is
+    bool closeAfterRun_ = false;
+    bool stopAsked_ = false;
     // Where the program placed the window on showing it; the user may have moved it since.
-    std::optional<QRect> m_placedAt;
+    std::optional<QRect> placedAt_;
 };

@@ -6,10 +6,10 @@
 // the drop's first item in the field, replacing its whole text; a folder counts
 // like a file. A drop that carries no local path (plain text, a web address) is
 // refused, unlike QLineEdit's own text drops.
-class CEditWithDAD : public QLineEdit {
+class ListFileField : public QLineEdit {
     Q_OBJECT
 public:
-    explicit CEditWithDAD(QWidget* parent = nullptr);
+    explicit ListFileField(QWidget* parent = nullptr);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,0 +1,41 @@
+#include "app/caption_settings.h"
+
+namespace {
+
+// Replaces `held` with `value`; true where they differed.
+template <typename Value>
+bool Replace(Value& held, const Value& value)
+{
+    if (held == value)
+        return false;
+    held = value;
+    return true;
+}
+
+}  // namespace
+
+void CaptionSettings::SetListFilePath(const QString& path)
+{
+    if (Replace(listFilePath_, path))
+        emit Changed();
+}
+
+void CaptionSettings::SetFields(const OverlayFields& fields)
+{
+    if (Replace(fields_, fields))
+        emit Changed();
+}
+
+void CaptionSettings::SetPlace(QPoint offset)
+{
+    OverlayFields fields = fields_;
+    fields.posXText = QString::number(offset.x());
+    fields.posYText = QString::number(offset.y());
+    SetFields(fields);
+}
+
+void CaptionSettings::SetOutput(const OutputOptions& output)
+{
+    if (Replace(output_, output))
+        emit Changed();
+}
