@@ -241,7 +241,8 @@ bool SetOpacity(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<int> opacity = ParseOpacity(value);
     if (!opacity) {
-        error = QStringLiteral("opacité invalide « %1 » : attendu un pourcentage entier de 0 à %2").arg(value, QString::number(kFullOpacity));
+        error = QStringLiteral("opacité invalide « %1 » : attendu un pourcentage entier de 0 à %2")
+                    .arg(value, QString::number(kFullOpacity));
         return false;
     }
     options.overlay.look.opacity = *opacity;

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString Simplified(const QString& text)
-{
-    return text.simplified();
-}
-
 // The help's list of options, from the line after « Options : » to the blank
 // line that ends it.
 QString OptionsPart(const QString& usage)
@@ -26,29 +21,33 @@ QString OptionsPart(const QString& usage)
     return usage.mid(begin, usage.indexOf(QStringLiteral("\n\n"), begin) - begin + 1);
 }
 
+// Where the entry of `option` starts in the list of options, from `from` on: a
+// line of its names and value; -1 where there is none.
+QRegularExpressionMatch EntryStart(const QString& options, const BatchOption& option, qsizetype from)
+{
+    const QRegularExpression start(QStringLiteral("^  %1[ \\n]").arg(QRegularExpression::escape(HelpName(option))),
+                                   QRegularExpression::MultilineOption);
+    return start.match(options, from);
+}
+
+// Each option's entry starts a line with its names and value, after which come
+// its help's words, however wrapped, up to the next one's.
 TEST(BatchUsage, ListsEachOptionInOrderWithItsValueAndWords)
 {
     const QString options = OptionsPart(BatchUsage());
-    qsizetype at = 0;
     const std::span<const BatchOption> rows = BatchOptionRows();
+    qsizetype at = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        // Each option's entry starts a line with its names and value, after which
-        // come its help's words, however wrapped, up to the next one's.
-        const QRegularExpression entry(QStringLiteral("^  %1[ \\n]").arg(QRegularExpression::escape(HelpName(rows[i]))),
-                                       QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = entry.match(options, at);
-        ASSERT_TRUE(match.hasMatch()) << HelpName(rows[i]).toStdString();
-        const qsizetype wordsStart = match.capturedEnd();
-        qsizetype wordsEnd = options.size();
+        const QRegularExpressionMatch entry = EntryStart(options, rows[i], at);
+        ASSERT_TRUE(entry.hasMatch()) << HelpName(rows[i]).toStdString();
+        qsizetype end = options.size();
         if (i + 1 < rows.size()) {
-            const QRegularExpression next(QStringLiteral("^  %1[ \\n]").arg(QRegularExpression::escape(HelpName(rows[i + 1]))),
-                                          QRegularExpression::MultilineOption);
-            wordsEnd = next.match(options, wordsStart).capturedStart();
-            ASSERT_GE(wordsEnd, 0) << HelpName(rows[i + 1]).toStdString();
+            end = EntryStart(options, rows[i + 1], entry.capturedEnd()).capturedStart();
+            ASSERT_GE(end, 0) << HelpName(rows[i + 1]).toStdString();
         }
-        EXPECT_EQ(Simplified(options.mid(wordsStart, wordsEnd - wordsStart)), rows[i].help)
+        EXPECT_EQ(options.mid(entry.capturedEnd(), end - entry.capturedEnd()).simplified(), rows[i].help)
             << HelpName(rows[i]).toStdString();
-        at = wordsEnd;
+        at = end;
     }
 }
 
@@ -69,7 +68,7 @@ TEST(BatchUsage, WrapsTheSynopsisAndTheOptionsWithinTheTerminal)
                 << line.toStdString();
         }
     }
-    EXPECT_EQ(Simplified(synopsis), QStringLiteral("Usage : ") + BatchSynopsis().join(QLatin1Char(' ')));
+    EXPECT_EQ(synopsis.simplified(), QStringLiteral("Usage : ") + BatchSynopsis().join(QLatin1Char(' ')));
 }
 
 // What the settings are and start at, as the user reads them in the help.
