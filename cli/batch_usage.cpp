@@ -40,7 +40,8 @@ QStringList BreakableWords(const QString& text)
 }
 
 // The words after `lead`, as many on a line as kWidth holds, the lines after the
-// first indented by `indent` columns; each line ends with a line break.
+// first indented by `indent` columns; each line ends with a line break. Written
+// here: Qt wraps text only in pixels, for a font (QTextLayout), not in columns.
 QString Wrapped(const QString& lead, const QStringList& words, int indent)
 {
     QString text;
