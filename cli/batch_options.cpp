@@ -49,7 +49,18 @@ std::optional<TextAnchor> ParseAnchor(const QString& text)
     return std::nullopt;
 }
 
-// "WIDTH" or "WIDTH,#RRVVBB": pixels, a decimal with a point, more than 0 and at most 1000.
+// The anchors' names in their order, "top-left, top, ..." with `beforeLast`
+// between the last two.
+QString AnchorOptions(const QString& beforeLast)
+{
+    QStringList names;
+    for (const AnchorName& name : kAnchorNames)
+        names.append(QLatin1String(name.option));
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + beforeLast + last;
+}
+
+// "WIDTH" or "WIDTH,#RRVVBB": pixels, a decimal with a point, more than 0 and at most kWidestOutline.
 std::optional<TextLook> ParseOutline(const QString& text, TextLook look)
 {
     static const QRegularExpression kOutline(QStringLiteral("^([0-9]+(?:\\.[0-9]+)?)(?:,(.*))?$"));
@@ -70,7 +81,7 @@ std::optional<TextLook> ParseOutline(const QString& text, TextLook look)
     return look;
 }
 
-// "PERCENT" or "PERCENT%", a whole number from 0 to 100.
+// "PERCENT" or "PERCENT%", a whole number from 0 to kFullOpacity.
 std::optional<int> ParseOpacity(const QString& text)
 {
     static const QRegularExpression kOpacity(QStringLiteral("^([0-9]{1,3})%?$"));
@@ -81,11 +92,14 @@ std::optional<int> ParseOpacity(const QString& text)
     return percent;
 }
 
+// The most images --jobs takes to caption at once.
+constexpr uint kMostJobs = 1024;
+
 std::optional<unsigned> ParseJobs(const QString& text)
 {
     bool ok = false;
     const uint jobs = text.toUInt(&ok);
-    if (!ok || jobs == 0 || jobs > 1024)
+    if (!ok || jobs == 0 || jobs > kMostJobs)
         return std::nullopt;
     return jobs;
 }
@@ -189,8 +203,7 @@ bool SetAnchor(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<TextAnchor> anchor = ParseAnchor(value);
     if (!anchor) {
-        error = QStringLiteral("ancre invalide « %1 » : attendue parmi top-left, top, top-right, left, center, "
-                               "right, bottom-left, bottom, bottom-right").arg(value);
+        error = QStringLiteral("ancre invalide « %1 » : attendue parmi %2").arg(value, AnchorOptions(QStringLiteral(", ")));
         return false;
     }
     options.overlay.look.anchor = *anchor;
@@ -201,9 +214,9 @@ bool SetOutline(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<TextLook> look = ParseOutline(value, options.overlay.look);
     if (!look) {
-        error = QStringLiteral("contour invalide « %1 » : attendu une largeur en pixels, de plus de 0 à 1000, "
+        error = QStringLiteral("contour invalide « %1 » : attendu une largeur en pixels, de plus de 0 à %2, "
                                "suivie ou non d'une virgule et d'une couleur #RRVVBB (par exemple 2 ou 1.5,#FFFFFF)")
-                    .arg(value);
+                    .arg(value, QString::number(kWidestOutline));
         return false;
     }
     options.overlay.look = *look;
@@ -228,7 +241,8 @@ bool SetOpacity(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<int> opacity = ParseOpacity(value);
     if (!opacity) {
-        error = QStringLiteral("opacité invalide « %1 » : attendu un pourcentage entier de 0 à 100").arg(value);
+        error = QStringLiteral("opacité invalide « %1 » : attendu un pourcentage entier de 0 à %2")
+                    .arg(value, QString::number(kFullOpacity));
         return false;
     }
     options.overlay.look.opacity = *opacity;
@@ -239,7 +253,8 @@ bool SetJobs(BatchOptions& options, const QString& value, QString& error)
 {
     const std::optional<unsigned> jobs = ParseJobs(value);
     if (!jobs) {
-        error = QStringLiteral("nombre de tâches invalide « %1 » : attendu un entier de 1 à 1024").arg(value);
+        error = QStringLiteral("nombre de tâches invalide « %1 » : attendu un entier de 1 à %2")
+                    .arg(value, QString::number(kMostJobs));
         return false;
     }
     options.jobs = *jobs;
@@ -293,18 +308,6 @@ bool SetOutputFolder(BatchOptions& options, const QString& value, QString& error
     return true;
 }
 
-// The options, read by the system's getopt_long (ReadCommandLine); the messages
-// are this program's own, in French, where QCommandLineParser's are English.
-struct Option {
-    CommandLineOption name;
-    // Sets the option from its value (empty for an option without one); false,
-    // with `error` set, if the value is wrong.
-    bool (*set)(BatchOptions& options, const QString& value, QString& error);
-    // For a setting of the text, what it stands at, as --dry-run shows it: a
-    // value the option takes, null where it is off.
-    QJsonValue (*shown)(const BatchOptions& options) = nullptr;
-};
-
 QJsonValue ShownOutline(const BatchOptions& o)
 {
     const TextLook& look = o.overlay.look;
@@ -321,53 +324,143 @@ QJsonValue ShownBox(const BatchOptions& o)
     return WebColorText(look.boxColor) + QStringLiteral("%1").arg(look.boxAlpha, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-const Option kOptions[] = {
-    {{'x', nullptr, true}, SetPosX,
-     [](const BatchOptions& o) { return QJsonValue(o.overlay.posXText); }},
-    {{'y', nullptr, true}, SetPosY,
-     [](const BatchOptions& o) { return QJsonValue(o.overlay.posYText); }},
-    {{'s', nullptr, true}, SetSize,
-     [](const BatchOptions& o) {
-         const bool percent = o.overlay.look.sizeUnit == SizeUnit::kPercentOfShorterSide;
-         return QJsonValue(o.overlay.textSizeText + (percent ? QStringLiteral("%") : QString()));
-     }},
-    {{'c', nullptr, true}, SetColor, [](const BatchOptions& o) { return QJsonValue(WebColorText(o.overlay.look.textColor)); }},
-    {{0, "anchor", true}, SetAnchor,
-     [](const BatchOptions& o) {
-         return QJsonValue(QLatin1String(NameOfAnchor(o.overlay.look.anchor).option));
-     }},
-    {{0, "outline", true}, SetOutline, ShownOutline},
-    {{0, "shadow", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.look.shadow = true; return true; },
-     [](const BatchOptions& o) { return QJsonValue(o.overlay.look.shadow); }},
-    {{0, "box", true}, SetBox, ShownBox},
-    {{0, "opacity", true}, SetOpacity, [](const BatchOptions& o) { return QJsonValue(o.overlay.look.opacity); }},
-    {{'j', "jobs", true}, SetJobs},
-    {{0, "max-memory", true}, SetMaxMemory},
-    {{0, "shard", true}, SetShare},
-    {{0, "strip-metadata", false},
-     [](BatchOptions& o, const QString&, QString&) { o.output.keepMetadata = false; return true; }},
-    {{0, "compression", true}, SetCompression},
-    {{0, "output-dir", true}, SetOutputFolder},
-    {{0, "caption", true}, [](BatchOptions& o, const QString& v, QString&) { o.caption = v; return true; }},
-    {{0, "fields", false}, [](BatchOptions& o, const QString&, QString&) { o.overlay.look.textFields = true; return true; },
-     [](const BatchOptions& o) { return QJsonValue(o.overlay.look.textFields); }},
-    {{0, "keep-jpeg", false}, [](BatchOptions& o, const QString&, QString&) { o.output.keepJpeg = true; return true; }},
-    {{0, "dry-run", false}, [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
-    {{'h', "help", false}, [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
-    {{0, "version", false}, [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
-};
+// What the settings start at, for the help to say so rather than repeat it.
+const OverlayFields kStart;
 
-QString OptionKey(const CommandLineOption& name)
+QString OptionName(const BatchOption& option)
 {
-    return name.longName != nullptr ? QString::fromLatin1(name.longName) : QString(QLatin1Char(name.shortName));
+    return option.longName != nullptr ? QString::fromLatin1(option.longName) : QString(QLatin1Char(option.shortName));
 }
+
+} // namespace
+
+// The options, read by the system's getopt_long (ReadCommandLine); the messages
+// are this program's own, in French, where QCommandLineParser's are English.
+std::span<const BatchOption> BatchOptionRows()
+{
+    static const BatchOption kRows[] = {
+        {'x', nullptr, "TEXTE", InSynopsis::kListRun,
+         QStringLiteral("position x du texte en pixels, depuis le point d'ancrage vers l'intérieur de l'image "
+                        "(défaut : %1)").arg(kStart.posXText),
+         SetPosX, [](const BatchOptions& o) { return QJsonValue(o.overlay.posXText); }},
+        {'y', nullptr, "TEXTE", InSynopsis::kListRun,
+         QStringLiteral("position y du texte en pixels, de même (défaut : %1)").arg(kStart.posYText),
+         SetPosY, [](const BatchOptions& o) { return QJsonValue(o.overlay.posYText); }},
+        {'s', nullptr, "TEXTE", InSynopsis::kListRun,
+         QStringLiteral("taille du texte en points (défaut : %1) ; suivie de %, hauteur du texte en pourcentage du "
+                        "petit côté de chaque image (par exemple 3%), quelle que soit sa résolution")
+             .arg(kStart.textSizeText),
+         SetSize,
+         [](const BatchOptions& o) {
+             const bool percent = o.overlay.look.sizeUnit == SizeUnit::kPercentOfShorterSide;
+             return QJsonValue(o.overlay.textSizeText + (percent ? QStringLiteral("%") : QString()));
+         }},
+        {'c', nullptr, "#RRVVBB", InSynopsis::kListRun,
+         QStringLiteral("couleur du texte, rouge en premier (défaut : %1)").arg(WebColorText(kStart.look.textColor)),
+         SetColor, [](const BatchOptions& o) { return QJsonValue(WebColorText(o.overlay.look.textColor)); }},
+        {0, "anchor", "POINT", InSynopsis::kListRun,
+         QStringLiteral("point de l'image d'où comptent x et y, auquel le cadre du texte s'aligne : %1 (défaut : %2)")
+             .arg(AnchorOptions(QStringLiteral(" ou ")), QLatin1String(NameOfAnchor(kStart.look.anchor).option)),
+         SetAnchor,
+         [](const BatchOptions& o) { return QJsonValue(QLatin1String(NameOfAnchor(o.overlay.look.anchor).option)); }},
+        {0, "outline", "LARGEUR[,#RRVVBB]", InSynopsis::kListRun,
+         QStringLiteral("contour autour des lettres, LARGEUR pixels vers l'extérieur, de plus de 0 à %1 "
+                        "(couleur par défaut : noir)").arg(kWidestOutline),
+         SetOutline, ShownOutline},
+        {0, "shadow", nullptr, InSynopsis::kListRun,
+         QStringLiteral("ombre portée noire, décalée et adoucie en proportion du texte"),
+         [](BatchOptions& o, const QString&, QString&) { o.overlay.look.shadow = true; return true; },
+         [](const BatchOptions& o) { return QJsonValue(o.overlay.look.shadow); }},
+        {0, "box", "#RRVVBB[AA]", InSynopsis::kListRun,
+         QStringLiteral("fond derrière le texte, de cette couleur et de l'opacité AA (00 à FF, défaut : FF), avec "
+                        "une marge d'un sixième de hauteur"),
+         SetBox, ShownBox},
+        {0, "opacity", "POURCENTAGE", InSynopsis::kListRun,
+         QStringLiteral("opacité du texte, de son contour et de son ombre, de 0 à %1 (défaut : %2)")
+             .arg(kFullOpacity).arg(kStart.look.opacity),
+         SetOpacity, [](const BatchOptions& o) { return QJsonValue(o.overlay.look.opacity); }},
+        {'j', "jobs", "N", InSynopsis::kListRun,
+         QStringLiteral("traite N images à la fois (défaut : le nombre de cœurs) ; les fichiers écrits sont les "
+                        "mêmes qu'une image à la fois"),
+         SetJobs},
+        {0, "max-memory", "TAILLE", InSynopsis::kListRun,
+         QStringLiteral("mémoire que les images en cours peuvent occuper ensemble, chacune comptée pour son image "
+                        "décodée et ce que la décoder et l'écrire en PNG y ajoutent, d'après ce que son en-tête "
+                        "déclare ; en octets, ou suivie de K, M ou G (par exemple 1500M ou 2G) ; une image qui la "
+                        "dépasse seule est traitée seule (défaut : les trois quarts de la mémoire disponible)"),
+         SetMaxMemory},
+        {0, "shard", "K/N", InSynopsis::kListRun,
+         QStringLiteral("ne traite que la part K des N parts de la liste, pour répartir une liste entre N machines : "
+                        "les N parts écrivent ensemble les mêmes fichiers qu'un seul traitement de toute la liste ; "
+                        "les numéros de paire restent ceux de la liste"),
+         SetShare},
+        {0, "strip-metadata", nullptr, InSynopsis::kListRun,
+         QStringLiteral("n'écrit que ce que l'image demande (son profil de couleurs et sa résolution) et le texte "
+                        "incrusté, sans les métadonnées de la photo (EXIF, XMP, IPTC, commentaires) : ni date, ni "
+                        "appareil, ni lieu, ni auteur (défaut : elles sont gardées)"),
+         [](BatchOptions& o, const QString&, QString&) { o.output.keepMetadata = false; return true; }},
+        {0, "compression", "NIVEAU", InSynopsis::kListRun,
+         QStringLiteral("fast : le moins de temps de calcul, fichiers plus gros ; small : les fichiers les plus "
+                        "petits, plus de temps de calcul ; default : entre les deux (défaut) ; les pixels sont les "
+                        "mêmes à chaque niveau"),
+         SetCompression},
+        {0, "keep-jpeg", nullptr, InSynopsis::kListRun,
+         QStringLiteral("écrit une image JPEG en JPEG (« _txt.jpg ») : seuls les blocs sous le texte sont codés à "
+                        "nouveau, le reste de la photo et ses métadonnées restent tels quels ; les autres images, et "
+                        "un JPEG CMJN, en PNG"),
+         [](BatchOptions& o, const QString&, QString&) { o.output.keepJpeg = true; return true; }},
+        {0, "caption", "TEXTE", InSynopsis::kCaptionRun,
+         QStringLiteral("légende chaque IMAGE nommée de TEXTE, avec ses champs, au lieu de lire un fichier liste ; "
+                        "un chemin peut contenir des espaces"),
+         [](BatchOptions& o, const QString& v, QString&) { o.caption = v; return true; }},
+        {0, "fields", nullptr, InSynopsis::kListRun,
+         QStringLiteral("remplit les champs des textes du fichier liste (sinon ils sont écrits tels quels, "
+                        "accolades comprises)"),
+         [](BatchOptions& o, const QString&, QString&) { o.overlay.look.textFields = true; return true; },
+         [](const BatchOptions& o) { return QJsonValue(o.overlay.look.textFields); }},
+        {0, "output-dir", "DOSSIER", InSynopsis::kListRun,
+         QStringLiteral("écrit les images dans DOSSIER plutôt qu'à côté des originaux, en gardant leurs dossiers "
+                        "sous lui à partir du dossier commun à toutes les images de la liste ; les dossiers manquants "
+                        "sont créés"),
+         SetOutputFolder},
+        {0, "dry-run", nullptr, InSynopsis::kListRun,
+         QStringLiteral("lit la liste et affiche chaque paire en JSON, sans rien écrire (avec --shard, celles de la "
+                        "part seulement) ; les réglages du texte, en une ligne JSON, et le nombre de paires vont sur "
+                        "la sortie d'erreur"),
+         [](BatchOptions& o, const QString&, QString&) { o.dryRun = true; return true; }},
+        {'h', "help", nullptr, InSynopsis::kNone, QStringLiteral("affiche cette aide"),
+         [](BatchOptions& o, const QString&, QString&) { o.help = true; return true; }},
+        {0, "version", nullptr, InSynopsis::kNone, QStringLiteral("affiche la version"),
+         [](BatchOptions& o, const QString&, QString&) { o.version = true; return true; }},
+    };
+    return kRows;
+}
+
+namespace {
 
 std::vector<CommandLineOption> OptionNames()
 {
     std::vector<CommandLineOption> names;
-    for (const Option& option : kOptions)
-        names.push_back(option.name);
+    for (const BatchOption& option : BatchOptionRows())
+        names.push_back({option.shortName, option.longName, option.valueName != nullptr});
     return names;
+}
+
+// getopt_long refuses a long option shortened so far that several begin so, as
+// it refuses one it does not know: the user learns which they may have meant.
+QString DescribeRefusedOption(const QString& typed)
+{
+    const QString prefix = typed.startsWith(QLatin1String("--")) ? typed.mid(2).section(QLatin1Char('='), 0, 0)
+                                                                 : QString();
+    QStringList candidates;
+    for (const BatchOption& option : BatchOptionRows()) {
+        if (!prefix.isEmpty() && option.longName != nullptr && QLatin1String(option.longName).startsWith(prefix))
+            candidates.append(QStringLiteral("--") + QLatin1String(option.longName));
+    }
+    if (candidates.size() < 2)
+        return QStringLiteral("option inconnue « %1 »").arg(typed);
+    const QString last = candidates.takeLast();
+    return QStringLiteral("option ambiguë « %1 » : %2 ou %3").arg(typed, candidates.join(QStringLiteral(", ")), last);
 }
 
 // Applies one item read from the command line; false, with `error` set, on a usage error.
@@ -375,12 +468,12 @@ bool Apply(const CommandLineItem& item, BatchOptions& options, QStringList& oper
 {
     switch (item.kind) {
     case CommandLineItem::Kind::kOption:
-        return kOptions[item.option].set(options, item.text, error);
+        return BatchOptionRows()[item.option].set(options, item.text, error);
     case CommandLineItem::Kind::kOperand:
         operands.append(item.text);
         return true;
     case CommandLineItem::Kind::kUnknownOption:
-        error = QStringLiteral("option inconnue « %1 »").arg(item.text);
+        error = DescribeRefusedOption(item.text);
         return false;
     case CommandLineItem::Kind::kMissingValue:
         error = QStringLiteral("l'option « %1 » attend une valeur").arg(item.text);
@@ -430,114 +523,11 @@ std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QStr
 std::vector<ShownSetting> ShownTextSettings(const BatchOptions& options)
 {
     std::vector<ShownSetting> settings;
-    for (const Option& option : kOptions) {
+    for (const BatchOption& option : BatchOptionRows()) {
         if (option.shown != nullptr)
-            settings.push_back({OptionKey(option.name), option.shown(options)});
+            settings.push_back({OptionName(option), option.shown(options)});
     }
     return settings;
-}
-
-QString BatchUsage()
-{
-    return QStringLiteral(
-        "Usage : glyphane-batch [-x TEXTE] [-y TEXTE] [-s TEXTE] [-c #RRVVBB]\n"
-        "                       [--anchor POINT] [--outline LARGEUR[,#RRVVBB]] [--shadow]\n"
-        "                       [--box #RRVVBB[AA]] [--opacity POURCENTAGE] [-j N]\n"
-        "                       [--max-memory TAILLE] [--shard K/N] [--strip-metadata]\n"
-        "                       [--compression NIVEAU] [--keep-jpeg] [--fields]\n"
-        "                       [--output-dir DOSSIER] [--dry-run] FICHIER_LISTE\n"
-        "       glyphane-batch [OPTIONS] --caption TEXTE IMAGE...\n"
-        "\n"
-        "Écrit une ligne de texte sur chaque image du fichier liste et enregistre le\n"
-        "résultat en PNG à côté de l'image, sous le nom de l'image suivi de « _txt.png ».\n"
-        "Chaque ligne du fichier liste donne le chemin complet d'une image, un espace,\n"
-        "puis le texte à incruster. Avec --caption, chaque IMAGE nommée reçoit TEXTE,\n"
-        "dans l'ordre donné, sans fichier liste.\n"
-        "\n"
-        "Champs : dans le texte de --caption, et dans ceux du fichier liste avec\n"
-        "--fields, {date} (prise de vue, jj/mm/aaaa), {date:FORMAT} (format de Qt :\n"
-        "yyyy, dd MMMM yyyy...), {heure}, {appareil}, {objectif}, {auteur}, {copyright},\n"
-        "{titre}, {lieu}, {fichier}, {n} (numéro de la paire) et {total} sont pris des\n"
-        "métadonnées de chaque photo ; {{ et }} écrivent une accolade. Un champ que la\n"
-        "photo n'a pas reste vide, avec un avertissement. Dans TEXTE, un saut de ligne\n"
-        "(ou \\n) commence une nouvelle ligne, alignée du côté de l'ancrage.\n"
-        "\n"
-        "Exemples :\n"
-        "  glyphane-batch --caption '© {auteur} {date:yyyy}' *.jpg\n"
-        "  glyphane-batch --anchor bottom --caption 'Le port de Brest\\n© Marie Dupont' port.jpg\n"
-        "  glyphane-batch --output-dir ~/légendées --caption '{date} {heure}' /media/carte/DCIM/*/*.JPG\n"
-        "\n"
-        "Options :\n"
-        "  -x TEXTE     position x du texte en pixels, depuis le point d'ancrage vers\n"
-        "               l'intérieur de l'image (défaut : 10)\n"
-        "  -y TEXTE     position y du texte en pixels, de même (défaut : 10)\n"
-        "  -s TEXTE     taille du texte en points (défaut : 8) ; suivie de %, hauteur\n"
-        "               du texte en pourcentage du petit côté de chaque image\n"
-        "               (par exemple 3%), quelle que soit sa résolution\n"
-        "  -c #RRVVBB   couleur du texte, rouge en premier (défaut : #AAAAAA)\n"
-        "  --anchor POINT\n"
-        "               point de l'image d'où comptent x et y, auquel le cadre du\n"
-        "               texte s'aligne : top-left, top, top-right, left, center, right,\n"
-        "               bottom-left, bottom ou bottom-right (défaut : top-left)\n"
-        "  --outline LARGEUR[,#RRVVBB]\n"
-        "               contour autour des lettres, LARGEUR pixels vers l'extérieur,\n"
-        "               de plus de 0 à 1000 (couleur par défaut : noir)\n"
-        "  --shadow     ombre portée noire, décalée et adoucie en proportion du texte\n"
-        "  --box #RRVVBB[AA]\n"
-        "               fond derrière le texte, de cette couleur et de l'opacité AA\n"
-        "               (00 à FF, défaut : FF), avec une marge d'un sixième de hauteur\n"
-        "  --opacity POURCENTAGE\n"
-        "               opacité du texte, de son contour et de son ombre, de 0 à 100\n"
-        "               (défaut : 100)\n"
-        "  -j, --jobs N traite N images à la fois (défaut : le nombre de cœurs) ;\n"
-        "               les fichiers écrits sont les mêmes qu'une image à la fois\n"
-        "  --max-memory TAILLE\n"
-        "               mémoire que les images en cours peuvent occuper ensemble,\n"
-        "               chacune comptée pour son image décodée et ce que la décoder et\n"
-        "               l'écrire en PNG y ajoutent, d'après ce que son en-tête\n"
-        "               déclare ; en octets, ou suivie de K, M ou G (par exemple\n"
-        "               1500M ou 2G) ; une image qui la dépasse seule est traitée\n"
-        "               seule (défaut : les trois quarts de la mémoire disponible)\n"
-        "  --shard K/N  ne traite que la part K des N parts de la liste, pour répartir\n"
-        "               une liste entre N machines : les N parts écrivent ensemble les\n"
-        "               mêmes fichiers qu'un seul traitement de toute la liste ; les\n"
-        "               numéros de paire restent ceux de la liste\n"
-        "  --strip-metadata\n"
-        "               n'écrit que ce que l'image demande (son profil de couleurs et\n"
-        "               sa résolution) et le texte incrusté, sans les métadonnées de\n"
-        "               la photo (EXIF, XMP, IPTC, commentaires) : ni date, ni\n"
-        "               appareil, ni lieu, ni auteur (défaut : elles sont gardées)\n"
-        "  --compression NIVEAU\n"
-        "               fast : le moins de temps de calcul, fichiers plus gros ;\n"
-        "               small : les fichiers les plus petits, plus de temps de calcul ;\n"
-        "               default : entre les deux (défaut) ; les pixels sont les mêmes\n"
-        "               à chaque niveau\n"
-        "  --keep-jpeg  écrit une image JPEG en JPEG (« _txt.jpg ») : seuls les blocs\n"
-        "               sous le texte sont codés à nouveau, le reste de la photo et ses\n"
-        "               métadonnées restent tels quels ; les autres images, et un JPEG\n"
-        "               CMJN, en PNG\n"
-        "  --caption TEXTE\n"
-        "               légende chaque IMAGE nommée de TEXTE, avec ses champs, au lieu\n"
-        "               de lire un fichier liste ; un chemin peut contenir des espaces\n"
-        "  --fields     remplit les champs des textes du fichier liste (sinon ils sont\n"
-        "               écrits tels quels, accolades comprises)\n"
-        "  --output-dir DOSSIER\n"
-        "               écrit les images dans DOSSIER plutôt qu'à côté des originaux,\n"
-        "               en gardant leurs dossiers sous lui à partir du dossier commun\n"
-        "               à toutes les images de la liste ; les dossiers manquants sont\n"
-        "               créés\n"
-        "  --dry-run    lit la liste et affiche chaque paire en JSON, sans rien écrire\n"
-        "               (avec --shard, celles de la part seulement) ; les réglages du\n"
-        "               texte, en une ligne JSON, et le nombre de paires vont sur la\n"
-        "               sortie d'erreur\n"
-        "  -h, --help   affiche cette aide\n"
-        "  --version    affiche la version\n"
-        "\n"
-        "Une option longue s'écrit aussi --option=VALEUR, une option courte -jVALEUR.\n"
-        "\n"
-        "Code de sortie : 0 si toutes les images ont été écrites, 1 si certaines ne l'ont\n"
-        "pas été, 2 en cas d'erreur d'usage (un champ inconnu aussi) ou de fichier liste\n"
-        "illisible, 128 + n si le signal n l'a interrompu (Ctrl+C : 130).\n");
 }
 
 QString BatchVersion()

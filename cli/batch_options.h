@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // What the command line asks of glyphane-batch.
@@ -30,6 +31,32 @@ struct BatchOptions {
     QStringList images;
 };
 
+// Where the synopsis shows an option.
+enum class InSynopsis {
+    kListRun,     // among the options of a run over a list file: "[-x TEXTE]"
+    kCaptionRun,  // the one that makes the run over named images: "--caption TEXTE IMAGE..."
+    kNone,        // --help and --version, which run nothing
+};
+
+// One option of glyphane-batch, once: how the command line reads it, what the
+// synopsis and --help say of it, and how --dry-run shows the setting it sets.
+struct BatchOption {
+    char shortName;             // 0: none
+    const char* longName;       // without its dashes; nullptr: none
+    const char* valueName;      // the value as the help names it ("POURCENTAGE"); nullptr: takes none
+    InSynopsis synopsis;
+    QString help;               // what --help says of it, in French, on one line
+    // Sets the option from its value (empty for an option without one); false,
+    // with `error` set, if the value is wrong.
+    bool (*set)(BatchOptions& options, const QString& value, QString& error);
+    // For a setting of the text, what it stands at, as --dry-run shows it: a
+    // value the option takes, null where it is off.
+    QJsonValue (*shown)(const BatchOptions& options) = nullptr;
+};
+
+// Every option, in the order of the help.
+std::span<const BatchOption> BatchOptionRows();
+
 // Reads the arguments after the program's name. On a usage error returns nothing
 // and sets `error` to a message for the user.
 std::optional<BatchOptions> ParseBatchOptions(const QStringList& arguments, QString& error);
@@ -43,9 +70,6 @@ struct ShownSetting {
 
 // Every setting of the text, in the order of the help.
 std::vector<ShownSetting> ShownTextSettings(const BatchOptions& options);
-
-// The text of --help.
-QString BatchUsage();
 
 // The text of --version.
 QString BatchVersion();

@@ -1,5 +1,6 @@
 // glyphane-batch: the overlay run from a terminal, for scripts and for measuring.
 #include "cli/batch_options.h"
+#include "cli/batch_usage.h"
 #include "cli/caption_pairs.h"
 #include "cli/dry_run.h"
 #include "cli/terminal_reporter.h"

@@ -3,6 +3,7 @@
 #include "metadata_fixtures.h"
 
 #include "cli/batch_options.h"
+#include "cli/batch_usage.h"
 #include "glyphane/pair_preview.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,12 @@ QString OutlineError(const char* value)
                           "suivie ou non d'une virgule et d'une couleur #RRVVBB (par exemple 2 ou 1.5,#FFFFFF)").arg(value);
 }
 
+QString AnchorError(const char* value)
+{
+    return QStringLiteral("ancre invalide « %1 » : attendue parmi top-left, top, top-right, left, center, right, "
+                          "bottom-left, bottom, bottom-right").arg(value);
+}
+
 QString BoxError(const char* value)
 {
     return QStringLiteral("fond invalide « %1 » : attendu sous la forme #RRVVBB ou #RRVVBBAA "
@@ -279,12 +286,8 @@ const WrongUsageCase kWrongUsageCases[] = {
     {"CompressionAsANumber", {"--compression", "9", "l.txt"}, CompressionError("9")},
     {"CompressionEmpty", {"--compression=", "l.txt"}, CompressionError("")},
     {"CompressionMissing", {"l.txt", "--compression"}, "l'option « --compression » attend une valeur"},
-    {"AnchorInFrench", {"--anchor", "haut-gauche", "l.txt"},
-     "ancre invalide « haut-gauche » : attendue parmi top-left, top, top-right, left, center, right, "
-     "bottom-left, bottom, bottom-right"},
-    {"AnchorInCapitals", {"--anchor", "TOP", "l.txt"},
-     "ancre invalide « TOP » : attendue parmi top-left, top, top-right, left, center, right, "
-     "bottom-left, bottom, bottom-right"},
+    {"AnchorInFrench", {"--anchor", "haut-gauche", "l.txt"}, AnchorError("haut-gauche")},
+    {"AnchorInCapitals", {"--anchor", "TOP", "l.txt"}, AnchorError("TOP")},
     {"OutlineZero", {"--outline", "0", "l.txt"}, OutlineError("0")},
     {"OutlineOverTheLargest", {"--outline", "1000.5", "l.txt"}, OutlineError("1000.5")},
     {"OutlineWithAComma", {"--outline", "1,5", "l.txt"}, OutlineError("1,5")},
@@ -292,12 +295,19 @@ const WrongUsageCase kWrongUsageCases[] = {
     {"OutlineColourWithAlpha", {"--outline", "2,#00000080", "l.txt"}, OutlineError("2,#00000080")},
     {"OutlineNegative", {"--outline=-2", "l.txt"}, OutlineError("-2")},
     {"OutlineMissing", {"l.txt", "--outline"}, "l'option « --outline » attend une valeur"},
+    {"OutlineLikeAPlaceholder", {"--outline", "%2", "l.txt"}, OutlineError("%2")},
     {"BoxColourName", {"--box", "blanc", "l.txt"}, BoxError("blanc")},
     {"BoxHalfAlpha", {"--box", "#FFFFFF8", "l.txt"}, BoxError("#FFFFFF8")},
     {"OpacityOver100", {"--opacity", "101", "l.txt"}, OpacityError("101")},
     {"OpacityNegative", {"--opacity", "-1", "l.txt"}, OpacityError("-1")},
     {"OpacityFraction", {"--opacity", "0.5", "l.txt"}, OpacityError("0.5")},
+    {"OpacityLikeAPlaceholder", {"--opacity", "%2", "l.txt"}, OpacityError("%2")},
     {"ShadowWithAValue", {"--shadow=oui", "l.txt"}, "l'option « --shadow » n'attend pas de valeur"},
+    // getopt_long takes none of the options a shortening names; the user learns which.
+    {"AbbreviationOfTwo", {"--out", "x", "l.txt"}, "option ambiguë « --out » : --outline ou --output-dir"},
+    {"AbbreviationOfTwoWithAValue", {"--out=x", "l.txt"}, "option ambiguë « --out=x » : --outline ou --output-dir"},
+    {"AbbreviationOfThree", {"l.txt", "--s"}, "option ambiguë « --s » : --shadow, --shard ou --strip-metadata"},
+    {"AbbreviationOfAFlagAndAValued", {"--sh", "l.txt"}, "option ambiguë « --sh » : --shadow ou --shard"},
 };
 
 class WrongUsageTest : public ::testing::TestWithParam<WrongUsageCase> {};
@@ -463,8 +473,7 @@ TEST_F(BatchTest, WrongUsageExitsWithTwoAndHelpIsFrench)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage : glyphane-batch")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("à côté de l'image")));
-    EXPECT_TRUE(help.out.contains(QStringLiteral("--max-memory TAILLE")));
-    EXPECT_TRUE(help.out.contains(QStringLiteral("--compression NIVEAU")));
+    EXPECT_EQ(help.out, BatchUsage());
     const Outcome version = Batch({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "glyphane-batch 1.0.0.1\n");
@@ -754,7 +763,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, ProcessLimitTest, ::testing::Values(1, 3));
 struct FullOutputCase {
     const char* name;
     QStringList arguments;  // "LIST" stands for a list file that reads
-    const char* errorBefore = "";  // what standard error holds before the error
+    QString errorBefore = {};  // what standard error holds before the error
 };
 
 void PrintTo(const FullOutputCase& fullOutput, std::ostream* out) { *out << fullOutput.name; }
@@ -762,9 +771,7 @@ void PrintTo(const FullOutputCase& fullOutput, std::ostream* out) { *out << full
 const FullOutputCase kFullOutputCases[] = {
     {"Help", {"--help"}},
     {"Version", {"--version"}},
-    {"DryRun", {"--dry-run", "LIST"},
-     "{\"x\": \"10\", \"y\": \"10\", \"s\": \"8\", \"c\": \"#AAAAAA\", \"anchor\": \"top-left\", \"outline\": null, "
-     "\"shadow\": false, \"box\": null, \"opacity\": 100, \"fields\": false}\n2 paires image/texte trouvées\n"},
+    {"DryRun", {"--dry-run", "LIST"}, kDefaultSettingsLine + QStringLiteral("2 paires image/texte trouvées\n")},
 };
 
 class FullStandardOutputTest : public BatchTest, public ::testing::WithParamInterface<FullOutputCase> {};
@@ -779,8 +786,8 @@ TEST_P(FullStandardOutputTest, ExitsWithTwoAndSaysSo)
     process.setStandardOutputFile("/dev/full");
     const Outcome outcome = Batch(process, arguments);
     EXPECT_EQ(outcome.exitCode, 2);
-    EXPECT_EQ(outcome.err, QString::fromUtf8(GetParam().errorBefore)
-                               + QStringLiteral("glyphane-batch : écriture impossible sur la sortie standard\n"));
+    EXPECT_EQ(outcome.err,
+              GetParam().errorBefore + QStringLiteral("glyphane-batch : écriture impossible sur la sortie standard\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FullStandardOutputTest, ::testing::ValuesIn(kFullOutputCases),
