@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OutlineAgainstExact, ::testing::ValuesIn(ExactR
 QPainterPath Letters(double width)
 {
     QPainterPath path;
-    path.addText(QPointF(width + 8, width + 60), *CreateOverlayFont(48), QStringLiteral("Wég&o%Aj"));
+    path.addText(QPointF(width + 8, width + 60), *TextFont({.textSize = 48}, QImage(), {}), QStringLiteral("Wég&o%Aj"));
     return path;
 }
 
