@@ -5,8 +5,8 @@
 #include "glyphane/list_file.h"
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
-#include "image/overlay_font.h"
-#include "image/text_drawing.h"
+#include "drawing/overlay_font.h"
+#include "drawing/text_drawing.h"
 
 #include <QColor>
 #include <QGuiApplication>

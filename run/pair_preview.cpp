@@ -2,9 +2,9 @@
 
 #include "glyphane/utf8_text.h"
 #include "image/image_format.h"
-#include "image/overlay_font.h"
+#include "drawing/overlay_font.h"
 #include "image/sketch.h"
-#include "image/text_anchor.h"
+#include "drawing/text_anchor.h"
 #include "run/caption_fields.h"
 #include "run/caption_sight.h"
 #include "run/kept_jpeg_pair.h"

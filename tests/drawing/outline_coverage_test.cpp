@@ -2,8 +2,8 @@
 // coverage against the exact one on shapes whose distance is known, and against the
 // outline Qt's stroker drew before, on letters.
 #include "image/decode_stop.h"
-#include "image/outline_coverage.h"
-#include "image/overlay_font.h"
+#include "drawing/outline_coverage.h"
+#include "drawing/overlay_font.h"
 
 #include <gtest/gtest.h>
 

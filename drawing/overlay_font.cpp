@@ -1,4 +1,4 @@
-#include "image/overlay_font.h"
+#include "drawing/overlay_font.h"
 
 #include <algorithm>
 #include <cmath>
