@@ -41,11 +41,11 @@ int PrintPairs(const QStringList& arguments)
     const std::optional<ListReading> list = ReadPairList(options->listFilePath);
     if (!list)
         return 2;
-    const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(options->overlay));
+    const OverlaySettings settings = ParseOverlaySettings(options->overlay);
     for (const ImageTextPair& pair : list->pairs) {
         const QString path = TextFromUtf8(pair.imagePath);
         const std::uint64_t memory = ExpectedMemoryOfPair(
-            path, [&](const ImageHeader& header) { return PairTextMemory(header, pair.text, tools); },
+            path, [&](const ImageHeader& header) { return PairTextMemory(header, pair.text, settings); },
             options->output.keepJpeg);
         std::printf("%llu %s\n", static_cast<unsigned long long>(memory), ReaderName(path));
     }

@@ -30,27 +30,25 @@ std::string Caption()
     return caption;
 }
 
-OverlayTools Tools(float outline)
+OverlaySettings Settings(float outline)
 {
-    return MakeOverlayTools({.posX = 10,
-                             .posY = 10,
-                             .textSize = 3,
-                             .look = {.textColor = 0xFFFFFF,
-                                      .sizeUnit = SizeUnit::kPercentOfShorterSide,
-                                      .outlineWidth = outline}});
+    return {.posX = 10,
+            .posY = 10,
+            .textSize = 3,
+            .look = {.textColor = 0xFFFFFF, .sizeUnit = SizeUnit::kPercentOfShorterSide, .outlineWidth = outline}};
 }
 
 // Best of `rounds` milliseconds of the caption drawn with an outline `outline` wide.
 double DrawingMs(const QImage& photograph, float outline, int rounds)
 {
-    const OverlayTools tools = Tools(outline);
+    const OverlaySettings settings = Settings(outline);
     const std::string caption = Caption();
     double best = 1e30;
     for (int i = 0; i < rounds; ++i) {
         QImage image = photograph.copy();
         QElapsedTimer timer;
         timer.start();
-        DrawPairText(image, caption, tools);
+        DrawPairText(image, caption, settings);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
@@ -60,7 +58,7 @@ double DrawingMs(const QImage& photograph, float outline, int rounds)
 // its end.
 double StopMs(const QImage& photograph, int afterMs)
 {
-    const OverlayTools tools = Tools(1000);
+    const OverlaySettings settings = Settings(1000);
     const std::string caption = Caption();
     QImage image = photograph.copy();
     RunStop stop;
@@ -72,7 +70,7 @@ double StopMs(const QImage& photograph, int afterMs)
     });
     {
         const DecodeStopScope scope(&stop);
-        DrawPairText(image, caption, tools);
+        DrawPairText(image, caption, settings);
     }
     stopper.join();
     return sinceStop.isValid() ? sinceStop.nsecsElapsed() / 1e6 : 0;

@@ -5,8 +5,8 @@
 #include "glyphane/list_file.h"
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
-#include "image/overlay_font.h"
-#include "image/text_drawing.h"
+#include "drawing/overlay_font.h"
+#include "drawing/text_drawing.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -26,13 +26,13 @@ int main(int argc, char** argv)
     if (!list)
         return 2;
     const QPointF origin(std::atof(argv[2]), std::atof(argv[3]));
-    const std::optional<QFont> font = CreateOverlayFont(static_cast<float>(std::atof(argv[4])));
+    const OverlaySettings settings{.textSize = static_cast<float>(std::atof(argv[4]))};
     const QColor color = QColor::fromString(QLatin1String(argv[5]));
     for (const ImageTextPair& pair : list->pairs) {
         std::optional<QImage> image = LoadImageToDraw(TextFromUtf8(pair.imagePath));
         if (!image)
             continue;
-        if (font)
+        if (const std::optional<QFont> font = TextFont(settings, *image, image->size()))
             DrawOverlayText(*image, TextFromUtf8(pair.text), *font, origin, color);
         QImageWriter(TextFromUtf8(pair.imagePath) + QStringLiteral("_txt.png"), "png").write(*image);
     }

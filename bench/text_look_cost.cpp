@@ -25,12 +25,11 @@ double DrawingMs(QImage& image, float points, const TextLook& look, int rounds)
 {
     OverlaySettings settings{.posX = 200, .posY = 3000, .textSize = points, .look = look};
     settings.look.textColor = 0xFFFFFF;
-    const OverlayTools tools = MakeOverlayTools(settings);
     double best = 1e30;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer timer;
         timer.start();
-        DrawPairText(image, "Glyphane — légende de test", tools);
+        DrawPairText(image, "Glyphane — légende de test", settings);
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;

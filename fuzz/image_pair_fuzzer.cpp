@@ -6,7 +6,6 @@
 #include "image/declared_size.h"
 #include "image/image_format.h"
 #include "image/image_loader.h"
-#include "image/text_drawing.h"
 #include "run/overlay_pair.h"
 #include "run/pair_memory.h"
 #include "run/pair_metadata.h"
@@ -77,7 +76,7 @@ QGuiApplication* application = nullptr;
 // libFuzzer's runs end (a crash ends it with _Exit, and run-fuzzers.sh gives it a
 // TMPDIR of its own, removed after it).
 std::optional<QTemporaryDir> folder;
-OverlayTools* tools = nullptr;  // made once, as a run makes them once for all its pairs
+RunTools* tools = nullptr;  // made once, as a run makes them once for all its pairs
 
 // The size the file declares, learnt as the run's memory budget learns it: from
 // its format's header read, never from its pixels.
@@ -122,11 +121,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     application = new QGuiApplication(*argc, *argv);
     folder.emplace();
-    tools = new OverlayTools(MakeOverlayTools({3, 2, 9, 0x00FFFF}));
+    tools = new RunTools{{3, 2, 9, 0x00FFFF}};
     // Fontconfig fills its caches once, on first use: here, rather than inside the
     // leak check of the first input.
     QImage warmUp(8, 8, QImage::Format_RGB32);
-    DrawOverlayText(warmUp, QStringLiteral("W"), *tools->font, QPointF(), tools->color);
+    DrawPairText(warmUp, "W", tools->settings);
     __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
     return 0;
 }

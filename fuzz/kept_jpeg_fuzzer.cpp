@@ -3,7 +3,6 @@
 // JPEG of the size its source declares, which libjpeg decodes without a warning of
 // damage; a source that is refused must be refused by the PNG path too.
 #include "image/jpeg_decoder.h"
-#include "image/text_drawing.h"
 #include "run/overlay_pair.h"
 
 #include <QFile>
@@ -18,8 +17,8 @@ namespace {
 
 QGuiApplication* application = nullptr;
 QTemporaryDir* folder = nullptr;
-OverlayTools* keeping = nullptr;
-OverlayTools* asPng = nullptr;
+RunTools* keeping = nullptr;
+RunTools* asPng = nullptr;
 
 // Keeps the picture small, so that each input runs in moments: larger JPEGs are
 // tested elsewhere.
@@ -37,11 +36,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     OverlaySettings settings{3, 2, 9, 0x00FFFF};
     settings.look.outlineWidth = 2;
     settings.look.box = true;
-    asPng = new OverlayTools(MakeOverlayTools(settings));
-    keeping = new OverlayTools(MakeOverlayTools(settings));
+    asPng = new RunTools{settings};
+    keeping = new RunTools{settings};
     keeping->output.keepJpeg = true;
     QImage warmUp(8, 8, QImage::Format_RGB32);
-    DrawOverlayText(warmUp, QStringLiteral("W"), *keeping->font, QPointF(), keeping->color);
+    DrawPairText(warmUp, "W", keeping->settings);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include "run/caption_sight.h"
 
 #include "glyphane/utf8_text.h"
-#include "image/text_anchor.h"
-#include "image/text_sight.h"
+#include "drawing/text_anchor.h"
+#include "drawing/text_sight.h"
 
 #include <utility>
 
@@ -36,25 +36,27 @@ std::vector<PairWarning> WarningsOfSight(const TextSight& sight)
 
 }  // namespace
 
-QRectF PairTextInk(const QImage& image, const std::string& text, const OverlayTools& tools)
+QRectF PairTextInk(const QImage& image, const std::string& text, const OverlaySettings& settings)
 {
-    const std::optional<QFont> font = PairFont(tools, image, image.size());
-    if (!font)
+    const PlacedText placed = PlacePairText(image, image.size(), text, settings);
+    if (!placed.font)
         return {};
-    const QString line = TextFromUtf8(text);
-    return TextInk(image, line, *font, PairTextOrigin(image, line, *font, tools.settings, image.size()),
-                   LinesAlignment(tools.settings.look.anchor));
+    return TextInk(image, placed.text, *placed.font, placed.origin, LinesAlignment(settings.look.anchor));
 }
 
 std::vector<PairWarning> CaptionWarnings(const QImage& image, QSize wholeSize, const std::string& text,
-                                         const OverlayTools& tools)
+                                         const OverlaySettings& settings)
 {
-    const QString line = TextFromUtf8(text);
-    if (line.trimmed().isEmpty())
+    return PlacedTextWarnings(image, wholeSize, PlacePairText(image, wholeSize, text, settings), settings);
+}
+
+std::vector<PairWarning> PlacedTextWarnings(const QImage& image, QSize wholeSize, const PlacedText& placed,
+                                            const OverlaySettings& settings)
+{
+    if (placed.text.trimmed().isEmpty())
         return {};
-    const std::optional<QFont> font = PairFont(tools, image, wholeSize);
-    if (!font)
-        return {tools.settings.textSize > 0 ? PairWarning::kTextTooLarge : PairWarning::kTextTooSmall};
-    const QPointF origin = PairTextOrigin(image, line, *font, tools.settings, wholeSize);
-    return WarningsOfSight(SightOfText(image, wholeSize, line, *font, origin, LinesAlignment(tools.settings.look.anchor)));
+    if (!placed.font)
+        return {settings.textSize > 0 ? PairWarning::kTextTooLarge : PairWarning::kTextTooSmall};
+    return WarningsOfSight(SightOfText(image, wholeSize, placed.text, *placed.font, placed.origin,
+                                       LinesAlignment(settings.look.anchor)));
 }

@@ -21,20 +21,20 @@ namespace {
 // The MCUs under the text, drawn on as the PNG path draws on the picture shown:
 // each part is turned upright, drawn on where it lies in the picture shown, and
 // turned back into the stored frame.
-bool DrawText(SourceCoefficients& source, QImageIOHandler::Transformations turn, const ImageTextPair& pair,
-              const OverlayTools& tools)
+bool DrawText(SourceCoefficients& source, QImageIOHandler::Transformations turn, const PlacedText& placed,
+              const OverlaySettings& settings)
 {
     const QSize stored = source.StoredSize();
     const QSize shown = ShownSize(stored, turn);
     const QImage resolution = source.Resolution();
-    const QRect reach = PairTextReachOfSize(resolution, shown, pair.text, tools);
+    const QRect reach = PlacedTextReach(resolution, shown, placed, settings);
     const McuSpan span = McusTouching(GridOf(source.Info()), StoredRect(reach, stored, turn));
     return RecodeMcus(source, span, [&](QImage& part, QPoint origin) {
         QImage upright = Oriented(part, turn);
         upright.setDotsPerMeterX(resolution.dotsPerMeterX());
         upright.setDotsPerMeterY(resolution.dotsPerMeterY());
         const QPoint uprightOrigin = ShownRect(QRect(origin, part.size()), stored, turn).topLeft();
-        DrawPairTextOnPart(upright, pair.text, tools, {uprightOrigin, shown});
+        DrawPlacedText(upright, placed, settings, uprightOrigin);
         part = Unoriented(upright, turn);
     });
 }
@@ -75,7 +75,7 @@ std::optional<PairResult> Save(SourceCoefficients& source, const std::vector<Jpe
 
 } // namespace
 
-std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const OverlayTools& tools, RecodedJpeg& recoded)
+std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const RunTools& tools, RecodedJpeg& recoded)
 {
     if (listed.imagePath.empty())
         return KeptJpeg{};
@@ -109,7 +109,9 @@ std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const Overla
     // damaged file's, out of baseline's range), the PNG path decodes the file as
     // it always did, and says whether it is damaged.
     recoded.turn = JpegOrientation(file);
-    if (!DrawText(source, recoded.turn, recoded.pair, tools))
+    recoded.placed = PlacePairText(source.Resolution(), ShownSize(source.StoredSize(), recoded.turn),
+                                   recoded.pair.text, tools.settings);
+    if (!DrawText(source, recoded.turn, recoded.placed, tools.settings))
         return KeptJpeg{std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     // A wide outline's drawing looks at the stop too: cut short, nothing is written.
     if (DecodeStopped()) {
@@ -122,7 +124,7 @@ std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const Overla
     return std::nullopt;
 }
 
-std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const OverlayTools& tools)
+std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const RunTools& tools)
 {
     const DecodeStopScope stopping(tools.stop);
     RecodedJpeg recoded;
@@ -144,7 +146,7 @@ std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const OverlayTool
     return image;
 }
 
-KeptJpeg KeepPairJpeg(const ImageTextPair& listed, const OverlayTools& tools)
+KeptJpeg KeepPairJpeg(const ImageTextPair& listed, const RunTools& tools)
 {
     const DecodeStopScope stopping(tools.stop);
     RecodedJpeg recoded;
@@ -162,7 +164,8 @@ KeptJpeg KeepPairJpeg(const ImageTextPair& listed, const OverlayTools& tools)
         return {std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     if (!saved->failure && !saved->stopped) {
         const std::vector<PairWarning> unseen =
-            CaptionWarnings(source.Resolution(), ShownSize(source.StoredSize(), recoded.turn), pair.text, tools);
+            PlacedTextWarnings(source.Resolution(), ShownSize(source.StoredSize(), recoded.turn), recoded.placed,
+                               tools.settings);
         saved->warnings.insert(saved->warnings.begin(), unseen.begin(), unseen.end());
         saved->warnings.insert(saved->warnings.begin(), recoded.fieldsMissing.begin(), recoded.fieldsMissing.end());
     }

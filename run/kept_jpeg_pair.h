@@ -36,6 +36,8 @@ struct RecodedJpeg {
     MappedFile mapped;
     SourceCoefficients source;
     QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone;
+    // The text placed on the picture shown, for its drawing and its warnings both.
+    PlacedText placed;
     std::vector<JpegSegment> segments;
 };
 
@@ -43,13 +45,13 @@ struct RecodedJpeg {
 // them, and codes again the MCUs that the text's reach touches, as KeepPairJpeg says. Nothing once that is done; else what the pair comes
 // to instead: a PNG to write, with or without a warning, or the pair stopped. Looks
 // at the thread's decode stop, which its caller sets.
-std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& pair, const OverlayTools& tools, RecodedJpeg& recoded);
+std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& pair, const RunTools& tools, RecodedJpeg& recoded);
 
 // The image KeepPairJpeg writes for the pair, written in memory and decoded back as
 // the run decodes a JPEG (DecodeJpegFile: its EXIF orientation applied, its
 // resolution that of the source's pixels); nothing where the pair would be written
 // as PNG or not at all.
-std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const OverlayTools& tools);
+std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const RunTools& tools);
 
 // Writes a JPEG source as "<image>_txt.jpg" (OutputNameOf, beside its image or in
 // the output folder), its text's fields filled as the PNG path fills them: its coefficients
@@ -62,4 +64,4 @@ std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const OverlayTool
 // PairWarning::kJpegAsPngNotTranscoded. The output replaces its file only
 // once complete, as the PNG does. The decode stop (`tools.stop`) reaches the
 // coefficients' reading and writing: stopped, nothing is written.
-KeptJpeg KeepPairJpeg(const ImageTextPair& pair, const OverlayTools& tools);
+KeptJpeg KeepPairJpeg(const ImageTextPair& pair, const RunTools& tools);

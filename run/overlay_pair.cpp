@@ -4,9 +4,9 @@
 #include "glyphane/utf8_text.h"
 #include "image/decode_stop.h"
 #include "image/image_loader.h"
-#include "image/overlay_font.h"
-#include "image/text_anchor.h"
-#include "image/text_drawing.h"
+#include "drawing/overlay_font.h"
+#include "drawing/text_anchor.h"
+#include "drawing/text_drawing.h"
 #include "platform/files.h"
 #include "platform/replacing_file.h"
 #include "run/caption_sight.h"
@@ -17,7 +17,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -59,7 +58,7 @@ std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair)
     return MakeFolders(QFileInfo(TextFromUtf8(pair.outputPath)).path());
 }
 
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, std::string_view format,
                                std::vector<PairNote>& warnings)
 {
     if (!tools.settings.look.textFields)
@@ -67,7 +66,7 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& to
     return WithFieldsFilled(pair, tools, ReadImageFileMetadata(pair.imagePath, format), warnings);
 }
 
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, const PhotoMetadata& metadata,
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, const PhotoMetadata& metadata,
                                std::vector<PairNote>& warnings)
 {
     if (!tools.settings.look.textFields)
@@ -78,13 +77,6 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& to
     return {pair.imagePath, caption.text.toStdString(), pair.outputPath};
 }
 
-OverlayTools MakeOverlayTools(const OverlaySettings& settings)
-{
-    std::optional<QFont> font =
-        settings.look.sizeUnit == SizeUnit::kPoints ? CreateOverlayFont(settings.textSize) : std::nullopt;
-    return {settings, std::move(font), ToQColor(settings.look.textColor), {}};
-}
-
 PairImage LoadPairImage(const ImageTextPair& pair)
 {
     ImageDecoding decoding = DecodePairImage(pair, nullptr);
@@ -93,61 +85,53 @@ PairImage LoadPairImage(const ImageTextPair& pair)
     return {std::move(decoding.image->pixels), {}};
 }
 
-QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
-                       QSize wholeSize)
+PlacedText PlacePairText(const QImage& resolution, QSize wholeSize, const std::string& text,
+                         const OverlaySettings& settings)
 {
+    PlacedText placed{TextFromUtf8(text), TextFont(settings, resolution, wholeSize), {}};
+    if (!placed.font)
+        return placed;
     const QPointF offset(settings.posX, settings.posY);
-    if (settings.look.anchor == TextAnchor::kTopLeft)
-        return offset;
-    return AnchoredTextOrigin(settings.look.anchor, offset, TextBoxSize(image, text, font), QSizeF(wholeSize));
+    placed.origin = settings.look.anchor == TextAnchor::kTopLeft
+                        ? offset
+                        : AnchoredTextOrigin(settings.look.anchor, offset,
+                                             TextBoxSize(resolution, placed.text, *placed.font), QSizeF(wholeSize));
+    return placed;
 }
 
-std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize)
+bool DrawPairText(QImage& image, const std::string& text, const OverlaySettings& settings)
 {
-    if (tools.settings.look.sizeUnit == SizeUnit::kPoints)
-        return tools.font;
-    // Qt turns points into pixels at the image's whole dots per inch.
-    const int dpi = image.logicalDpiY();
-    if (dpi <= 0)
-        return std::nullopt;
-    const double emPixels = tools.settings.textSize / 100.0 * std::min(imageSize.width(), imageSize.height());
-    return CreateOverlayFont(static_cast<float>(std::min<double>(emPixels * 72 / dpi, kLargestTextSize * 2)));
+    return DrawPairTextOnPart(image, text, settings, {QPoint(), image.size()});
 }
 
-bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools)
+bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlaySettings& settings,
+                        const ImagePart& where)
 {
-    return DrawPairTextOnPart(image, text, tools, {QPoint(), image.size()});
+    return DrawPlacedText(part, PlacePairText(part, where.wholeSize, text, settings), settings, where.origin);
 }
 
-bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where)
+bool DrawPlacedText(QImage& part, const PlacedText& placed, const OverlaySettings& settings, QPoint partOrigin)
 {
-    const std::optional<QFont> font = PairFont(tools, part, where.wholeSize);
-    if (!font)
+    if (!placed.font)
         return true;
-    const QString line = TextFromUtf8(text);
-    const QPointF origin = PairTextOrigin(part, line, *font, tools.settings, where.wholeSize);
-    return DrawOverlayText(part, line, *font, origin - QPointF(where.origin), tools.color, tools.settings.look,
-                           LinesAlignment(tools.settings.look.anchor));
+    return DrawOverlayText(part, placed.text, *placed.font, placed.origin - QPointF(partOrigin),
+                           ToQColor(settings.look.textColor), settings.look, LinesAlignment(settings.look.anchor));
 }
 
-QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools)
+QRect PairTextReach(const QImage& image, const std::string& text, const OverlaySettings& settings)
 {
-    return PairTextReachOfSize(image, image.size(), text, tools);
+    return PlacedTextReach(image, image.size(), PlacePairText(image, image.size(), text, settings), settings);
 }
 
-QRect PairTextReachOfSize(const QImage& resolution, QSize imageSize, const std::string& text,
-                          const OverlayTools& tools)
+QRect PlacedTextReach(const QImage& resolution, QSize imageSize, const PlacedText& placed,
+                      const OverlaySettings& settings)
 {
-    const std::optional<QFont> font = PairFont(tools, resolution, imageSize);
-    if (!font)
+    if (!placed.font)
         return {};
-    const QString line = TextFromUtf8(text);
-    return OverlayTextReachOfSize(resolution, imageSize, line, *font,
-                                  PairTextOrigin(resolution, line, *font, tools.settings, imageSize),
-                                  tools.settings.look);
+    return OverlayTextReachOfSize(resolution, imageSize, placed.text, *placed.font, placed.origin, settings.look);
 }
 
-std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools)
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlaySettings& settings)
 {
     // A pixel of the decoded image's format and resolution stands for the whole.
     const QImage::Format format = header.deep ? (header.alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
@@ -157,15 +141,13 @@ std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text,
                                                              : header.dotsPerMeter;
     pixel.setDotsPerMeterX(dotsPerMeter.width());
     pixel.setDotsPerMeterY(dotsPerMeter.height());
-    const std::optional<QFont> font = PairFont(tools, pixel, header.size);
-    if (!font)
+    const PlacedText placed = PlacePairText(pixel, header.size, text, settings);
+    if (!placed.font)
         return 0;
-    const QString line = TextFromUtf8(text);
-    return OverlayTextMemory(pixel, header.size, line, *font, PairTextOrigin(pixel, line, *font, tools.settings, header.size),
-                             tools.settings.look);
+    return OverlayTextMemory(pixel, header.size, placed.text, *placed.font, placed.origin, settings.look);
 }
 
-PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads)
+PairResult OverlayPair(const ImageTextPair& pair, const RunTools& tools, const SaveThreads& threads)
 {
     std::optional<PairWarning> jpegAsPng;
     if (tools.output.keepJpeg) {
@@ -190,13 +172,16 @@ PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools, con
         result.warnings.push_back(PairWarning::kMetadataLeftOut);
         result.blocksLeftOut = metadata.damagedLeftOut;
     }
-    for (const PairWarning warning : CaptionWarnings(image.pixels, image.pixels.size(), drawn.text, tools))
+    // The text is placed once, its font made here on the thread that draws it, for
+    // its warnings and its drawing both.
+    const PlacedText placed = PlacePairText(image.pixels, image.pixels.size(), drawn.text, tools.settings);
+    for (const PairWarning warning : PlacedTextWarnings(image.pixels, image.pixels.size(), placed, tools.settings))
         result.warnings.push_back(warning);
     {
         // A wide outline, the longest part of the drawing, looks at the stop as a
         // decode does: a pair stopped while its text is drawn is given up.
         const DecodeStopScope stopScope(tools.stop);
-        if (!DrawPairText(image.pixels, drawn.text, tools))
+        if (!DrawPlacedText(image.pixels, placed, tools.settings, QPoint()))
             return {std::nullopt, {}, {}, true};
     }
     if (std::optional<FailureReason> notMade = MakePairOutputFolder(pair))

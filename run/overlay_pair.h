@@ -9,10 +9,11 @@
 #include "image/image_format.h"
 #include "metadata/photo_metadata.h"
 
-#include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -21,33 +22,27 @@
 #include <utility>
 #include <vector>
 
-// What a run makes once and uses for every pair.
-struct OverlayTools {
+// What a run hands every pair's work: the text's settings, the output's options and
+// the stop. The font is not among them: each pair's work makes its own (TextFont).
+struct RunTools {
     OverlaySettings settings;
-    // The font of a size in points; none where images are saved without text, and
-    // for a size relative to each image, whose font each pair makes (PairFont).
-    std::optional<QFont> font;
-    QColor color;               // always fully opaque
     OutputOptions output;
     const RunStop* stop = nullptr;  // stops a pair's decode under way; none: never
 };
 
-// The font and colour a run makes once from its settings.
-OverlayTools MakeOverlayTools(const OverlaySettings& settings);
+// A pair's text placed on its image: the text as drawn, its font, made by TextFont
+// on the thread that asks (the drawing's own), and the top-left corner of its box
+// in the whole image's pixels, from x, y and the anchor.
+struct PlacedText {
+    QString text;
+    std::optional<QFont> font;  // none: the text is not drawn
+    QPointF origin;
+};
 
-// The font of a pair's text on an image of `imageSize` pixels at `image`'s
-// resolution: the run's for a size in points, else one whose em is that share of
-// the image's shorter side. None where that size cannot be drawn.
-std::optional<QFont> PairFont(const OverlayTools& tools, const QImage& image, QSize imageSize);
-
-// The top-left corner of the text's box on a whole image of `wholeSize`, from x, y
-// and the anchor; `image` (or a part of it) gives the font its resolution.
-QPointF PairTextOrigin(const QImage& image, const QString& text, const QFont& font, const OverlaySettings& settings,
-                       QSize wholeSize);
-
-// Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
-// False where the run's stop cut the drawing short (DrawOverlayText).
-bool DrawPairText(QImage& image, const std::string& text, const OverlayTools& tools);
+// Places `text` (list-file bytes) on a whole image of `wholeSize` pixels whose
+// resolution is `resolution`'s (the image, a part of it, or a pixel standing for it).
+PlacedText PlacePairText(const QImage& resolution, QSize wholeSize, const std::string& text,
+                         const OverlaySettings& settings);
 
 // Where a part of a pair's image lies in the whole: the whole's pixel at the part's
 // top-left, and the whole's size, which the anchor and a relative size count from.
@@ -56,21 +51,29 @@ struct ImagePart {
     QSize wholeSize;
 };
 
+// Draws a pair's text on its image as LoadPairImage gave it; nothing without a font.
+// False where the run's stop cut the drawing short (DrawOverlayText).
+bool DrawPairText(QImage& image, const std::string& text, const OverlaySettings& settings);
+
 // DrawPairText on a part of the image: the part gets the pixels it has in the whole.
-bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlayTools& tools, const ImagePart& where);
+bool DrawPairTextOnPart(QImage& part, const std::string& text, const OverlaySettings& settings,
+                        const ImagePart& where);
+
+// The text as placed (PlacePairText, on the whole) drawn on a part of the image.
+bool DrawPlacedText(QImage& part, const PlacedText& placed, const OverlaySettings& settings, QPoint partOrigin);
 
 // The pixels of the pair's image that DrawPairText may change; empty where it draws
 // nothing.
-QRect PairTextReach(const QImage& image, const std::string& text, const OverlayTools& tools);
+QRect PairTextReach(const QImage& image, const std::string& text, const OverlaySettings& settings);
 
 // The memory drawing a pair's text holds besides its image (OverlayTextMemory), on
 // the image its file's header describes, before it is decoded.
-std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlayTools& tools);
+std::uint64_t PairTextMemory(const ImageHeader& header, const std::string& text, const OverlaySettings& settings);
 
-// PairTextReach on an image of `imageSize` pixels at the resolution of
-// `resolution`, whose pixels are not at hand.
-QRect PairTextReachOfSize(const QImage& resolution, QSize imageSize, const std::string& text,
-                          const OverlayTools& tools);
+// PairTextReach of the text as placed on an image of `imageSize` pixels at the
+// resolution of `resolution`, whose pixels are not at hand.
+QRect PlacedTextReach(const QImage& resolution, QSize imageSize, const PlacedText& placed,
+                      const OverlaySettings& settings);
 
 // How many threads a pair's PNG may be compressed on, asked once its text is
 // drawn: its own, and those the run leaves idle by then.
@@ -104,14 +107,14 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
     return warning == PairWarning::kMetadataLeftOut ? result.blocksLeftOut : 0;
 }
 
-// The pair with its text as drawn: with the tools' textFields, its fields filled
+// The pair with its text as drawn: with the settings' textFields, its fields filled
 // from its photograph's metadata, read as `format` (ImageFormat::name) as the
 // decoder recognised the file, each field the photograph lacks a warning added to
 // `warnings`; else the pair as it stands.
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, std::string_view format,
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, std::string_view format,
                                std::vector<PairNote>& warnings);
 // As above, from the photograph's metadata already read.
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlayTools& tools, const PhotoMetadata& metadata,
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, const PhotoMetadata& metadata,
                                std::vector<PairNote>& warnings);
 
 // An output placed in a folder of the user's own (PlaceOutputsIn) lands in
@@ -131,7 +134,7 @@ std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair);
 // outline's drawing short; once the image is decoded and its text drawn, the pair
 // is finished and written.
 // Throws std::bad_alloc as RunOverlay does.
-PairResult OverlayPair(const ImageTextPair& pair, const OverlayTools& tools,
+PairResult OverlayPair(const ImageTextPair& pair, const RunTools& tools,
                        const SaveThreads& threads = OwnThreadOnly);
 
 // The warnings of `result`, pair `number`'s, added to `warned` as the outcome holds

@@ -60,7 +60,7 @@ void NumberAsInTheList(RunOutcome& outcome, const std::vector<std::size_t>& list
 
 // One pair after the other, the progress position set to i before pair i starts. A
 // pair stopped while it decoded is not done.
-void OverlayPairsInTurn(const PairList& pairs, OverlayTools tools, RunReporter& reporter, const RunStop& stop,
+void OverlayPairsInTurn(const PairList& pairs, RunTools tools, RunReporter& reporter, const RunStop& stop,
                         RunOutcome& outcome)
 {
     tools.stop = &stop;
@@ -128,8 +128,7 @@ RunOutcome RunOverlayOnPairs(PairList& pairs, const OverlayFields& fields, RunRe
     const std::vector<std::size_t> listNumbers = TakeShare(pairs, resources.share);
     outcome.pairsToDo = pairs.size();
     ReportPairCount(reporter, outcome, resources.share);
-    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
-    tools.output = output;
+    const RunTools tools{ParseOverlaySettings(fields), output};
     if (resources.jobs > 1)
         OverlayPairsInParallel(pairs, tools, resources.jobs, MemoryBudget(resources), reporter, stopping, outcome);
     else

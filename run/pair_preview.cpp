@@ -2,8 +2,9 @@
 
 #include "glyphane/utf8_text.h"
 #include "image/image_format.h"
+#include "drawing/overlay_font.h"
 #include "image/sketch.h"
-#include "image/text_anchor.h"
+#include "drawing/text_anchor.h"
 #include "run/caption_fields.h"
 #include "run/caption_sight.h"
 #include "run/kept_jpeg_pair.h"
@@ -14,9 +15,8 @@
 
 #include <utility>
 
-// A font of its own at each call, as each worker of a run has: copies of a QFont
-// share a glyph cache that Qt fills without a lock, and previews draw off the UI
-// thread.
+// Each of these makes its font at each call (TextFont), on the thread that asks:
+// previews draw off the UI thread.
 QImage CaptionPairImage(QImage image, const std::string& text, const OverlayFields& fields)
 {
     const QSize size = image.size();
@@ -28,30 +28,28 @@ std::optional<QImage> LoadKeptJpegImage(const ImageTextPair& pair, const Overlay
 {
     if (!output.keepJpeg)
         return std::nullopt;
-    OverlayTools tools = MakeOverlayTools(ParseOverlaySettings(fields));
-    tools.output = output;
-    return KeptJpegImage(pair, tools);
+    return KeptJpegImage(pair, {ParseOverlaySettings(fields), output});
 }
 
 QRect CaptionReach(const QImage& image, const std::string& text, const OverlayFields& fields)
 {
-    return PairTextReach(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
+    return PairTextReach(image, text, ParseOverlaySettings(fields));
 }
 
 std::vector<PairWarning> PairCaptionWarnings(const QImage& image, const std::string& text,
                                              const OverlayFields& fields)
 {
-    return CaptionWarnings(image, image.size(), text, MakeOverlayTools(ParseOverlaySettings(fields)));
+    return CaptionWarnings(image, image.size(), text, ParseOverlaySettings(fields));
 }
 
 QRectF CaptionInk(const QImage& image, const std::string& text, const OverlayFields& fields)
 {
-    return PairTextInk(image, text, MakeOverlayTools(ParseOverlaySettings(fields)));
+    return PairTextInk(image, text, ParseOverlaySettings(fields));
 }
 
 qreal CaptionLineHeight(const QImage& image, const OverlayFields& fields)
 {
-    const std::optional<QFont> font = PairFont(MakeOverlayTools(ParseOverlaySettings(fields)), image, image.size());
+    const std::optional<QFont> font = TextFont(ParseOverlaySettings(fields), image, image.size());
     return font ? QFontMetricsF(*font, &image).height() : 0;
 }
 
@@ -63,7 +61,7 @@ QPoint OffsetPlacingAnchorAt(TextAnchor anchor, QPoint pixel, QSize imageSize)
 QImage CaptionImagePart(QImage part, QPoint partOrigin, QSize imageSize, const std::string& text,
                         const OverlayFields& fields)
 {
-    DrawPairTextOnPart(part, text, MakeOverlayTools(ParseOverlaySettings(fields)), {partOrigin, imageSize});
+    DrawPairTextOnPart(part, text, ParseOverlaySettings(fields), {partOrigin, imageSize});
     return part;
 }
 
@@ -75,7 +73,7 @@ QImage CaptionPicture(QImage picture, QSize imageSize, const std::string& text, 
     settings.posX *= static_cast<float>(picture.width()) / static_cast<float>(imageSize.width());
     settings.posY *= static_cast<float>(picture.height()) / static_cast<float>(imageSize.height());
     settings.look.outlineWidth *= static_cast<float>(picture.width()) / static_cast<float>(imageSize.width());
-    DrawPairText(picture, text, MakeOverlayTools(settings));
+    DrawPairText(picture, text, settings);
     return picture;
 }
 

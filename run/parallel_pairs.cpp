@@ -2,7 +2,6 @@
 
 #include "glyphane/utf8_text.h"
 #include "run/pair_memory.h"
-#include "image/overlay_font.h"
 #include "run/pair_dependencies.h"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ public:
     // The next pair in list order, once the pairs it waits for are done and its
     // memory is admitted; none when every pair has been taken or the run is being
     // stopped or abandoned, and the calling worker is then done.
-    std::optional<std::size_t> Take(const OverlayTools& tools)
+    std::optional<std::size_t> Take(const RunTools& tools)
     {
         std::optional<std::size_t> pair = TakeNext(tools);
         if (!pair)
@@ -104,7 +103,7 @@ private:
 
     bool Stopping() const { return failure_ || stop_.Requested(); }
 
-    std::optional<std::size_t> TakeNext(const OverlayTools& tools)
+    std::optional<std::size_t> TakeNext(const RunTools& tools)
     {
         std::unique_lock lock(mutex_);
         if (next_ == pairs_.size() || Stopping())
@@ -125,15 +124,14 @@ private:
     }
 
     // Learns the pair's expected memory (a header read, done without the lock), its
-    // text's drawing included, worked out with the worker's own `tools` (its font),
-    // then waits for the pair's turn and for that memory to fit. Returns the memory.
-    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair, const OverlayTools& tools)
+    // text's drawing included, with a font made on the worker's thread, then waits for the pair's turn and for that memory to fit. Returns the memory.
+    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair, const RunTools& tools)
     {
         lock.unlock();
         const ImageTextPair& taken = pairs_[pair];
         const std::uint64_t memory = ExpectedMemoryOfPair(
             TextFromUtf8(taken.imagePath),
-            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools); }, keepJpeg_);
+            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools.settings); }, keepJpeg_);
         lock.lock();
         const std::uint64_t turn = turnsGiven_++;
         finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });
@@ -189,12 +187,10 @@ private:
     std::atomic<unsigned> workersDone_ = 0;  // workers that found no pair left to take
 };
 
-void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools tools, const PairWork& work)
+// Each pair's font is made in its own work, on this worker's thread (TextFont), and
+// never handed to another worker.
+void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, const RunTools& tools, const PairWork& work)
 {
-    // A font of this thread's own: copies of a QFont share a cache that Qt fills
-    // without locking when the font is first drawn with.
-    if (tools.font)
-        tools.font = CreateOverlayFont(tools.settings.textSize);
     while (const std::optional<std::size_t> pair = scheduler.Take(tools)) {
         try {
             scheduler.Finish(*pair, work(pairs[*pair], tools, [&scheduler] { return scheduler.SaveThreads(); }));
@@ -208,7 +204,7 @@ void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, OverlayTools t
 
 } // namespace
 
-void OverlayPairsInParallel(const PairList& pairs, OverlayTools tools, unsigned jobs,
+void OverlayPairsInParallel(const PairList& pairs, RunTools tools, unsigned jobs,
                             std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
                             RunOutcome& outcome, const PairWork& work)
 {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
-// One pair's work, done by a worker with tools of its own.
-using PairWork = std::function<PairResult(const ImageTextPair& pair, const OverlayTools& tools,
+// One pair's work, done on a worker's thread.
+using PairWork = std::function<PairResult(const ImageTextPair& pair, const RunTools& tools,
                                           const SaveThreads& threads)>;
 
 // Does every pair's work on `jobs` threads, the calling thread one of them, or on
@@ -35,6 +35,6 @@ using PairWork = std::function<PairResult(const ImageTextPair& pair, const Overl
 // `tools.stop`): a pair `work` gives back as stopped (PairResult::stopped) is neither
 // done nor failed. Memory runs short: the pairs under way finish, no new one starts,
 // and std::bad_alloc is thrown once every thread has stopped.
-void OverlayPairsInParallel(const PairList& pairs, OverlayTools tools, unsigned jobs,
+void OverlayPairsInParallel(const PairList& pairs, RunTools tools, unsigned jobs,
                             std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
                             RunOutcome& outcome, const PairWork& work = OverlayPair);

@@ -33,7 +33,7 @@ inline ColorRef ToColorRef(const QColor& color)
 // leftwards, from one on the top edge y counts downwards, from one on the bottom
 // edge upwards; from the middle of the image's width x counts rightwards, from the
 // middle of its height y counts downwards. The text's box (see TextBoxSize,
-// image/text_drawing.h) has the same point of its own there: with kBottomRight,
+// drawing/text_drawing.h) has the same point of its own there: with kBottomRight,
 // the box's bottom-right corner lies x pixels left of the image's right edge and y
 // pixels above its bottom edge; with kCenter, the box's centre lies x pixels right
 // of the image's centre and y pixels below it.

@@ -4,8 +4,8 @@
 
 #include "support/printers.h"
 #include "image/image_loader.h"
-#include "image/overlay_font.h"
-#include "image/text_drawing.h"
+#include "drawing/overlay_font.h"
+#include "drawing/text_drawing.h"
 #include "png/png_writer.h"
 #include "support/image_fixtures.h"
 #include "pixel_kinds.h"
@@ -271,7 +271,7 @@ std::vector<double> Coverage(const QImage& like)
     black.fill(Qt::black);
     black.setDotsPerMeterX(like.dotsPerMeterX());
     black.setDotsPerMeterY(like.dotsPerMeterY());
-    DrawOverlayText(black, kText, *CreateOverlayFont(12), kTextOrigin, Qt::white);
+    DrawOverlayText(black, kText, *TextFont({.textSize = 12}, QImage(), {}), kTextOrigin, Qt::white);
     std::vector<double> coverage;
     for (int y = 0; y < black.height(); ++y) {
         for (int x = 0; x < black.width(); ++x)
@@ -331,7 +331,7 @@ TEST_P(PixelFidelity, CompositesTextOverEveryPixel)
     std::optional<QImage> image = LoadImageToDraw(path);
     ASSERT_TRUE(image);
     const std::vector<double> coverage = Coverage(*image);
-    DrawOverlayText(*image, kText, *CreateOverlayFont(12), kTextOrigin, kTextColour);
+    DrawOverlayText(*image, kText, *TextFont({.textSize = 12}, QImage(), {}), kTextOrigin, kTextColour);
     QFile out(dir_.filePath("out.png"));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     ASSERT_TRUE(WritePng(*image, out));

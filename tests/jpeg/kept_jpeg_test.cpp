@@ -612,8 +612,7 @@ TEST_F(KeptJpegTest, SmallFileDeclaringAHugePictureIsRefusedWithoutItsCoefficien
     ASSERT_EQ(file.write(bytes), bytes.size());
     file.close();
     OverlaySettings settings = ParseOverlaySettings(At(TextAnchor::kTopLeft));
-    OverlayTools tools = MakeOverlayTools(settings);
-    tools.output = KeepJpeg();
+    const RunTools tools{settings, KeepJpeg()};
     PairResult result;
     const std::optional<std::int64_t> growth =
         PeakResidentGrowth([&] { result = OverlayPair({source.toStdString(), kText}, tools); });

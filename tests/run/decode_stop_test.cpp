@@ -107,12 +107,12 @@ TEST_P(OutlineStopTest, WideOutlineIsGivenUpOnAStop)
 {
     const QImage source = MakePicture(300, 120, 96, QImage::Format_ARGB32);
     QImage image = source;
-    const OverlayTools tools = MakeOverlayTools(
-        {.posX = 20, .posY = 20, .textSize = 30, .look = {.textColor = 0xFFFFFF, .outlineWidth = GetParam().outlineWidth}});
+    const OverlaySettings settings{
+        .posX = 20, .posY = 20, .textSize = 30, .look = {.textColor = 0xFFFFFF, .outlineWidth = GetParam().outlineWidth}};
     RunStop stop;
     stop.Request();
     const DecodeStopScope scope(&stop);
-    EXPECT_EQ(DrawPairText(image, "Texte", tools), GetParam().drawnWhole);
+    EXPECT_EQ(DrawPairText(image, "Texte", settings), GetParam().drawnWhole);
     EXPECT_EQ(image == source, !GetParam().drawnWhole);
 }
 

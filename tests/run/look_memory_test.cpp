@@ -10,8 +10,8 @@
 #include "image/declared_size.h"
 #include "image/image_format.h"
 #include "image/image_loader.h"
-#include "image/overlay_font.h"
-#include "image/text_drawing.h"
+#include "drawing/overlay_font.h"
+#include "drawing/text_drawing.h"
 #include "run/overlay_pair.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,7 @@ TEST_P(LookMemory, DrawingHoldsWhatItIsCharged)
 {
     const LookRow& row = GetParam();
     QImage image = MakePicture(kWidth, kHeight, 96, row.format);
-    const QFont font = *CreateOverlayFont(row.points);
+    const QFont font = *TextFont({.textSize = row.points}, QImage(), {});
     const QPointF origin(40, 40);
     const auto charged = static_cast<std::int64_t>(OverlayTextMemory(image, image.size(), kText, font, origin, row.look));
     const std::optional<std::int64_t> growth =
@@ -86,7 +86,7 @@ TEST(LookMemory, LookThatDrawsNothingTakesNothing)
 {
     const QImage source = MakePicture(kWidth, kHeight, 96);
     QImage image = source;
-    const QFont font = *CreateOverlayFont(3000);
+    const QFont font = *TextFont({.textSize = 3000}, QImage(), {});
     const TextLook look{.outlineWidth = 50, .shadow = true, .opacity = 0};
     EXPECT_EQ(OverlayTextMemory(image, image.size(), kText, font, QPointF(40, 40), look), 0u);
     EXPECT_TRUE(OverlayTextReach(image, kText, font, QPointF(40, 40), look).isEmpty());
@@ -106,16 +106,16 @@ TEST(LookMemory, PairWithEveryLookHoldsItsEstimate)
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.jpg");
     ASSERT_TRUE(WriteImage(MakePicture(kWidth, kHeight, 96), path, "jpg", 90));
-    const OverlayTools tools = MakeOverlayTools(
+    const RunTools tools{
         {.posX = 40,
          .posY = 40,
          .textSize = 30,
          .look = {.textColor = 0xFFFFFF,
                   .sizeUnit = SizeUnit::kPercentOfShorterSide,
-                  .outlineWidth = 50, .shadow = true, .box = true, .boxAlpha = 128, .opacity = 80}});
+                  .outlineWidth = 50, .shadow = true, .box = true, .boxAlpha = 128, .opacity = 80}}};
     const std::string text = kText.toStdString();
     const auto estimate = static_cast<std::int64_t>(ExpectedMemoryToCaption(
-        path, [&](const ImageHeader& header) { return PairTextMemory(header, text, tools); }));
+        path, [&](const ImageHeader& header) { return PairTextMemory(header, text, tools.settings); }));
     const auto withoutText = static_cast<std::int64_t>(ExpectedMemoryToCaption(path));
     // The look is the pair's largest part here: an estimate without it falls short.
     ASSERT_GT(estimate, withoutText + withoutText / 4);
@@ -189,16 +189,15 @@ INSTANTIATE_TEST_SUITE_P(Files, HeaderResolution,
 TEST(LookMemory, SizeInPointsIsChargedAtTheFilesResolution)
 {
     ImageHeader header{.size = QSize(kWidth, kHeight)};
-    const OverlayTools tools = MakeOverlayTools(
-        {.posX = 40, .posY = 40, .textSize = 100, .look = {.textColor = 0xFFFFFF, .opacity = 50}});
+    const OverlaySettings settings{.posX = 40, .posY = 40, .textSize = 100, .look = {.textColor = 0xFFFFFF, .opacity = 50}};
     const std::string text = kText.toStdString();
-    const std::uint64_t at96 = PairTextMemory(header, text, tools);
+    const std::uint64_t at96 = PairTextMemory(header, text, settings);
     header.dotsPerMeter = QSize(DotsPerMeter(300), DotsPerMeter(300));
     QImage drawnOn = MakePicture(kWidth, kHeight, 300);
-    const QFont font = *CreateOverlayFont(100);
-    EXPECT_EQ(PairTextMemory(header, text, tools),
-              OverlayTextMemory(drawnOn, drawnOn.size(), kText, font, QPointF(40, 40), tools.settings.look));
-    EXPECT_GT(PairTextMemory(header, text, tools), 5 * at96);
+    const QFont font = *TextFont({.textSize = 100}, QImage(), {});
+    EXPECT_EQ(PairTextMemory(header, text, settings),
+              OverlayTextMemory(drawnOn, drawnOn.size(), kText, font, QPointF(40, 40), settings.look));
+    EXPECT_GT(PairTextMemory(header, text, settings), 5 * at96);
 }
 
 } // namespace

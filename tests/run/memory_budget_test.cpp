@@ -218,7 +218,7 @@ public:
 
     PairWork Work()
     {
-        return [this](const ImageTextPair& pair, const OverlayTools& tools, const SaveThreads& threads) {
+        return [this](const ImageTextPair& pair, const RunTools& tools, const SaveThreads& threads) {
             const std::uint64_t memory = ExpectedMemoryOfPair(TextFromUtf8(pair.imagePath));
             Start(memory);
             const PairResult result = OverlayPair(pair, tools, threads);
@@ -296,7 +296,7 @@ TEST_P(MemoryBudgetTest, AdmitsPairsWithinItOrAlone)
     RecordingReporter reporter;
     const RunStop stop;
     RunOutcome outcome;
-    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings({"1", "1", "8", 0})), 4, GetParam().budget,
+    OverlayPairsInParallel(pairs, RunTools{ParseOverlaySettings({"1", "1", "8", 0})}, 4, GetParam().budget,
                            reporter, stop, outcome, watch.Work());
     EXPECT_FALSE(watch.overBudget);
     EXPECT_LE(watch.mostAtOnce, GetParam().mostAtOnce);
@@ -324,7 +324,7 @@ TEST(MetadataBudgetTest, AdmitsPairsByTheirMetadataToo)
     RecordingReporter reporter;
     const RunStop stop;
     RunOutcome outcome;
-    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings({"1", "1", "8", 0})), 4, budget, reporter,
+    OverlayPairsInParallel(pairs, RunTools{ParseOverlaySettings({"1", "1", "8", 0})}, 4, budget, reporter,
                            stop, outcome, watch.Work());
     EXPECT_FALSE(watch.overBudget);
     EXPECT_EQ(watch.mostAtOnce, 1u);
@@ -445,14 +445,14 @@ TEST_P(EstimateAgainstPeak, CoversWhatThePairHolds)
     QTemporaryDir dir;
     const QString path = dir.filePath("image");
     ASSERT_TRUE(GetParam().write(path));
-    const OverlayTools tools = MakeOverlayTools(ParseOverlaySettings({}));
+    const RunTools tools{ParseOverlaySettings({})};
     // Qt's plugins, fontconfig and the font's glyphs are loaded before anything is measured.
     const QString small = dir.filePath("small");
     ASSERT_TRUE(WriteImage(MakePicture(64, 48, 96), small, "png"));
     ASSERT_FALSE(OverlayPair({small.toStdString(), "Légende\n"}, tools).failure);
 
     const auto estimate = static_cast<std::int64_t>(ExpectedMemoryOfPair(
-        path, [&](const ImageHeader& header) { return PairTextMemory(header, "Légende\n", tools); }));
+        path, [&](const ImageHeader& header) { return PairTextMemory(header, "Légende\n", tools.settings); }));
     PairResult result;
     const std::optional<std::int64_t> growth =
         PeakResidentGrowth([&] { result = OverlayPair({path.toStdString(), "Légende\n"}, tools); });

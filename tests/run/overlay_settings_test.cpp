@@ -5,7 +5,7 @@
 #include "glyphane/output_name.h"
 #include "glyphane/overlay_run.h"
 #include "glyphane/overlay_settings.h"
-#include "image/overlay_font.h"
+#include "drawing/overlay_font.h"
 #include "run/overlay_pair.h"
 
 #include <gtest/gtest.h>
@@ -183,13 +183,13 @@ TEST(TextColor, TakesRedFromTheLowByteAndIsOpaque)
     EXPECT_EQ(ToQColor(MakeColorRef(1, 2, 3)).rgba(), 0xFF010203u);
 }
 
-TEST(CreateOverlayFont, GivesNoFontForSizesThatCannotBeDrawn)
+TEST(TextFont, GivesNoFontForSizesThatCannotBeDrawn)
 {
     for (const float size : {0.0f, -1.0f, NAN, INFINITY, 1e30f, kLargestTextSize * 2})
-        EXPECT_FALSE(CreateOverlayFont(size)) << size;
+        EXPECT_FALSE(TextFont({.textSize = size}, QImage(), {})) << size;
     // From the smallest size the fields take to the largest drawn, itself included.
     for (const float size : {0.5f, 8.0f, kLargestTextSize}) {
-        const std::optional<QFont> font = CreateOverlayFont(size);
+        const std::optional<QFont> font = TextFont({.textSize = size}, QImage(), {});
         ASSERT_TRUE(font) << size;
         EXPECT_EQ(font->pointSizeF(), size);
         EXPECT_EQ(QFontInfo(*font).family(), "Liberation Sans");

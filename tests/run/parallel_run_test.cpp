@@ -509,7 +509,7 @@ std::vector<unsigned> SaveThreadsSeen(std::size_t pairCount, unsigned jobs, unsi
     std::vector<unsigned> seen(pairCount, 0);
     std::atomic<std::size_t> started = 0;
     std::atomic<std::size_t> asked = 0;
-    const PairWork work = [&](const ImageTextPair& pair, const OverlayTools&, const SaveThreads& threads) {
+    const PairWork work = [&](const ImageTextPair& pair, const RunTools&, const SaveThreads& threads) {
         ++started;
         const QDeadlineTimer deadline(10000);
         while ((started < pairCount || threads() < awaited) && !deadline.hasExpired())
@@ -524,7 +524,7 @@ std::vector<unsigned> SaveThreadsSeen(std::size_t pairCount, unsigned jobs, unsi
     RecordingReporter reporter;
     const RunStop stop;
     RunOutcome outcome;
-    OverlayPairsInParallel(pairs, MakeOverlayTools(ParseOverlaySettings({"1", "1", "8", 0})), jobs,
+    OverlayPairsInParallel(pairs, RunTools{ParseOverlaySettings({"1", "1", "8", 0})}, jobs,
                            std::numeric_limits<std::uint64_t>::max(), reporter, stop, outcome, work);
     return seen;
 }

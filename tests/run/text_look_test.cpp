@@ -2,7 +2,7 @@
 #include "support/image_fixtures.h"
 
 #include "glyphane/pair_preview.h"
-#include "image/overlay_font.h"
+#include "drawing/overlay_font.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +206,7 @@ TEST_P(LookTest, OutlineIsTheInkGrownByItsWidthInItsColour)
 // outline on every side.
 QRectF ExpectedBox(const QImage& image, double outline)
 {
-    const QFontMetricsF metrics(*CreateOverlayFont(kPoints), &image);
+    const QFontMetricsF metrics(*TextFont({.textSize = kPoints}, QImage(), {}), &image);
     const double em = kPoints * image.logicalDpiY() / 72.0;
     const double grown = em / 6 + outline;
     return QRectF(kX, kY, metrics.horizontalAdvance(QString::fromStdString(kText)), metrics.ascent() + metrics.descent())

@@ -2,7 +2,7 @@
 #include "support/image_fixtures.h"
 
 #include "glyphane/pair_preview.h"
-#include "image/overlay_font.h"
+#include "drawing/overlay_font.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ void ExpectInkPlaced(const QString& path, const std::string& text, const AnchorC
                                .look = {.textColor = MakeColorRef(255, 255, 255), .anchor = anchor.anchor}};
     const QRect ink = ChangedPixels(*image, CaptionPairImage(*image, text, fields));
 
-    const QFontMetricsF metrics(*CreateOverlayFont(14), &*image);
+    const QFontMetricsF metrics(*TextFont({.textSize = 14}, QImage(), {}), &*image);
     const QString letters = QStringLiteral("HH");
     const double left = Placed(anchor.across, 13, metrics.horizontalAdvance(letters), image->width());
     const double top = Placed(anchor.down, 7, metrics.ascent() + metrics.descent(), image->height());

@@ -1,7 +1,7 @@
-#include "image/text_drawing.h"
+#include "drawing/text_drawing.h"
 
-#include "image/alpha_blur.h"
-#include "image/outline_coverage.h"
+#include "drawing/alpha_blur.h"
+#include "drawing/outline_coverage.h"
 #include "image/page_backed_image.h"
 
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "image/text_sight.h"
+#include "drawing/text_sight.h"
 
 #include <QFontMetricsF>
 #include <QRectF>

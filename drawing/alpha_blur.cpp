@@ -1,4 +1,4 @@
-#include "image/alpha_blur.h"
+#include "drawing/alpha_blur.h"
 
 #include <cstdint>
 #include <vector>

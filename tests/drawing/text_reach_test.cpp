@@ -1,6 +1,6 @@
 #include "support/printers.h"
-#include "image/overlay_font.h"
-#include "image/text_drawing.h"
+#include "drawing/overlay_font.h"
+#include "drawing/text_drawing.h"
 #include "support/image_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ class TextReach : public ::testing::TestWithParam<std::tuple<ImageKind, float>> 
 TEST_P(TextReach, BoundsTheTextOnEveryKindOfImage)
 {
     const auto [kind, size] = GetParam();
-    QFont font = *CreateOverlayFont(size);
+    QFont font = *TextFont({.textSize = size}, QImage(), {});
     font.setLetterSpacing(QFont::AbsoluteSpacing, -2 * font.pointSizeF());
     QImage opaque = MakePicture(900, 300, 96);
     opaque.fill(Qt::white);

@@ -2,8 +2,8 @@
 // coverage against the exact one on shapes whose distance is known, and against the
 // outline Qt's stroker drew before, on letters.
 #include "image/decode_stop.h"
-#include "image/outline_coverage.h"
-#include "image/overlay_font.h"
+#include "drawing/outline_coverage.h"
+#include "drawing/overlay_font.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OutlineAgainstExact, ::testing::ValuesIn(ExactR
 QPainterPath Letters(double width)
 {
     QPainterPath path;
-    path.addText(QPointF(width + 8, width + 60), *CreateOverlayFont(48), QStringLiteral("Wég&o%Aj"));
+    path.addText(QPointF(width + 8, width + 60), *TextFont({.textSize = 48}, QImage(), {}), QStringLiteral("Wég&o%Aj"));
     return path;
 }
 

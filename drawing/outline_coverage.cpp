@@ -1,4 +1,4 @@
-#include "image/outline_coverage.h"
+#include "drawing/outline_coverage.h"
 
 #include "image/decode_stop.h"
 #include "image/page_backed_image.h"

@@ -1,4 +1,4 @@
-#include "image/text_anchor.h"
+#include "drawing/text_anchor.h"
 
 namespace {
 
