@@ -19,4 +19,4 @@ bool IsBmp(QFile& file, const QByteArray& fileStart);
 // decoded by Qt a byte a pixel, then converted.
 std::optional<ImageHeader> ReadBmpHeader(QFile& file, const QByteArray& fileStart);
 
-std::optional<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart);
+OrRefusal<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart);
