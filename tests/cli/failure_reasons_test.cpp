@@ -154,6 +154,29 @@ QString TooLarge(const QString& folder)
     return path;
 }
 
+// The same size in a BMP's header, with none of its pixels.
+QString BmpTooLarge(const QString& folder)
+{
+    QByteArray bmp("BM");
+    const auto put = [&bmp](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(54, 4);     // the file's size
+    put(0, 4);
+    put(54, 4);     // where the pixels start
+    put(40, 4);     // the info header's size
+    put(20000, 4);  // width
+    put(12501, 4);  // height
+    put(1, 2);      // planes
+    put(24, 2);     // bits a pixel
+    for (int i = 0; i < 6; ++i)
+        put(0, 4);  // uncompressed, no resolution, no palette
+    const QString path = folder + "/immense.bmp";
+    EXPECT_TRUE(WriteBytes(path, bmp));
+    return path;
+}
+
 QString InAFolderNotToBeWritten(const QString& folder)
 {
     const QString path = Picture(folder + "/a.png");
@@ -216,6 +239,8 @@ const ReasonCase kReasonCases[] = {
      "endommagée ou tronquée"},
     {"TooLarge", Needs::kNothing, TooLarge, PairFailure::kImageNotReadable, FailureReason(FailureCause::kTooLarge, 251),
      "trop grande (251 mégapixels, au plus 250)"},
+    {"BmpTooLarge", Needs::kNothing, BmpTooLarge, PairFailure::kImageNotReadable,
+     FailureReason(FailureCause::kTooLarge, 251), "trop grande (251 mégapixels, au plus 250)"},
     {"FolderMayNotBeWritten", Needs::kUnprivilegedUser, InAFolderNotToBeWritten, PairFailure::kOutputNotWritten,
      FailureCause::kAccessDenied, "accès refusé"},
     {"NameTooLong", Needs::kNothing, NamedAtTheLimit, PairFailure::kOutputNotWritten, FailureCause::kNameTooLong,
