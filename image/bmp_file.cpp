@@ -146,6 +146,10 @@ OrRefusal<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart)
         return FailureCause::kDamaged;
     if (!PlausibleSize(*header))
         return ImplausibleSizeRefusal(*header);
+    // A JPEG or a PNG held in a BMP, OS/2's Huffman and RLE24 codings, 24-bit bit
+    // fields: no decoder here reads them, Qt's included.
+    if (!header->masks && header->compression > BmpHeader::kRle4)
+        return FailureCause::kUnsupportedKind;
     if (PixelsCutShort(file, *header))
         return FailureCause::kDamaged;
     if (header->masks)

@@ -154,26 +154,46 @@ QString TooLarge(const QString& folder)
     return path;
 }
 
-// The same size in a BMP's header, with none of its pixels.
-QString BmpTooLarge(const QString& folder)
+// A BMP's file and info headers, and `pixels` after them.
+QByteArray Bmp(quint32 width, quint32 height, quint16 bitCount, quint32 compression, const QByteArray& pixels = {})
 {
     QByteArray bmp("BM");
     const auto put = [&bmp](quint32 value, int bytes) {
         for (int i = 0; i < bytes; ++i)
             bmp.append(static_cast<char>((value >> (8 * i)) & 0xFF));
     };
-    put(54, 4);     // the file's size
+    put(static_cast<quint32>(54 + pixels.size()), 4);  // the file's size
     put(0, 4);
-    put(54, 4);     // where the pixels start
-    put(40, 4);     // the info header's size
-    put(20000, 4);  // width
-    put(12501, 4);  // height
-    put(1, 2);      // planes
-    put(24, 2);     // bits a pixel
-    for (int i = 0; i < 6; ++i)
-        put(0, 4);  // uncompressed, no resolution, no palette
+    put(54, 4);  // where the pixels start
+    put(40, 4);  // the info header's size
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);  // planes
+    put(bitCount, 2);
+    put(compression, 4);
+    put(static_cast<quint32>(pixels.size()), 4);
+    for (int i = 0; i < 4; ++i)
+        put(0, 4);  // no resolution, no palette
+    return bmp + pixels;
+}
+
+// The same size in a BMP's header, with none of its pixels.
+QString BmpTooLarge(const QString& folder)
+{
     const QString path = folder + "/immense.bmp";
-    EXPECT_TRUE(WriteBytes(path, bmp));
+    EXPECT_TRUE(WriteBytes(path, Bmp(20000, 12501, 24, 0)));
+    return path;
+}
+
+// A BMP whose pixels are a PNG (BI_PNG, as printers take them), which neither
+// Glyphane's BMP reader nor Qt's decodes.
+QString BmpHoldingAPng(const QString& folder)
+{
+    const QString png = Picture(folder + "/dedans.png");
+    QFile file(png);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString path = folder + "/png-dans-bmp.bmp";
+    EXPECT_TRUE(WriteBytes(path, Bmp(64, 48, 0, 5, file.readAll())));
     return path;
 }
 
@@ -241,6 +261,8 @@ const ReasonCase kReasonCases[] = {
      "trop grande (251 mégapixels, au plus 250)"},
     {"BmpTooLarge", Needs::kNothing, BmpTooLarge, PairFailure::kImageNotReadable,
      FailureReason(FailureCause::kTooLarge, 251), "trop grande (251 mégapixels, au plus 250)"},
+    {"BmpHoldingAPng", Needs::kNothing, BmpHoldingAPng, PairFailure::kImageNotReadable,
+     FailureCause::kUnsupportedKind, "format non pris en charge"},
     {"FolderMayNotBeWritten", Needs::kUnprivilegedUser, InAFolderNotToBeWritten, PairFailure::kOutputNotWritten,
      FailureCause::kAccessDenied, "accès refusé"},
     {"NameTooLong", Needs::kNothing, NamedAtTheLimit, PairFailure::kOutputNotWritten, FailureCause::kNameTooLong,
