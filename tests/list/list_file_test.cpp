@@ -138,10 +138,14 @@ TEST(ReadPairList, ReadsAListWithAnAccentedName)
     EXPECT_EQ(reading->pairs, (Pairs{{"a", "b\n"}}));
 }
 
+// Root reads every file: a case of a refused permission is shown as nobody. A read
+// that fails is shown on Linux's /proc.
+enum class Needs { kNothing, kUnprivilegedUser, kProc };
+
 // What stands under the list's name, made in `folder`; the name to read.
 struct UnreadableList {
     const char* name;
-    bool asAnotherUser;  // root reads every file: the case is shown as nobody
+    Needs needs;
     QString (*make)(const QString& folder);
     FailureReason reason;
 };
@@ -181,14 +185,15 @@ QString NotToBeRead(const QString& folder)
 }
 
 const UnreadableList kUnreadableLists[] = {
-    {"NoName", false, WithoutName, FailureCause::kNoFileName},
-    {"Missing", false, Missing, FailureCause::kNotFound},
-    {"NameWithANul", false, WithANul, FailureCause::kNotFound},
-    {"AFolder", false, AFolder, FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("est un dossier"))},
-    {"AFifo", false, AFifo, FailureCause::kNotARegularFile},
-    {"ADevice", false, Zeros, FailureCause::kNotARegularFile},
-    {"MayNotBeRead", true, NotToBeRead, FailureCause::kAccessDenied},
-    {"ReadFails", false, FailingOnRead,
+    {"NoName", Needs::kNothing, WithoutName, FailureCause::kNoFileName},
+    {"Missing", Needs::kNothing, Missing, FailureCause::kNotFound},
+    {"NameWithANul", Needs::kNothing, WithANul, FailureCause::kNotFound},
+    {"AFolder", Needs::kNothing, AFolder,
+     FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("est un dossier"))},
+    {"AFifo", Needs::kNothing, AFifo, FailureCause::kNotARegularFile},
+    {"ADevice", Needs::kNothing, Zeros, FailureCause::kNotARegularFile},
+    {"MayNotBeRead", Needs::kUnprivilegedUser, NotToBeRead, FailureCause::kAccessDenied},
+    {"ReadFails", Needs::kProc, FailingOnRead,
      FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("Erreur d'entrée/sortie"))},
 };
 
@@ -196,8 +201,10 @@ class UnreadableListTest : public ::testing::TestWithParam<UnreadableList> {};
 
 TEST_P(UnreadableListTest, IsRefusedWithItsCause)
 {
-    if (GetParam().asAnotherUser && RerunAsUnprivilegedUser())
+    if (GetParam().needs == Needs::kUnprivilegedUser && RerunAsUnprivilegedUser())
         return;
+    if (GetParam().needs == Needs::kProc && !QFile::exists(QStringLiteral("/proc/self/mem")))
+        GTEST_SKIP() << "no /proc here";
     QTemporaryDir dir;
     const OrRefusal<ListReading> reading = ReadPairList(GetParam().make(dir.path()));
     ASSERT_FALSE(reading);
