@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString kListNotReadText = QStringLiteral("Erreur à l'ouverture du fichier");
+const QString kListNotReadText = ListNotReadText();
 const QString kEmptyListText = QStringLiteral("Aucune image dans la liste");
 const QString kPlacingDuringRunText = QStringLiteral(
     "Placement impossible pendant l'incrustation : elle utilise la position du texte fixée à son lancement.");
@@ -52,7 +52,7 @@ std::optional<QImage> TryToSketch(const PreviewWindow::SketchLoader& load, const
 
 std::optional<PairList> ReadPairs(const QString& path)
 {
-    std::optional<ListReading> list = ReadPairList(path);
+    OrRefusal<ListReading> list = ReadPairList(path);
     if (!list)
         return std::nullopt;
     list->file.Close();

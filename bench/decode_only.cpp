@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         std::fputs("usage: decode_only LIST\n", stderr);
         return 2;
     }
-    const std::optional<ListReading> list = ReadPairList(QString::fromLocal8Bit(argv[1]));
+    const OrRefusal<ListReading> list = ReadPairList(QString::fromLocal8Bit(argv[1]));
     if (!list)
         return 2;
     int decoded = 0;

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         std::fputs("usage: qt_png_batch LIST X Y POINTS #RRGGBB\n", stderr);
         return 2;
     }
-    const std::optional<ListReading> list = ReadPairList(QString::fromLocal8Bit(argv[1]));
+    const OrRefusal<ListReading> list = ReadPairList(QString::fromLocal8Bit(argv[1]));
     if (!list)
         return 2;
     const QPointF origin(std::atof(argv[2]), std::atof(argv[3]));

@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const double start = ProcessorSeconds();
-    const std::optional<ListReading> list = ReadPairList(QString::fromLocal8Bit(argv[1]));
+    const OrRefusal<ListReading> list = ReadPairList(QString::fromLocal8Bit(argv[1]));
     if (!list)
         return 1;
     const double reading = SecondsOf(timer);

@@ -9,6 +9,7 @@
 #include "glyphane/list_file.h"
 #include "glyphane/output_name.h"
 #include "glyphane/overlay_run.h"
+#include "glyphane/run_outcome.h"
 #include "glyphane/run_share.h"
 #include "glyphane/utf8_text.h"
 #include "platform/interrupts.h"
@@ -36,28 +37,23 @@ void PrintError(const QString& message)
     std::fprintf(stderr, "glyphane-batch : %s\n", message.toUtf8().constData());
 }
 
-void PrintListUnreadable(const QString& listFilePath)
-{
-    PrintError(QStringLiteral("Erreur à l'ouverture du fichier « %1 »").arg(listFilePath));
-}
-
-// The images named with --caption, or the list file's pairs; nothing where the
+// The images named with --caption, or the list file's pairs; why not where the
 // list cannot be read.
-std::optional<PairList> PairsToShow(const BatchOptions& options)
+OrRefusal<PairList> PairsToShow(const BatchOptions& options)
 {
     if (options.caption)
         return CaptionPairs(*options.caption, options.images);
-    std::optional<ListReading> list = ReadPairList(options.listFilePath);
+    OrRefusal<ListReading> list = ReadPairList(options.listFilePath);
     if (!list)
-        return std::nullopt;
+        return list.Refusal();
     return std::move(list->pairs);
 }
 
 int DryRun(const BatchOptions& options)
 {
-    std::optional<PairList> pairs = PairsToShow(options);
+    OrRefusal<PairList> pairs = PairsToShow(options);
     if (!pairs) {
-        PrintListUnreadable(options.listFilePath);
+        PrintError(DescribeListFailure(options.listFilePath, pairs.Refusal()));
         return kUsageOrList;
     }
     if (options.overlay.look.textFields) {
@@ -121,7 +117,7 @@ int Run(const BatchOptions& options, Interruption& interruption)
                                      options.output);
     reporter.Finish();
     if (!outcome.listRead) {
-        PrintListUnreadable(options.listFilePath);
+        PrintError(DescribeListFailure(options.listFilePath, outcome.listRefusal));
         return kUsageOrList;
     }
     if (!outcome.unknownField.isEmpty()) {
@@ -152,7 +148,7 @@ int Work(const BatchOptions& options)
         const int status = DryRun(options);
         return interruption.signalNumber != 0 ? kInterruptedBase + interruption.signalNumber : status;
     } catch (const std::bad_alloc&) {
-        PrintError(QStringLiteral("mémoire insuffisante, le traitement a été interrompu"));
+        PrintError(QStringLiteral("%1, le traitement a été interrompu").arg(DescribeReason(FailureCause::kOutOfMemory)));
         return kSomeFailed;
     }
 }

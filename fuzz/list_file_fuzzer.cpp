@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = ::memfd_create("list", MFD_CLOEXEC);
     if (fd < 0 || ::write(fd, data, size) != static_cast<ssize_t>(size))
         std::abort();
-    std::optional<ListReading> reading = ReadPairList(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    OrRefusal<ListReading> reading = ReadPairList(QStringLiteral("/proc/self/fd/%1").arg(fd));
     ::close(fd);
     if (!reading || reading->pairs != NaivePairs(TextModeData(data, size)))
         std::abort();

@@ -103,17 +103,18 @@ QImage::Format BitFieldFormat(const BmpHeader& header)
     return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
-std::optional<QImage> DecodeBitFieldBmp(const BmpHeader& header, QIODevice& file)
+OrRefusal<QImage> DecodeBitFieldBmp(const BmpHeader& header, QIODevice& file)
 {
-    if (!header.masks || header.width <= 0 || header.height == 0 || header.height == INT32_MIN
-        || TooManyPixels(header.width, header.height))
-        return std::nullopt;
+    if (!header.masks || header.width <= 0 || header.height == 0 || header.height == INT32_MIN)
+        return FailureCause::kDamaged;
+    if (TooManyPixels(header.width, header.height))
+        return TooLargeRefusal(header.width, header.height);
     const Fields fields = FieldsOf(header);
     if (!std::all_of(fields.begin(), fields.end(), [](const BitField& f) { return f.Contiguous(); }))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     QImage image = PageBackedImage(QSize(header.width, static_cast<int>(header.Rows())), BitFieldFormat(header));
     if (image.isNull() || !ReadRows(file, header, fields, image))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     // Zero is how a BMP says it records none.
     if (header.dotsPerMeterX > 0 && header.dotsPerMeterY > 0) {
         image.setDotsPerMeterX(header.dotsPerMeterX);

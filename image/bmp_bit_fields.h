@@ -1,11 +1,11 @@
 #pragma once
 
 #include "image/bmp_header.h"
+#include "glyphane/or_refusal.h"
 
 #include <QIODevice>
 #include <QImage>
 
-#include <optional>
 
 // Qt 6.4's BMP decoder gets pixels stored as bit fields wrong in three ways: it
 // shifts a 16-bit pixel's channels into place instead of scaling them (a 5-bit
@@ -21,7 +21,7 @@ QImage::Format BitFieldFormat(const BmpHeader& header);
 
 // Decodes such a file: each field of up to 8 bits spread over 0-255 rounding down,
 // as Pillow does, wider ones widened to the full 16-bit range; the resolution the
-// file records. Nothing when the fields are not contiguous runs of bits, the
-// pixels are cut short, or the file declares more than kLargestImagePixels.
-// Throws std::bad_alloc when the pixels' memory cannot be had.
-std::optional<QImage> DecodeBitFieldBmp(const BmpHeader& header, QIODevice& file);
+// file records. Refused as damaged when the fields are not contiguous runs of
+// bits or the pixels are cut short, as too large when the file declares more than
+// kLargestImagePixels. Throws std::bad_alloc when the pixels' memory cannot be had.
+OrRefusal<QImage> DecodeBitFieldBmp(const BmpHeader& header, QIODevice& file);

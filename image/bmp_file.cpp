@@ -16,6 +16,14 @@ bool PlausibleSize(const BmpHeader& header)
     return header.width > 0 && header.height != 0 && !TooManyPixels(header.width, header.Rows());
 }
 
+// Why a header of no plausible size is refused.
+FailureReason ImplausibleSizeRefusal(const BmpHeader& header)
+{
+    if (header.width > 0 && header.height != 0)
+        return TooLargeRefusal(header.width, header.Rows());
+    return FailureCause::kDamaged;
+}
+
 bool UncompressedCutShort(const BmpHeader& header, qint64 fileSize)
 {
     return std::int64_t{header.pixelsOffset} + header.RowBytes() * header.Rows() > fileSize;
@@ -126,7 +134,7 @@ std::optional<ImageHeader> ReadBmpHeader(QFile&, const QByteArray& fileStart)
     return header;
 }
 
-std::optional<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart)
+OrRefusal<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart)
 {
     const std::optional<BmpHeader> header = ParseBmpHeader(fileStart);
     // Looked for before a row is read, so that no reader claims a row's memory for
@@ -134,8 +142,16 @@ std::optional<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart)
     // to decode either: Qt reads an info header of a size no version has as
     // OS/2's, its fields elsewhere, and would decode an image the memory budget
     // was never charged for.
-    if (!header || !PlausibleSize(*header) || PixelsCutShort(file, *header))
-        return std::nullopt;
+    if (!header)
+        return FailureCause::kDamaged;
+    if (!PlausibleSize(*header))
+        return ImplausibleSizeRefusal(*header);
+    // A JPEG or a PNG held in a BMP, OS/2's Huffman and RLE24 codings, 24-bit bit
+    // fields: no decoder here reads them, Qt's included.
+    if (!header->masks && header->compression > BmpHeader::kRle4)
+        return FailureCause::kUnsupportedKind;
+    if (PixelsCutShort(file, *header))
+        return FailureCause::kDamaged;
     if (header->masks)
         return DecodeBitFieldBmp(*header, file);
     return DecodeWithQt(file);

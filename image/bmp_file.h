@@ -19,4 +19,7 @@ bool IsBmp(QFile& file, const QByteArray& fileStart);
 // decoded by Qt a byte a pixel, then converted.
 std::optional<ImageHeader> ReadBmpHeader(QFile& file, const QByteArray& fileStart);
 
-std::optional<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart);
+// Refused as damaged when cut short, as too large over kLargestImagePixels, and as
+// a kind not decoded when compressed otherwise than as run lengths or bit fields
+// (a JPEG or a PNG held in a BMP, OS/2's Huffman coding).
+OrRefusal<QImage> DecodeBmp(QFile& file, const QByteArray& fileStart);

@@ -6,7 +6,7 @@
 // that declares hundreds of megapixels may take a minute to decode, and a user who
 // stops the run should not wait for it. A wide outline's drawing looks at it too
 // (outline_coverage.h). A decoder that finds it requested gives up
-// at once and returns nothing, as for a damaged file; the caller, which set the
+// at once and refuses the image, as a damaged file; the caller, which set the
 // stop, knows that it was stopped rather than refused.
 //
 // Set on the calling thread for the length of a scope, so that the readers of every

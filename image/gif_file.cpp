@@ -119,15 +119,15 @@ std::optional<ImageHeader> ReadGifHeader(QFile& file, const QByteArray&)
     return header;
 }
 
-std::optional<QImage> DecodeGif(QFile& file, const QByteArray&)
+OrRefusal<QImage> DecodeGif(QFile& file, const QByteArray&)
 {
     const std::optional<FirstImage> first = ReadFirstImage(file);
     if (first && !first->whole)
-        return std::nullopt;
+        return FailureCause::kDamaged;
     // Judged here by the size Qt decodes to: the size Qt's reader declares is the
     // first image's where the screen is more than ten times larger, and a
     // 65535 × 4000 screen around a 10 × 10 image would pass for 100 pixels.
     if (first && TooManyPixels(first->decodedSize().width(), first->decodedSize().height()))
-        return std::nullopt;
+        return TooLargeRefusal(first->decodedSize().width(), first->decodedSize().height());
     return DecodeWithQt(file);
 }

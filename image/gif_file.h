@@ -19,4 +19,4 @@ bool IsGif(QFile& file, const QByteArray& fileStart);
 // without a first image.
 std::optional<ImageHeader> ReadGifHeader(QFile& file, const QByteArray& fileStart);
 
-std::optional<QImage> DecodeGif(QFile& file, const QByteArray& fileStart);
+OrRefusal<QImage> DecodeGif(QFile& file, const QByteArray& fileStart);

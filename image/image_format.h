@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/or_refusal.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -11,9 +13,10 @@
 // One reader per image format, all in one table (image_format.cpp): how a file is
 // recognised, how its header is read without decoding its pixels, how it is
 // decoded, and how a damaged or cut-short file is refused. Each decoder gives the
-// image ready to draw on (see LoadImageToDraw) and refuses, returning nothing, a
-// file it finds damaged or cut short rather than make up the missing part: the
-// policy is the same for every format, only the way each finds out differs.
+// image ready to draw on (see LoadImageToDraw) or refuses it, saying why: a file it
+// finds damaged or cut short is refused rather than have its missing part made up
+// (the policy is the same for every format, only the way each finds out differs),
+// and so is a kind of image it does not decode, and a size over the bound.
 
 // What a file's header says of the image it decodes to, learnt without its pixels.
 struct ImageHeader {
@@ -48,12 +51,13 @@ struct ImageFormat {
     bool (*recognises)(QFile& file, const QByteArray& fileStart);
     // Nothing when the header cannot be read or declares no size.
     std::optional<ImageHeader> (*readHeader)(QFile& file, const QByteArray& fileStart);
-    // Nothing when the file is damaged, cut short, of a kind the reader does not
-    // decode, or larger than kLargestImagePixels, which is checked before any
-    // pixel memory is claimed, and once DecodeStopped() (decode_stop.h), which
-    // it looks at between rows where its decoder lets it. Throws std::bad_alloc when the pixels' memory
-    // cannot be had.
-    std::optional<QImage> (*decode)(QFile& file, const QByteArray& fileStart);
+    // Refused as FailureCause::kDamaged when the file is damaged or cut short,
+    // kUnsupportedKind when it is of a kind the reader does not decode, kTooLarge
+    // (TooLargeRefusal) when larger than kLargestImagePixels, which is checked
+    // before any pixel memory is claimed; and once DecodeStopped() (decode_stop.h),
+    // which it looks at between rows where its decoder lets it. Throws
+    // std::bad_alloc when the pixels' memory cannot be had.
+    OrRefusal<QImage> (*decode)(QFile& file, const QByteArray& fileStart);
 };
 
 // How many of a file's first bytes the recognisers and header reads are given.

@@ -43,48 +43,35 @@ ImageDecoding Refused(FailureReason reason)
     return {std::nullopt, false, std::move(reason)};
 }
 
-// The megapixels of a size over kLargestImagePixels, rounded up so that none reads
-// as the bound itself. Neither side is over 2^31, so their product fits.
-std::uint64_t Megapixels(QSize size)
-{
-    const std::uint64_t pixels = static_cast<std::uint64_t>(std::abs(std::int64_t{size.width()}))
-        * static_cast<std::uint64_t>(std::abs(std::int64_t{size.height()}));
-    constexpr auto kMegapixel = static_cast<std::uint64_t>(kPixelsPerMegapixel);
-    return (pixels + kMegapixel - 1) / kMegapixel;
-}
-
-// Why a recognised file gave no image: the size its header declares, or else damage,
-// which is what every reader refuses a file for.
-FailureReason WhyNotDecoded(const ImageFormat& format, QFile& file, const QByteArray& fileStart)
-{
-    const std::optional<ImageHeader> header = format.readHeader(file, fileStart);
-    if (header && TooManyPixels(header->size.width(), header->size.height()))
-        return {FailureCause::kTooLarge, Megapixels(header->size)};
-    return {FailureCause::kDamaged};
-}
-
 ImageDecoding Decode(QFile& file, const RunStop* stop)
 {
     const QByteArray fileStart = file.peek(kFileStartBytes);
     const ImageFormat* format = FindImageFormat(file, fileStart);
     if (!format)
         return Refused({FailureCause::kUnknownFormat});
-    std::optional<QImage> image;
-    {
+    OrRefusal<QImage> image = [&] {
         const DecodeStopScope stopping(stop);
-        image = format->decode(file, fileStart);
-    }
+        return format->decode(file, fileStart);
+    }();
     // A decode that ended whole before the stop keeps its image: it is written.
-    // Decoders give nothing once stopped (DecodeStopped).
+    // Decoders refuse the image once stopped (DecodeStopped), which is no reason.
     if (!image && stop != nullptr && stop->Requested())
         return {std::nullopt, true, {}};
     if (!image)
-        return Refused(WhyNotDecoded(*format, file, fileStart));
+        return Refused(image.Refusal());
     const bool recorded = SetUnrecordedResolution(*image);
     return {DecodedImage{std::move(*image), recorded, format->name}, false, {}};
 }
 
 } // namespace
+
+// Neither side is over 2^32, so their product fits.
+FailureReason TooLargeRefusal(std::int64_t width, std::int64_t height)
+{
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::abs(width)) * static_cast<std::uint64_t>(std::abs(height));
+    constexpr auto kMegapixel = static_cast<std::uint64_t>(kPixelsPerMegapixel);
+    return {FailureCause::kTooLarge, (pixels + kMegapixel - 1) / kMegapixel};
+}
 
 std::optional<QImage> LoadImageToDraw(const QString& path)
 {

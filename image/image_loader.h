@@ -30,6 +30,11 @@ inline bool TooManyPixels(std::int64_t width, std::int64_t height)
     return rows != 0 && columns > kLargestImagePixels / rows;
 }
 
+// The refusal of an image that declares `width` × `height` pixels, over
+// kLargestImagePixels: its megapixels, rounded up so that none reads as the bound
+// itself.
+FailureReason TooLargeRefusal(std::int64_t width, std::int64_t height);
+
 // Decodes the image file at `path`, its format recognised from its content, ready to
 // draw on: its EXIF orientation applied, its resolution the one the file records
 // (96 dpi where it records none), its colour space kept. Pixels come in one of

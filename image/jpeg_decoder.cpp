@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -96,6 +97,26 @@ void Reduce(jpeg_decompress_struct& info, unsigned reduction)
 bool IsCmyk(const jpeg_decompress_struct& info)
 {
     return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// Why libjpeg gave no image: its last message, which an error leaves in place. A
+// few errors are of a valid file whose kind this libjpeg does not decode: the
+// lossless and hierarchical processes, samples of other than 8 bits, colours it
+// cannot convert to RGB; every other is damage.
+FailureReason RefusalOf(const JpegReader& reader)
+{
+    if (reader.errors.damaged)
+        return FailureCause::kDamaged;
+    switch (reader.errors.msg_code) {
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_BAD_PRECISION:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOT_COMPILED:
+        return FailureCause::kUnsupportedKind;
+    default:
+        return FailureCause::kDamaged;
+    }
 }
 
 // a × b / 255, rounded, as Pillow computes it.
@@ -229,30 +250,34 @@ std::optional<JpegFacts> ReadJpegFacts(std::span<const uchar> jpeg)
 
 // The end marker is looked for first, so that a file cut short is refused before
 // any of it is decoded; libjpeg's warnings refuse the rest.
-std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg, unsigned reduction)
+OrRefusal<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg, unsigned reduction)
 {
     if (JpegEndsEarly(jpeg))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     JpegReader reader;
-    if (!ReadHeader(reader, jpeg, true) || TooManyPixels(reader.info.image_width, reader.info.image_height))
-        return std::nullopt;
+    if (!ReadHeader(reader, jpeg, true))
+        return RefusalOf(reader);
+    if (TooManyPixels(reader.info.image_width, reader.info.image_height))
+        return TooLargeRefusal(reader.info.image_width, reader.info.image_height);
     if (reduction > 1)
         Reduce(reader.info, reduction);
     const bool cmyk = IsCmyk(reader.info);
     // A progressive file's scans are all read here.
     if (!StartDecoding(reader, cmyk ? JCS_CMYK : JCS_EXT_BGRX) || reader.errors.damaged)
-        return std::nullopt;
+        return RefusalOf(reader);
     QImage image = PageBackedImage(QSize(static_cast<int>(reader.info.output_width),
                                          static_cast<int>(reader.info.output_height)),
                                    QImage::Format_RGB32);
-    if (image.isNull() || !(cmyk ? ReadCmykPixels(reader, image) : ReadRgbPixels(reader, image)))
-        return std::nullopt;
+    if (image.isNull())
+        return FailureCause::kDamaged;
+    if (!(cmyk ? ReadCmykPixels(reader, image) : ReadRgbPixels(reader, image)))
+        return RefusalOf(reader);
     SetResolution(reader.info, image);
     SetColourSpace(reader, image);
     if (!FinishDecoding(reader) || reader.errors.damaged)
-        return std::nullopt;
+        return RefusalOf(reader);
     QImage oriented = Oriented(image, JpegOrientation(file));
     if (oriented.isNull())
-        return std::nullopt;
+        return FailureCause::kDamaged;
     return oriented;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/or_refusal.h"
+
 #include <QFile>
 #include <QImage>
 #include <QImageIOHandler>
@@ -42,14 +44,16 @@ QImageIOHandler::Transformations JpegOrientation(QFile& file);
 // Decodes the JPEG file `jpeg`, whole, to RGB32: grey, YCbCr and RGB as libjpeg
 // gives them, CMYK converted (the samples of an Adobe file are stored inverted, as
 // Photoshop writes them); the orientation its EXIF data records applied; its JFIF
-// resolution and its ICC profile. Returns nothing when the file has no end marker,
-// when libjpeg reports it broken, or warns that its data ends early or is corrupt
-// (a part of the picture made up), or when it declares more than
-// kLargestImagePixels. Throws std::bad_alloc when the pixels' memory cannot be had.
+// resolution and its ICC profile. Refused as damaged when the file has no end
+// marker, when libjpeg reports it broken, or warns that its data ends early or is
+// corrupt (a part of the picture made up); as of a kind not decoded when libjpeg
+// reads it but does not decode its process, precision or colours (a lossless or a
+// 12-bit JPEG); as too large when it declares more than kLargestImagePixels.
+// Throws std::bad_alloc when the pixels' memory cannot be had.
 // `file` is the open file whose bytes `jpeg` are, read again for its EXIF
 // orientation.
 //
 // With a `reduction` of 2, 4 or 8, libjpeg itself decodes the image at that
 // fraction of its size (a side's part block giving a pixel of its own), with its
 // fast inverse DCT and plain upsampling: a sketch, refused as the whole is.
-std::optional<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg, unsigned reduction = 1);
+OrRefusal<QImage> DecodeJpegFile(QFile& file, std::span<const uchar> jpeg, unsigned reduction = 1);

@@ -34,10 +34,10 @@ std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray&)
     return header;
 }
 
-std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray&)
+OrRefusal<QImage> DecodeJpeg(QFile& file, const QByteArray&)
 {
     const MappedFile mapped = MapWholeFile(file);
     if (!mapped)
-        return std::nullopt;
+        return FailureCause::kDamaged;
     return DecodeJpegFile(file, MappedBytes(mapped, file));
 }

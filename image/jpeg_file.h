@@ -18,4 +18,4 @@ bool IsJpeg(QFile& file, const QByteArray& fileStart);
 // applied to.
 std::optional<ImageHeader> ReadJpegHeader(QFile& file, const QByteArray& fileStart);
 
-std::optional<QImage> DecodeJpeg(QFile& file, const QByteArray& fileStart);
+OrRefusal<QImage> DecodeJpeg(QFile& file, const QByteArray& fileStart);

@@ -205,25 +205,26 @@ std::optional<ImageHeader> ReadPngHeader(QFile& file, const QByteArray&)
     return header;
 }
 
-std::optional<QImage> DecodePng(QFile& file, const QByteArray&)
+// libpng reads every kind of PNG: whatever it refuses is damaged.
+OrRefusal<QImage> DecodePng(QFile& file, const QByteArray&)
 {
     if (!file.seek(0))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     PngReadHandles handles;
     Layout layout;
     if (!handles.info || !ReadHeader(handles, file, layout))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     if (TooManyPixels(layout.width, layout.height))
-        return std::nullopt;
+        return TooLargeRefusal(layout.width, layout.height);
     QImage image = PageBackedImage(QSize(static_cast<int>(layout.width), static_cast<int>(layout.height)),
                                    FormatFor(layout));
     if (image.isNull())
-        return std::nullopt;
+        return FailureCause::kDamaged;
     std::vector<png_bytep> rows(layout.height);
     for (int y = 0; y < image.height(); ++y)
         rows[static_cast<std::size_t>(y)] = image.scanLine(y);
     if (!ReadPixels(handles, layout, rows.data()))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     SetResolution(handles.png, handles.info, image);
     image.setColorSpace(ColourSpace(handles.png, handles.info));
     return image;

@@ -22,7 +22,8 @@ std::optional<ImageHeader> ReadPngHeader(QFile& file, const QByteArray& fileStar
 // pHYs chunk's (nothing set where it records none); the colour space is taken from
 // iCCP, sRGB, gAMA and cHRM as Qt's own PNG reader takes it.
 // Text chunks are skipped unread, as in ReadPngHeader.
-// Returns nothing when libpng reports the file broken or truncated, or when it
-// declares more than kLargestImagePixels, which is checked before any pixel memory
-// is claimed. Throws std::bad_alloc when the pixels' memory cannot be reserved.
-std::optional<QImage> DecodePng(QFile& file, const QByteArray& fileStart);
+// Refuses the file as damaged when libpng reports it broken or truncated, and as
+// too large when it declares more than kLargestImagePixels, which is checked before
+// any pixel memory is claimed. Throws std::bad_alloc when the pixels' memory cannot
+// be reserved.
+OrRefusal<QImage> DecodePng(QFile& file, const QByteArray& fileStart);

@@ -113,7 +113,7 @@ std::optional<ImageHeader> ReadQtHeader(QFile& file, const QByteArray&)
     return header;
 }
 
-std::optional<QImage> DecodeWithQt(QFile& file)
+OrRefusal<QImage> DecodeWithQt(QFile& file)
 {
     file.seek(0);
     // Qt names the format from the file, its name too (TGA has no signature); the
@@ -126,11 +126,11 @@ std::optional<QImage> DecodeWithQt(QFile& file)
     // Some formats have their whole image decoded to learn its size: asked once.
     const QSize declared = reader.size();
     if (TooManyPixels(declared.width(), declared.height()))
-        return std::nullopt;
+        return TooLargeRefusal(declared.width(), declared.height());
     QImage image = ImageToDecodeInto(reader, declared);
     // Stopped, the image is partly made up.
     if (!reader.read(&image) || image.isNull() || DecodeStopped())
-        return std::nullopt;
+        return FailureCause::kDamaged;
     const QImage::Format format = DrawableFormat(image.format(), image.hasAlphaChannel());
     if (format != image.format())
         image.convertTo(format);
@@ -140,7 +140,7 @@ std::optional<QImage> DecodeWithQt(QFile& file)
     return image;
 }
 
-std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray&)
+OrRefusal<QImage> DecodeWithQt(QFile& file, const QByteArray&)
 {
     return DecodeWithQt(file);
 }

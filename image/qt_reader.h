@@ -21,11 +21,11 @@ std::optional<ImageHeader> ReadQtHeader(QFile& file, const QByteArray& fileStart
 
 // Decodes `file` with Qt's plugins, its EXIF orientation applied, in the format
 // the loader draws on: RGB32, ARGB32 (images with alpha), RGBX64 or RGBA64
-// (16-bit sources). Nothing when Qt cannot decode it, or it declares more than
-// kLargestImagePixels; Qt's decoders report memory they could not have that way
-// too. Throws std::bad_alloc when the conversion to that format cannot have its
-// memory.
-std::optional<QImage> DecodeWithQt(QFile& file);
+// (16-bit sources). Refused as too large when it declares more than
+// kLargestImagePixels, else as damaged when Qt cannot decode it: Qt's plugins say
+// no more (and report memory they could not have that way too). Throws
+// std::bad_alloc when the conversion to that format cannot have its memory.
+OrRefusal<QImage> DecodeWithQt(QFile& file);
 
 // The same, for the table's last entry.
-std::optional<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart);
+OrRefusal<QImage> DecodeWithQt(QFile& file, const QByteArray& fileStart);

@@ -31,5 +31,5 @@ std::optional<QImage> LoadSketch(const QString& path, QSize box)
            && (facts->width / static_cast<int>(reduction) < box.width()
                || facts->height / static_cast<int>(reduction) < box.height()))
         reduction /= 2;
-    return DecodeJpegFile(file, jpeg, reduction);
+    return DecodeJpegFile(file, jpeg, reduction).TakeValue();
 }

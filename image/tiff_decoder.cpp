@@ -255,7 +255,7 @@ std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray&)
     const TiffFile tiff(file);
     if (!tiff)
         return std::nullopt;
-    const std::optional<TiffLayout> layout = ReadTiffLayout(tiff.get());
+    const OrRefusal<TiffLayout> layout = ReadTiffLayout(tiff.get());
     if (!layout)
         return std::nullopt;
     ImageHeader header;
@@ -270,18 +270,20 @@ std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray&)
     return header;
 }
 
-std::optional<QImage> DecodeTiff(QFile& file, const QByteArray&)
+OrRefusal<QImage> DecodeTiff(QFile& file, const QByteArray&)
 {
     const TiffFile tiff(file);
     if (!tiff)
-        return std::nullopt;
-    const std::optional<TiffLayout> layout = ReadTiffLayout(tiff.get());
-    if (!layout || TooManyPixels(layout->width, layout->height))
-        return std::nullopt;
+        return FailureCause::kDamaged;
+    const OrRefusal<TiffLayout> layout = ReadTiffLayout(tiff.get());
+    if (!layout)
+        return layout.Refusal();
+    if (TooManyPixels(layout->width, layout->height))
+        return TooLargeRefusal(layout->width, layout->height);
     QImage image = layout->colours == TiffColours::kYCbCr ? ReadThroughRgba(tiff.get(), *layout)
                                                           : ReadSamples(tiff.get(), *layout);
     if (image.isNull() || tiff.DamageSeen())
-        return std::nullopt;
+        return FailureCause::kDamaged;
     SetResolution(tiff.get(), image);
     SetColourSpace(tiff.get(), image);
     return image;

@@ -28,8 +28,9 @@ std::optional<ImageHeader> ReadTiffHeader(QFile& file, const QByteArray& fileSta
 // RGB32 or ARGB32 for samples of up to 8 bits, RGBX64 or RGBA64 above and for
 // floating-point samples; straight alpha; the orientation the file records
 // applied; the resolution and colour profile it records. Strips and tiles, samples
-// stored together or in planes. Returns nothing when libtiff reports the file
-// broken (a strip or tile it cannot read or decode), for a kind not read, or when
-// the file declares more than kLargestImagePixels. Throws std::bad_alloc when the
-// pixels' memory cannot be had.
-std::optional<QImage> DecodeTiff(QFile& file, const QByteArray& fileStart);
+// stored together or in planes. Refused as damaged when libtiff reports the file
+// broken (a strip or tile it cannot read or decode), as of a kind not decoded for
+// the kinds ReadTiffLayout refuses so, as too large when the file declares more
+// than kLargestImagePixels. Throws std::bad_alloc when the pixels' memory cannot
+// be had.
+OrRefusal<QImage> DecodeTiff(QFile& file, const QByteArray& fileStart);

@@ -99,20 +99,22 @@ bool TileSideFits(std::uint32_t tile, std::uint32_t image)
     return tile != 0 && (tile <= rounded || tile <= kLargestTileSide);
 }
 
-bool Decodable(const TiffLayout& layout)
+// Why a layout read whole is not decoded; nothing where it is.
+std::optional<FailureCause> WhyNotDecodable(const TiffLayout& layout)
 {
+    if (layout.width == 0 || layout.height == 0 || layout.bits == 0 || layout.samplesPerPixel < layout.colourSamples)
+        return FailureCause::kDamaged;
     if (layout.tiled && !(TileSideFits(layout.tileWidth, layout.width) && TileSideFits(layout.tileHeight, layout.height)))
-        return false;
-    if (layout.width == 0 || layout.height == 0 || layout.bits == 0
-        || layout.samplesPerPixel < layout.colourSamples || layout.samplesPerPixel > kMostSamplesPerPixel)
-        return false;
+        return FailureCause::kUnsupportedKind;
+    if (layout.samplesPerPixel > kMostSamplesPerPixel)
+        return FailureCause::kUnsupportedKind;
     // An index is a whole number of at most 16 bits: the map has 2^bits entries.
-    if (layout.colours == TiffColours::kPalette)
-        return layout.numbers == TiffNumbers::kUnsigned && layout.bits <= 16;
+    if (layout.colours == TiffColours::kPalette && !(layout.numbers == TiffNumbers::kUnsigned && layout.bits <= 16))
+        return FailureCause::kUnsupportedKind;
     // libtiff's RGBA reader converts 8-bit YCbCr only.
-    if (layout.colours == TiffColours::kYCbCr)
-        return layout.numbers == TiffNumbers::kUnsigned && layout.bits == 8;
-    return true;
+    if (layout.colours == TiffColours::kYCbCr && !(layout.numbers == TiffNumbers::kUnsigned && layout.bits == 8))
+        return FailureCause::kUnsupportedKind;
+    return std::nullopt;
 }
 
 } // namespace
@@ -130,7 +132,10 @@ QImage::Format TiffLayout::format() const
     return alpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
 }
 
-std::optional<TiffLayout> ReadTiffLayout(TIFF* tiff)
+// libtiff reads the tags of a file whatever its compression, and only fails at
+// its first strip where it has no codec for it: that is a kind not decoded here,
+// not damage.
+OrRefusal<TiffLayout> ReadTiffLayout(TIFF* tiff)
 {
     std::uint16_t photometric = 0;
     std::uint16_t compression = COMPRESSION_NONE;
@@ -138,12 +143,14 @@ std::optional<TiffLayout> ReadTiffLayout(TIFF* tiff)
     TiffLayout layout;
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height)
         || !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    if (!TIFFIsCODECConfigured(compression))
+        return FailureCause::kUnsupportedKind;
     const std::optional<TiffColours> colours = ColoursOf(tiff, photometric, compression);
     if (!colours || !ReadyCodec(tiff, photometric, compression, planar))
-        return std::nullopt;
+        return FailureCause::kUnsupportedKind;
     std::uint16_t format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
@@ -151,7 +158,7 @@ std::optional<TiffLayout> ReadTiffLayout(TIFF* tiff)
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &layout.orientation);
     const std::optional<TiffNumbers> numbers = NumbersOf(format, layout.bits);
     if (!numbers)
-        return std::nullopt;
+        return FailureCause::kUnsupportedKind;
     layout.colours = *colours;
     layout.numbers = *numbers;
     layout.colourSamples = ColourSamples(*colours);
@@ -161,11 +168,11 @@ std::optional<TiffLayout> ReadTiffLayout(TIFF* tiff)
     if (layout.tiled
         && (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.tileWidth)
             || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.tileHeight)))
-        return std::nullopt;
+        return FailureCause::kDamaged;
     if (layout.orientation < ORIENTATION_TOPLEFT || layout.orientation > ORIENTATION_LEFTBOT)
         layout.orientation = ORIENTATION_TOPLEFT;
-    if (!Decodable(layout))
-        return std::nullopt;
+    if (const std::optional<FailureCause> refusal = WhyNotDecodable(layout))
+        return *refusal;
     // libtiff's RGBA reader premultiplies alpha; the YCbCr it converts stays opaque.
     if (layout.colours != TiffColours::kYCbCr)
         ReadAlpha(tiff, layout);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glyphane/or_refusal.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -57,9 +59,11 @@ struct TiffLayout {
 
 // Reads the first image's layout and readies libtiff to decode it as described
 // (JPEG-compressed YCbCr converted to RGB by libjpeg, LogLuv and LogL to 8-bit
-// values). Nothing for a kind this reader does not decode: other colour models
+// values). Refused as FailureCause::kUnsupportedKind for a kind this reader does
+// not decode: a compression this libtiff has no codec for, other colour models
 // (CIE L*a*b*, masks, colour filter arrays), inks other than CMYK, complex
-// numbers, floats other than 16, 32 and 64 bits, integers over 32 bits, an empty
-// image, more samples a pixel than a picture needs, or tiles far larger than the
-// image (see kLargestTileSide).
-std::optional<TiffLayout> ReadTiffLayout(TIFF* tiff);
+// numbers, floats other than 16, 32 and 64 bits, integers over 32 bits, more
+// samples a pixel than a picture needs, or tiles far larger than the image (see
+// kLargestTileSide); as kDamaged where the tags contradict a picture: no size, an
+// empty image, samples of no bits, fewer samples than its colours take.
+OrRefusal<TiffLayout> ReadTiffLayout(TIFF* tiff);

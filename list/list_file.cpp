@@ -1,8 +1,10 @@
 #include "glyphane/list_file.h"
 
 #include "platform/files.h"
+#include "platform/system_error.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -59,6 +61,9 @@ public:
         return byte == kEnd || byte == kEndOfData;
     }
 
+    // The system's error number of the read that failed, after kError.
+    int Error() const { return error_; }
+
 private:
     int Raw()
     {
@@ -77,14 +82,18 @@ private:
         return buffer_[pos_];
     }
 
+    // errno is taken at once, before any other call may change it.
     bool Refill()
     {
+        errno = 0;
         length_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        error_ = errno;
         pos_ = 0;
         return length_ > 0;
     }
 
     std::FILE* file_;
+    int error_ = 0;
     std::array<unsigned char, 64 * 1024> buffer_{};
     std::size_t pos_ = 0;
     std::size_t length_ = 0;
@@ -135,13 +144,13 @@ std::optional<ImageTextPair> PairFromLine(const Line& line)
 
 } // namespace
 
-std::optional<ListReading> ReadPairList(const QString& listFilePath)
+OrRefusal<ListReading> ReadPairList(const QString& listFilePath)
 {
-    FileHandle file = OpenRegularFileToRead(listFilePath);
+    OrRefusal<FileHandle> file = OpenRegularFileToRead(listFilePath);
     if (!file)
-        return std::nullopt;
+        return file.Refusal();
 
-    ListReading reading{{}, ListFile(file.release())};
+    ListReading reading{{}, ListFile(std::move(*file))};
     TextModeBytes bytes(reading.file.Get());
     Line line;
     line.bytes.reserve(kLineBytes);
@@ -149,7 +158,7 @@ std::optional<ListReading> ReadPairList(const QString& listFilePath)
         switch (ReadLine(bytes, line)) {
         case LineRead::kError:
             // Half a list must not run as if it were the whole of it.
-            return std::nullopt;
+            return ReadFailure(bytes.Error() != 0 ? bytes.Error() : EIO);
         case LineRead::kEnd:
             return reading;
         case LineRead::kLine:
@@ -158,4 +167,9 @@ std::optional<ListReading> ReadPairList(const QString& listFilePath)
             break;
         }
     }
+}
+
+QString ListNotReadText()
+{
+    return QStringLiteral("Erreur à l'ouverture du fichier");
 }

@@ -1,22 +1,19 @@
 #pragma once
 
 #include "glyphane/failure_reason.h"
+#include "glyphane/file_handle.h"
+#include "glyphane/or_refusal.h"
 
 #include <QString>
 
-#include <cstdio>
-#include <memory>
 #include <optional>
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 // Opens `path` for reading in binary mode if it names a regular file that may be
-// read; nothing for an empty path, a missing or unreadable file, a folder, a device
-// or a FIFO. Never blocks, even on a FIFO that no one writes to.
-FileHandle OpenRegularFileToRead(const QString& path);
+// read; else why not, from what the system said as it tried: an empty path
+// (FailureCause::kNoFileName), a missing file (kNotFound), access refused, a
+// folder (the system's words), a device or a FIFO (kNotARegularFile), or another
+// cause in the system's words. Never blocks, even on a FIFO that no one writes to.
+OrRefusal<FileHandle> OpenRegularFileToRead(const QString& path);
 
 // Why `path`, which could not be opened to read, cannot be: missing, access
 // refused, a folder, or another cause in the system's words.

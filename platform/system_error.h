@@ -19,3 +19,7 @@ FailureReason WriteFailure(int error);
 // Why an existing file could not be opened to read, from its error number:
 // missing, access refused, or the system's words.
 FailureReason OpenToReadFailure(int error);
+
+// Why a file that opened could not be read to its end, from its error number: the
+// system's words (« Erreur d'entrée/sortie »).
+FailureReason ReadFailure(int error);

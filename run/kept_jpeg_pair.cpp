@@ -136,7 +136,8 @@ std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const RunTools& t
         return std::nullopt;
     const QByteArray& bytes = written.data();
     std::optional<QImage> image = DecodeJpegFile(
-        recoded.file, {reinterpret_cast<const uchar*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+        recoded.file, {reinterpret_cast<const uchar*>(bytes.constData()), static_cast<std::size_t>(bytes.size())})
+        .TakeValue();
     if (image) {
         // The run's decoder gives an output that records no resolution 96 dpi, as its source.
         const QImage resolution = recoded.source.Resolution();

@@ -143,10 +143,12 @@ RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, 
                       const RunResources& resources, const RunStop* stop, const OutputOptions& output)
 {
     ClearReport(reporter);
-    std::optional<ListReading> list = ReadPairList(listFilePath);
+    OrRefusal<ListReading> list = ReadPairList(listFilePath);
     if (!list) {
-        reporter.ShowErrorBox(QStringLiteral("Erreur à l'ouverture du fichier"));
-        return {};
+        reporter.ShowErrorBox(ListNotReadText());
+        RunOutcome outcome;
+        outcome.listRefusal = list.Refusal();
+        return outcome;
     }
     RunOutcome outcome = RunOverlayOnPairs(list->pairs, fields, reporter, resources, stop, output);
     list->file.Close();

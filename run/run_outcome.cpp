@@ -1,5 +1,6 @@
 #include "glyphane/run_outcome.h"
 
+#include "glyphane/list_file.h"
 #include "glyphane/output_name.h"
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
@@ -17,6 +18,8 @@ QString DescribeReason(const FailureReason& reason)
         return QStringLiteral("endommagée ou tronquée");
     case FailureCause::kUnknownFormat:
         return QStringLiteral("format non reconnu");
+    case FailureCause::kUnsupportedKind:
+        return QStringLiteral("format non pris en charge");
     case FailureCause::kTooLarge:
         return QStringLiteral("trop grande (%1 mégapixels, au plus %2)")
             .arg(reason.megapixels)
@@ -29,10 +32,19 @@ QString DescribeReason(const FailureReason& reason)
         return QStringLiteral("dossier introuvable");
     case FailureCause::kNameTooLong:
         return QStringLiteral("nom trop long");
+    case FailureCause::kNoFileName:
+        return QStringLiteral("aucun nom de fichier");
+    case FailureCause::kNotARegularFile:
+        return QStringLiteral("pas un fichier ordinaire");
     case FailureCause::kSystemMessage:
         break;
     }
     return reason.systemMessage;
+}
+
+QString DescribeListFailure(const QString& listFilePath, const FailureReason& reason)
+{
+    return QStringLiteral("%1 « %2 » (%3)").arg(ListNotReadText(), listFilePath, DescribeReason(reason));
 }
 
 QString DescribeFailure(const FailedPair& failed)

@@ -5,20 +5,24 @@
 #include <cstdint>
 #include <utility>
 
-// Why a pair's image could not be read or its output written, as the user is told
-// in parentheses: « image illisible (introuvable) », « fichier non écrit (disque
-// plein) ». One list for both, since a few causes (access refused) are either's.
+// Why a pair's image or the list file could not be read, or an output written, as
+// the user is told in parentheses: « image illisible (introuvable) », « fichier non
+// écrit (disque plein) ». One list for all, since a few causes (access refused)
+// are any's.
 enum class FailureCause {
-    kNotFound,        // the image: no file of that name
-    kAccessDenied,    // the image may not be read, or the output's folder not written
+    kNotFound,        // the image or the list: no file of that name
+    kAccessDenied,    // the image or the list may not be read, or the output's folder not written
     kDamaged,         // the image is damaged or cut short
     kUnknownFormat,   // no reader recognises the image
+    kUnsupportedKind, // a reader recognises the image, whole, but not its kind (a TIFF in CIE L*a*b*...)
     kTooLarge,        // the image declares more than kLargestImagePixels
     kOutOfMemory,     // the image's pixels could not be given memory
     kDiscFull,        // the output: no room left (or the user's quota is used up)
     kFolderNotFound,  // the output's folder does not exist
     kNameTooLong,     // the output's name is longer than its file system allows
-    kSystemMessage,   // any other cause the system gave, in its own words
+    kNoFileName,      // the list: no name was given
+    kNotARegularFile, // the list: a device, a FIFO or a socket, not a file that holds a list
+    kSystemMessage,   // any other cause the system gave, in its own words (a folder, a read error...)
 };
 
 struct FailureReason {

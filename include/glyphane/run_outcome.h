@@ -71,6 +71,7 @@ struct WarnedPair {
 // Pair numbers are those of the whole list, whichever share the run did.
 struct RunOutcome {
     bool listRead = false;        // false: the list file could not be read, nothing was done
+    FailureReason listRefusal;    // without listRead: why (ReadPairList's refusal)
     // A text names a field that does not exist, as written (« {auteurs} »), with
     // textFields on: nothing was done.
     QString unknownField;
@@ -88,6 +89,11 @@ struct RunOutcome {
         return listRead && unknownField.isEmpty() && pairsDone == pairsToDo && failedPairs.empty();
     }
 };
+
+// A list file that cannot be read, as glyphane-batch tells it: the window's words
+// (ListNotReadText), the file's name and why, in parentheses (DescribeReason):
+// « Erreur à l'ouverture du fichier « liste.txt » (introuvable) ».
+QString DescribeListFailure(const QString& listFilePath, const FailureReason& reason);
 
 // A failed pair as the user reads it, its reason in parentheses (DescribeReason):
 // « image illisible (introuvable) : « <image path> » » or

@@ -39,20 +39,27 @@ FdCloser OpenWithoutBlocking(const QString& path)
 
 // A folder or a device would "open" too, so the kind is checked on what was opened
 // rather than on the name, which could change in between.
-FileHandle OpenRegularFileToRead(const QString& path)
+OrRefusal<FileHandle> OpenRegularFileToRead(const QString& path)
 {
+    if (path.isEmpty())
+        return FailureCause::kNoFileName;
     FdCloser opened = OpenWithoutBlocking(path);
     if (opened.fd < 0)
-        return nullptr;
+        return OpenToReadFailure(errno);
     struct stat info {};
-    if (::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
+    if (::fstat(opened.fd, &info) != 0)
+        return OpenToReadFailure(errno);
+    if (S_ISDIR(info.st_mode))
+        return OpenToReadFailure(EISDIR);
+    if (!S_ISREG(info.st_mode))
+        return FailureCause::kNotARegularFile;
     const int flags = ::fcntl(opened.fd, F_GETFL);
     if (flags < 0 || ::fcntl(opened.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return nullptr;
+        return OpenToReadFailure(errno);
     FileHandle file(::fdopen(opened.fd, "rb"));
-    if (file)
-        opened.fd = -1;
+    if (!file)
+        return OpenToReadFailure(errno);
+    opened.fd = -1;
     return file;
 }
 

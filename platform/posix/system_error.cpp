@@ -64,3 +64,8 @@ FailureReason OpenToReadFailure(int error)
         return {FailureCause::kSystemMessage, 0, SystemErrorText(error)};
     }
 }
+
+FailureReason ReadFailure(int error)
+{
+    return {FailureCause::kSystemMessage, 0, SystemErrorText(error)};
+}

@@ -460,7 +460,8 @@ TEST_F(BatchTest, ListThatCannotBeReadExitsWithTwo)
     const Outcome outcome = Batch({missing});
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, QStringLiteral("glyphane-batch : Erreur à l'ouverture du fichier « %1 »\n").arg(missing));
+    EXPECT_EQ(outcome.err,
+              QStringLiteral("glyphane-batch : Erreur à l'ouverture du fichier « %1 » (introuvable)\n").arg(missing));
     EXPECT_EQ(Batch({"--dry-run", missing}).exitCode, 2);
 }
 

@@ -18,6 +18,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -110,10 +112,88 @@ QString NotAnImage(const QString& folder)
     return path;
 }
 
+// A TIFF whose every tag and strip libtiff reads, in a colour model no reader here
+// decodes: not damaged, but not read either.
+QString InCieLab(const QString& folder)
+{
+    const QString path = folder + "/lab.tif";
+    EXPECT_TRUE(WriteCieLabTiff(16, 8, path));
+    return path;
+}
+
+// A lossless JPEG (its start of frame SOF3, a 1 × 1 grey picture), whole to its end
+// marker, which libjpeg recognises but does not decode.
+QString LosslessJpeg(const QString& folder)
+{
+    const QString path = folder + "/sans-perte.jpg";
+    EXPECT_TRUE(WriteBytes(path, QByteArray::fromHex("ffd8"                        // start of image
+                                                     "ffc3000b080001000101011100"  // lossless, 8 bits, 1 × 1, grey
+                                                     "ffda0008010100010000"        // start of scan
+                                                     "ffd9")));                    // end of image
+    return path;
+}
+
+QString TiffCutShort(const QString& folder)
+{
+    const QString path = folder + "/coupée.tif";
+    TiffSamples tiff;
+    tiff.width = 64;
+    tiff.height = 48;
+    tiff.photometric = 2;  // RGB
+    tiff.samples.assign(64 * 48 * 3, 200);
+    EXPECT_TRUE(WriteTiffSamples(tiff, path));
+    QFile file(path);
+    EXPECT_TRUE(file.resize(file.size() / 2));
+    return path;
+}
+
 QString TooLarge(const QString& folder)
 {
     const QString path = folder + "/immense.png";
     EXPECT_TRUE(WriteBytes(path, PngDeclaring(20000, 12501)));
+    return path;
+}
+
+// A BMP's file and info headers, and `pixels` after them.
+QByteArray Bmp(quint32 width, quint32 height, quint16 bitCount, quint32 compression, const QByteArray& pixels = {})
+{
+    QByteArray bmp("BM");
+    const auto put = [&bmp](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(static_cast<quint32>(54 + pixels.size()), 4);  // the file's size
+    put(0, 4);
+    put(54, 4);  // where the pixels start
+    put(40, 4);  // the info header's size
+    put(width, 4);
+    put(height, 4);
+    put(1, 2);  // planes
+    put(bitCount, 2);
+    put(compression, 4);
+    put(static_cast<quint32>(pixels.size()), 4);
+    for (int i = 0; i < 4; ++i)
+        put(0, 4);  // no resolution, no palette
+    return bmp + pixels;
+}
+
+// The same size in a BMP's header, with none of its pixels.
+QString BmpTooLarge(const QString& folder)
+{
+    const QString path = folder + "/immense.bmp";
+    EXPECT_TRUE(WriteBytes(path, Bmp(20000, 12501, 24, 0)));
+    return path;
+}
+
+// A BMP whose pixels are a PNG (BI_PNG, as printers take them), which neither
+// Glyphane's BMP reader nor Qt's decodes.
+QString BmpHoldingAPng(const QString& folder)
+{
+    const QString png = Picture(folder + "/dedans.png");
+    QFile file(png);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString path = folder + "/png-dans-bmp.bmp";
+    EXPECT_TRUE(WriteBytes(path, Bmp(64, 48, 0, 5, file.readAll())));
     return path;
 }
 
@@ -171,8 +251,18 @@ const ReasonCase kReasonCases[] = {
      "endommagée ou tronquée"},
     {"NotAnImage", Needs::kNothing, NotAnImage, PairFailure::kImageNotReadable, FailureCause::kUnknownFormat,
      "format non reconnu"},
+    {"TiffInCieLab", Needs::kNothing, InCieLab, PairFailure::kImageNotReadable, FailureCause::kUnsupportedKind,
+     "format non pris en charge"},
+    {"LosslessJpeg", Needs::kNothing, LosslessJpeg, PairFailure::kImageNotReadable, FailureCause::kUnsupportedKind,
+     "format non pris en charge"},
+    {"TiffCutShort", Needs::kNothing, TiffCutShort, PairFailure::kImageNotReadable, FailureCause::kDamaged,
+     "endommagée ou tronquée"},
     {"TooLarge", Needs::kNothing, TooLarge, PairFailure::kImageNotReadable, FailureReason(FailureCause::kTooLarge, 251),
      "trop grande (251 mégapixels, au plus 250)"},
+    {"BmpTooLarge", Needs::kNothing, BmpTooLarge, PairFailure::kImageNotReadable,
+     FailureReason(FailureCause::kTooLarge, 251), "trop grande (251 mégapixels, au plus 250)"},
+    {"BmpHoldingAPng", Needs::kNothing, BmpHoldingAPng, PairFailure::kImageNotReadable,
+     FailureCause::kUnsupportedKind, "format non pris en charge"},
     {"FolderMayNotBeWritten", Needs::kUnprivilegedUser, InAFolderNotToBeWritten, PairFailure::kOutputNotWritten,
      FailureCause::kAccessDenied, "accès refusé"},
     {"NameTooLong", Needs::kNothing, NamedAtTheLimit, PairFailure::kOutputNotWritten, FailureCause::kNameTooLong,
@@ -231,6 +321,69 @@ TEST_P(FailureReasonTest, SaysWhyOnStandardErrorAndInTheOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, FailureReasonTest, ::testing::ValuesIn(kReasonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What stands where the list file is named, made in `folder`; the list's path.
+struct ListCase {
+    const char* name;
+    bool asAnotherUser;  // root reads every file: the case is shown as nobody
+    QString (*make)(const QString& folder);
+    const char* words;   // between the parentheses
+};
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
+QString ListMissing(const QString& folder) { return folder + "/absente.txt"; }
+QString ListAFolder(const QString& folder) { return folder; }
+QString ListADevice(const QString&) { return QStringLiteral("/dev/zero"); }
+
+QString ListNotToBeRead(const QString& folder)
+{
+    const QString path = folder + "/liste.txt";
+    EXPECT_TRUE(WriteList(path, "a.png Texte\n"));
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    return path;
+}
+
+const ListCase kListCases[] = {
+    {"Missing", false, ListMissing, "introuvable"},
+    {"AFolder", false, ListAFolder, "est un dossier"},
+    {"ADevice", false, ListADevice, "pas un fichier ordinaire"},
+    {"MayNotBeRead", true, ListNotToBeRead, "accès refusé"},
+};
+
+class ListFailureTest : public ::testing::TestWithParam<ListCase> {};
+
+// The window shows the system's own words alone, as it always has; glyphane-batch
+// names the file and adds why, for a run and a dry run alike.
+TEST_P(ListFailureTest, BatchAddsTheCauseToTheWindowsWords)
+{
+    const ListCase& c = GetParam();
+    if (c.asAnotherUser && RerunAsUnprivilegedUser({QStringLiteral(GLYPHANE_BATCH)}))
+        return;
+    QTemporaryDir dir;
+    const QString list = c.make(dir.path());
+
+    RecordingReporter reporter;
+    const RunOutcome outcome = RunOverlay(list, {"5", "5", "12", 0xFFFFFF}, reporter);
+    EXPECT_FALSE(outcome.listRead);
+    EXPECT_EQ(DescribeReason(outcome.listRefusal), QString::fromUtf8(c.words));
+    EXPECT_EQ(std::count(reporter.calls.begin(), reporter.calls.end(), "ShowErrorBox(Erreur à l'ouverture du fichier)"),
+              1);
+
+    const QString expected =
+        QStringLiteral("glyphane-batch : Erreur à l'ouverture du fichier « %1 » (%2)\n").arg(list, QString::fromUtf8(c.words));
+    for (const QStringList& arguments : {QStringList{list}, QStringList{"--dry-run", list}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess batch;
+        batch.start(ProgramToStart(QStringLiteral(GLYPHANE_BATCH)), arguments);
+        ASSERT_TRUE(batch.waitForFinished(60000)) << batch.errorString().toStdString();
+        EXPECT_EQ(batch.exitCode(), 2);
+        EXPECT_EQ(QString::fromUtf8(batch.readAllStandardError()), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, ListFailureTest, ::testing::ValuesIn(kListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The pixels' memory refused, as under a limit on the process's address space: the

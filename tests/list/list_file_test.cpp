@@ -116,7 +116,7 @@ protected:
 
 TEST_P(ReadPairListTest, YieldsThePairsOfItsLines)
 {
-    std::optional<ListReading> reading = ReadPairList(Write(GetParam().bytes));
+    OrRefusal<ListReading> reading = ReadPairList(Write(GetParam().bytes));
     ASSERT_TRUE(reading);
     EXPECT_TRUE(reading->file.IsOpen());
     EXPECT_EQ(reading->pairs, GetParam().expected);
@@ -133,23 +133,86 @@ TEST(ReadPairList, ReadsAListWithAnAccentedName)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("a b\n");
     file.close();
-    std::optional<ListReading> reading = ReadPairList(path);
+    OrRefusal<ListReading> reading = ReadPairList(path);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->pairs, (Pairs{{"a", "b\n"}}));
 }
 
-TEST(ReadPairList, FailsWhenTheFileCannotBeRead)
-{
-    QTemporaryDir dir;
-    const QString fifo = dir.filePath("fifo");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString withNul = dir.filePath("a") + QChar(0) + "b";
-    QFile(dir.filePath("a")).open(QIODevice::WriteOnly);
+// Root reads every file: a case of a refused permission is shown as nobody. A read
+// that fails is shown on Linux's /proc.
+enum class Needs { kNothing, kUnprivilegedUser, kProc };
 
-    for (const QString& path : {QString(), dir.filePath("missing.txt"), dir.path(), fifo,
-                                QStringLiteral("/dev/zero"), withNul})
-        EXPECT_FALSE(ReadPairList(path)) << path.toStdString();
+// What stands under the list's name, made in `folder`; the name to read.
+struct UnreadableList {
+    const char* name;
+    Needs needs;
+    QString (*make)(const QString& folder);
+    FailureReason reason;
+};
+
+void PrintTo(const UnreadableList& c, std::ostream* out) { *out << c.name; }
+
+QString WithoutName(const QString&) { return {}; }
+QString Missing(const QString& folder) { return folder + "/absente.txt"; }
+QString AFolder(const QString& folder) { return folder; }
+QString Zeros(const QString&) { return QStringLiteral("/dev/zero"); }
+// Reading its first page, which no process maps, fails with EIO.
+QString FailingOnRead(const QString&) { return QStringLiteral("/proc/self/mem"); }
+
+QString AFifo(const QString& folder)
+{
+    const QString fifo = folder + "/fifo";
+    EXPECT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    return fifo;
 }
+
+// The system takes a name up to its NUL: this one would read "a".
+QString WithANul(const QString& folder)
+{
+    QFile(folder + "/a").open(QIODevice::WriteOnly);
+    return folder + "/a" + QChar(0) + "b";
+}
+
+QString NotToBeRead(const QString& folder)
+{
+    const QString path = folder + "/liste.txt";
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a b\n");
+    file.close();
+    EXPECT_TRUE(file.setPermissions(QFileDevice::WriteOwner));
+    return path;
+}
+
+const UnreadableList kUnreadableLists[] = {
+    {"NoName", Needs::kNothing, WithoutName, FailureCause::kNoFileName},
+    {"Missing", Needs::kNothing, Missing, FailureCause::kNotFound},
+    {"NameWithANul", Needs::kNothing, WithANul, FailureCause::kNotFound},
+    {"AFolder", Needs::kNothing, AFolder,
+     FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("est un dossier"))},
+    {"AFifo", Needs::kNothing, AFifo, FailureCause::kNotARegularFile},
+    {"ADevice", Needs::kNothing, Zeros, FailureCause::kNotARegularFile},
+    {"MayNotBeRead", Needs::kUnprivilegedUser, NotToBeRead, FailureCause::kAccessDenied},
+    {"ReadFails", Needs::kProc, FailingOnRead,
+     FailureReason(FailureCause::kSystemMessage, 0, QStringLiteral("Erreur d'entrée/sortie"))},
+};
+
+class UnreadableListTest : public ::testing::TestWithParam<UnreadableList> {};
+
+TEST_P(UnreadableListTest, IsRefusedWithItsCause)
+{
+    if (GetParam().needs == Needs::kUnprivilegedUser && RerunAsUnprivilegedUser())
+        return;
+    if (GetParam().needs == Needs::kProc && !QFile::exists(QStringLiteral("/proc/self/mem")))
+        GTEST_SKIP() << "no /proc here";
+    QTemporaryDir dir;
+    const OrRefusal<ListReading> reading = ReadPairList(GetParam().make(dir.path()));
+    ASSERT_FALSE(reading);
+    EXPECT_EQ(reading.Refusal(), GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, UnreadableListTest, ::testing::ValuesIn(kUnreadableLists),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadPairList, DoesNotTrimTheName)
 {
@@ -157,20 +220,6 @@ TEST(ReadPairList, DoesNotTrimTheName)
     QFile(dir.filePath("list.txt")).open(QIODevice::WriteOnly);
     EXPECT_FALSE(ReadPairList(dir.filePath("list.txt") + " "));
     EXPECT_FALSE(ReadPairList(" " + dir.filePath("list.txt")));
-}
-
-TEST(ReadPairList, FailsWithoutReadPermission)
-{
-    if (RerunAsUnprivilegedUser())
-        return;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("list.txt");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("a b\n");
-    file.close();
-    ASSERT_TRUE(file.setPermissions(QFileDevice::WriteOwner));
-    EXPECT_FALSE(ReadPairList(path));
 }
 
 TEST(ReadPairList, ReadsManyLinesAcrossBufferBoundaries)
@@ -191,7 +240,7 @@ TEST(ReadPairList, ReadsManyLinesAcrossBufferBoundaries)
             expected.push_back({"", ""});
     }
     file.close();
-    std::optional<ListReading> reading = ReadPairList(path);
+    OrRefusal<ListReading> reading = ReadPairList(path);
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->pairs, expected);
 }

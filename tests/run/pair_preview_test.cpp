@@ -56,6 +56,10 @@ TEST(PairPreview, LoadsNothingWhereTheRunFindsNoImage)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(WriteList(dir.filePath("pas-une-image.jpg"), "du texte"));
+    ASSERT_TRUE(WriteCieLabTiff(16, 8, dir.filePath("lab.tif")));
+    ASSERT_TRUE(WriteImage(MakePicture(64, 48, 96), dir.filePath("coupée.png"), "png"));
+    QFile cut(dir.filePath("coupée.png"));
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
     const struct {
         std::string path;
         FailureCause cause;
@@ -63,6 +67,8 @@ TEST(PairPreview, LoadsNothingWhereTheRunFindsNoImage)
         {"", FailureCause::kNotFound},
         {dir.filePath("absente.png").toStdString(), FailureCause::kNotFound},
         {dir.filePath("pas-une-image.jpg").toStdString(), FailureCause::kUnknownFormat},
+        {dir.filePath("lab.tif").toStdString(), FailureCause::kUnsupportedKind},
+        {dir.filePath("coupée.png").toStdString(), FailureCause::kDamaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -407,6 +407,7 @@ int TiffColourSamples(int photometric)
     case PHOTOMETRIC_RGB:
     case PHOTOMETRIC_YCBCR:
     case PHOTOMETRIC_LOGLUV:
+    case PHOTOMETRIC_CIELAB:
         return 3;
     case PHOTOMETRIC_SEPARATED:
         return 4;
@@ -557,6 +558,17 @@ bool WriteTiffSamples(const TiffSamples& samples, const QString& path)
         }
     }
     return true;
+}
+
+bool WriteCieLabTiff(int width, int height, const QString& path)
+{
+    TiffSamples lab;
+    lab.width = width;
+    lab.height = height;
+    lab.photometric = PHOTOMETRIC_CIELAB;
+    for (int i = 0; i < width * height; ++i)
+        lab.samples.insert(lab.samples.end(), {128, 0, 0}); // L* 50, a* and b* 0
+    return WriteTiffSamples(lab, path);
 }
 
 bool WriteBmp32(const std::vector<std::uint32_t>& pixels, int width, int height,

@@ -97,8 +97,13 @@ struct TiffSamples {
     std::array<float, 3> yCbCrCoefficients = {0.299f, 0.587f, 0.114f};
 };
 
-// Writes `samples` with libtiff, which writes every kind of TIFF Glyphane reads.
+// Writes `samples` with libtiff, which writes every kind of TIFF Glyphane reads,
+// and some it does not (CIE L*a*b*, three samples a pixel).
 bool WriteTiffSamples(const TiffSamples& samples, const QString& path);
+
+// Writes a valid 8-bit CIE L*a*b* TIFF of `width` × `height` pixels, of a mid
+// grey: a kind libtiff reads whole and Glyphane does not decode.
+bool WriteCieLabTiff(int width, int height, const QString& path);
 
 // Writes a blank page of `width` × `height` 1-bit pixels as CCITT G4, a strip of
 // it: a page of 16000 × 15000 takes 2 KB, and seconds to decode.
