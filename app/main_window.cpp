@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/about_dlg.h"
+#include "app/about_box.h"
 #include "app/color_button.h"
 #include "app/dialog_font.h"
 #include "app/dialog_units.h"
@@ -316,7 +316,7 @@ void MainWindow::OpenPreview()
 
 void MainWindow::ShowAbout()
 {
-    CAboutDlg about(this);
+    AboutBox about(this);
     about.exec();
 }
 

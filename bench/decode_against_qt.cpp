@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer timer;
             timer.start();
-            const bool decoded = LoadImageToDraw(path).has_value();
+            const bool decoded = DecodeImagePixels(path).has_value();
             const qint64 loaderTime = timer.restart();
             const bool qtDecoded = !DecodeWithQtAlone(path).isNull();
             const qint64 qtTime = timer.elapsed();

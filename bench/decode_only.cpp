@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         return 2;
     int decoded = 0;
     for (const ImageTextPair& pair : list->pairs)
-        decoded += LoadImageToDraw(TextFromUtf8(pair.imagePath)).has_value();
+        decoded += DecodeImagePixels(TextFromUtf8(pair.imagePath)).has_value();
     std::printf("%d of %zu images decoded\n", decoded, list->pairs.size());
     return decoded == static_cast<int>(list->pairs.size()) ? 0 : 1;
 }

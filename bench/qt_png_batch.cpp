@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     const OverlaySettings settings{.textSize = static_cast<float>(std::atof(argv[4]))};
     const QColor color = QColor::fromString(QLatin1String(argv[5]));
     for (const ImageTextPair& pair : list->pairs) {
-        std::optional<QImage> image = LoadImageToDraw(TextFromUtf8(pair.imagePath));
+        std::optional<QImage> image = DecodeImagePixels(TextFromUtf8(pair.imagePath));
         if (!image)
             continue;
         if (const std::optional<QFont> font = TextFont(settings, *image, image->size()))

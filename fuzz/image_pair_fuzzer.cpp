@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // What the memory budget charges the pair must cover what decoding holds.
         const auto estimate = static_cast<std::int64_t>(ExpectedMemoryToCaption(image));
         std::optional<DecodedImage> decoded;
-        const std::int64_t growth = PeakGrowth([&] { decoded = DecodeImageToDraw(image).image; });
+        const std::int64_t growth = PeakGrowth([&] { decoded = DecodeImageFile(image).image; });
         if (estimate == 0 || growth > estimate + estimate / 4 + kFixedSlack) {
             std::fprintf(stderr, "decoding held %lld bytes at its peak, estimated at %lld\n",
                          static_cast<long long>(growth), static_cast<long long>(estimate));

@@ -13,7 +13,7 @@
 // One reader per image format, all in one table (image_format.cpp): how a file is
 // recognised, how its header is read without decoding its pixels, how it is
 // decoded, and how a damaged or cut-short file is refused. Each decoder gives the
-// image ready to draw on (see LoadImageToDraw) or refuses it, saying why: a file it
+// image ready to draw on (see DecodeImagePixels) or refuses it, saying why: a file it
 // finds damaged or cut short is refused rather than have its missing part made up
 // (the policy is the same for every format, only the way each finds out differs),
 // and so is a kind of image it does not decode, and a size over the bound.

@@ -73,9 +73,9 @@ FailureReason TooLargeRefusal(std::int64_t width, std::int64_t height)
     return {FailureCause::kTooLarge, (pixels + kMegapixel - 1) / kMegapixel};
 }
 
-std::optional<QImage> LoadImageToDraw(const QString& path)
+std::optional<QImage> DecodeImagePixels(const QString& path)
 {
-    ImageDecoding decoding = DecodeImageToDraw(path);
+    ImageDecoding decoding = DecodeImageFile(path);
     if (!decoding.image) {
         if (decoding.refusal.cause == FailureCause::kOutOfMemory)
             throw std::bad_alloc();
@@ -84,7 +84,7 @@ std::optional<QImage> LoadImageToDraw(const QString& path)
     return std::move(decoding.image->pixels);
 }
 
-ImageDecoding DecodeImageToDraw(const QString& path, const RunStop* stop)
+ImageDecoding DecodeImageFile(const QString& path, const RunStop* stop)
 {
     RaiseAllocationLimit();
     // Opened here rather than by name: given a name that opens nothing, Qt tries the

@@ -45,9 +45,9 @@ FailureReason TooLargeRefusal(std::int64_t width, std::int64_t height);
 // Qt's decoders and conversions report memory they could not have that way too.
 // Throws std::bad_alloc when the memory this program reserves for the pixels cannot
 // be had.
-std::optional<QImage> LoadImageToDraw(const QString& path);
+std::optional<QImage> DecodeImagePixels(const QString& path);
 
-// LoadImageToDraw's image, and whether its file records a resolution: an output
+// DecodeImagePixels's image, and whether its file records a resolution: an output
 // says nothing of one its source did not record, though its text is drawn at 96 dpi.
 // A file that records the very resolution Qt gives an unrecorded one (the screen's,
 // 96 dpi where there is none) is taken for one that records none.
@@ -59,7 +59,7 @@ struct DecodedImage {
     const char* format = "";
 };
 
-// What DecodeImageToDraw came to: the image, or why there is none.
+// What DecodeImageFile came to: the image, or why there is none.
 struct ImageDecoding {
     std::optional<DecodedImage> image;
     bool stopped = false;   // the decode gave up on `stop`: no image, and no refusal
@@ -70,4 +70,4 @@ struct ImageDecoding {
 // the image's refusal (FailureCause::kOutOfMemory) rather than an exception. Once
 // `stop` is requested, the decode under way gives up between its rows where its
 // decoder lets it (DecodeStopScope).
-ImageDecoding DecodeImageToDraw(const QString& path, const RunStop* stop = nullptr);
+ImageDecoding DecodeImageFile(const QString& path, const RunStop* stop = nullptr);

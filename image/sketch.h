@@ -10,6 +10,6 @@
 // large, decoded by libjpeg at a fraction of its size (1/2 to 1/8), which skips most
 // of a full decode's work; its EXIF orientation applied. Nothing for other formats,
 // for images over kLargestImagePixels, cut short or damaged (all refused by
-// LoadImageToDraw), or where libjpeg cannot read the file. For showing while the
-// image itself decodes: its pixels are not LoadImageToDraw's.
+// DecodeImagePixels), or where libjpeg cannot read the file. For showing while the
+// image itself decodes: its pixels are not DecodeImagePixels's.
 std::optional<QImage> LoadSketch(const QString& path, QSize box);

@@ -42,11 +42,11 @@ Saving SavePng(QImage image, const QString& fileName, unsigned threads, const Pn
 }
 
 // The pair's image as the run decodes it, and whether its file records a resolution.
-ImageDecoding DecodePairImage(const ImageTextPair& pair, const RunStop* stop)
+ImageDecoding DecodeImageOfPair(const ImageTextPair& pair, const RunStop* stop)
 {
     if (pair.imagePath.empty())
         return {std::nullopt, false, {FailureCause::kNotFound}};
-    return DecodeImageToDraw(TextFromUtf8(pair.imagePath), stop);
+    return DecodeImageFile(TextFromUtf8(pair.imagePath), stop);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools,
 
 PairImage LoadPairImage(const ImageTextPair& pair)
 {
-    ImageDecoding decoding = DecodePairImage(pair, nullptr);
+    ImageDecoding decoding = DecodeImageOfPair(pair, nullptr);
     if (!decoding.image)
         return {std::nullopt, std::move(decoding.refusal)};
     return {std::move(decoding.image->pixels), {}};
@@ -156,7 +156,7 @@ PairResult OverlayPair(const ImageTextPair& pair, const RunTools& tools, const S
             return std::move(*kept.result);
         jpegAsPng = kept.asPng;
     }
-    ImageDecoding decoding = DecodePairImage(pair, tools.stop);
+    ImageDecoding decoding = DecodeImageOfPair(pair, tools.stop);
     if (decoding.stopped)
         return {std::nullopt, {}, {}, true};
     if (!decoding.image)

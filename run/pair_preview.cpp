@@ -86,7 +86,7 @@ std::optional<QImage> LoadPairSketch(const ImageTextPair& pair, QSize box)
 
 namespace {
 
-// The format the run's decoder takes the file for (DecodeImageToDraw asks the same
+// The format the run's decoder takes the file for (DecodeImageFile asks the same
 // recognisers), so that the preview reads its metadata as the run does; none where
 // it cannot be opened or no reader knows it.
 const char* DecodersFormat(const std::string& imagePath)

@@ -1,4 +1,4 @@
-#include "app/about_dlg.h"
+#include "app/about_box.h"
 #include "app/color_button.h"
 #include "app/color_palette.h"
 #include "app/text_look_panel.h"
@@ -278,7 +278,7 @@ TEST_P(AboutBoxTest, OpensFromTheContextMenuAndLeavesTheWindowAsItWas)
         EXPECT_TRUE(actions.at(actions.size() - 2)->isSeparator());
         EXPECT_EQ(actions.last()->text(), "&About Glyphane...");
         WhenWindowAppears(ActiveModal, [&](QWidget* modal) {
-            auto* about = qobject_cast<CAboutDlg*>(modal);
+            auto* about = qobject_cast<AboutBox*>(modal);
             ASSERT_NE(about, nullptr);
             aboutTexts << about->windowTitle();
             for (const QLabel* label : about->findChildren<QLabel*>())

@@ -146,7 +146,7 @@ TEST_P(FileHeader, SaysWhatTheDecodeGives)
     ASSERT_NE(format, nullptr);
     const std::optional<ImageHeader> header = format->readHeader(file, fileStart);
     ASSERT_TRUE(header);
-    const std::optional<QImage> decoded = LoadImageToDraw(path);
+    const std::optional<QImage> decoded = DecodeImagePixels(path);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(header->size, decoded->size());
     EXPECT_EQ(header->alpha, decoded->hasAlphaChannel());

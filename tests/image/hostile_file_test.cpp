@@ -249,7 +249,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
         // Qt's plugins are loaded before anything is measured.
-        LoadImageToDraw(path_);
+        DecodeImagePixels(path_);
     }
 
     QTemporaryDir dir_;
@@ -258,7 +258,7 @@ protected:
 
 TEST_P(HostileFile, IsDecodedOnlyWhole)
 {
-    EXPECT_EQ(LoadImageToDraw(path_).has_value(), GetParam().decoded);
+    EXPECT_EQ(DecodeImagePixels(path_).has_value(), GetParam().decoded);
 }
 
 // A decoded file is charged at least what decoding it holds; a refused one costs
@@ -266,7 +266,7 @@ TEST_P(HostileFile, IsDecodedOnlyWhole)
 TEST_P(HostileFile, EstimateCoversWhatDecodingHolds)
 {
     const std::uint64_t estimate = ExpectedMemoryToCaption(path_);
-    const std::optional<std::int64_t> growth = PeakResidentGrowth([&] { LoadImageToDraw(path_); });
+    const std::optional<std::int64_t> growth = PeakResidentGrowth([&] { DecodeImagePixels(path_); });
     if (!growth)
         GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
     if (!GetParam().decoded) {

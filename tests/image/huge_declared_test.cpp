@@ -107,7 +107,7 @@ protected:
 TEST_P(HugeDeclared, IsRefusedWithoutTakingItsDeclaredSize)
 {
     std::optional<QImage> image;
-    const std::optional<std::int64_t> growth = PeakResidentGrowth([&] { image = LoadImageToDraw(path_); });
+    const std::optional<std::int64_t> growth = PeakResidentGrowth([&] { image = DecodeImagePixels(path_); });
     EXPECT_FALSE(image);
     if (!growth)
         GTEST_SKIP() << "the kernel does not let this process reset its peak memory";

@@ -306,7 +306,7 @@ TEST_P(PixelFidelity, DecodesTheFileAsStored)
     const Fixture fixture = GetParam().make();
     const QString path = dir_.filePath("source");
     ASSERT_TRUE(fixture.write(path));
-    const std::optional<QImage> image = LoadImageToDraw(path);
+    const std::optional<QImage> image = DecodeImagePixels(path);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->depth() == 64, fixture.deep);
     const QImage deep = Deep(*image);
@@ -328,7 +328,7 @@ TEST_P(PixelFidelity, CompositesTextOverEveryPixel)
     const Fixture fixture = GetParam().make();
     const QString path = dir_.filePath("source");
     ASSERT_TRUE(fixture.write(path));
-    std::optional<QImage> image = LoadImageToDraw(path);
+    std::optional<QImage> image = DecodeImagePixels(path);
     ASSERT_TRUE(image);
     const std::vector<double> coverage = Coverage(*image);
     DrawOverlayText(*image, kText, *TextFont({.textSize = 12}, QImage(), {}), kTextOrigin, kTextColour);
@@ -391,7 +391,7 @@ TEST_P(SmallBmp16, GetsTheFullRange)
     for (int i = 0; i < bmp.width * bmp.height; ++i)
         pixels.push_back(values[static_cast<std::size_t>(i) % values.size()]);
     ASSERT_TRUE(WriteBmp16(pixels, bmp.width, bmp.height, bmp.masks, path));
-    const std::optional<QImage> image = LoadImageToDraw(path);
+    const std::optional<QImage> image = DecodeImagePixels(path);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->size(), QSize(bmp.width, bmp.height));
     for (int i = 0; i < bmp.width * bmp.height; ++i) {
@@ -443,7 +443,7 @@ TEST_P(DamagedPng, IsRefused)
                                    QImage::Format_RGB32),
                            path, "png"));
     ASSERT_TRUE(Rewrite(path, GetParam().apply));
-    EXPECT_FALSE(LoadImageToDraw(path));
+    EXPECT_FALSE(DecodeImagePixels(path));
 }
 
 // JPEG, BMP and GIF files cut short are refused, where Qt fills in what is
@@ -499,7 +499,7 @@ TEST_P(FileEnding, OnlyWholeFilesAreRead)
     const QImage picture = MakePicture(ending.size.width(), ending.size.height(), 96);
     ASSERT_TRUE(ending.write ? ending.write(picture, path) : WriteImage(picture, path, ending.format));
     ASSERT_TRUE(Rewrite(path, ending.apply));
-    EXPECT_EQ(LoadImageToDraw(path).has_value(), ending.readable);
+    EXPECT_EQ(DecodeImagePixels(path).has_value(), ending.readable);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachEnding, FileEnding, testing::ValuesIn(kEndings),
@@ -519,7 +519,7 @@ TEST(DamagedTiff, IsRefused)
     for (int i = 0; i < kWidth * kHeight; ++i)
         samples.samples.push_back(static_cast<std::uint16_t>(i % 3 == 0));
     ASSERT_TRUE(WriteTiffSamples(samples, path));
-    ASSERT_TRUE(LoadImageToDraw(path));
+    ASSERT_TRUE(DecodeImagePixels(path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     // libtiff writes the first strip right after the 8-byte header; this code word
@@ -527,7 +527,7 @@ TEST(DamagedTiff, IsRefused)
     ASSERT_TRUE(file.seek(8));
     ASSERT_TRUE(file.putChar('\x02'));
     file.close();
-    EXPECT_FALSE(LoadImageToDraw(path));
+    EXPECT_FALSE(DecodeImagePixels(path));
 }
 
 // CMYK JPEG, whose colours Qt rounds down: each channel must be what its ink leaves
@@ -576,7 +576,7 @@ TEST_P(CmykJpegFile, ColoursRoundedAsReferenceDecoders)
             jpeg.samples.push_back(static_cast<std::uint8_t>(ink % 256));
     }
     ASSERT_TRUE(WriteCmykJpeg(jpeg, path));
-    const std::optional<QImage> image = LoadImageToDraw(path);
+    const std::optional<QImage> image = DecodeImagePixels(path);
     ASSERT_TRUE(image);
     QImageReader reader(path);
     reader.setAutoTransform(true);

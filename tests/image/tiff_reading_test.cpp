@@ -146,7 +146,7 @@ TEST_P(TiffConversion, GivesTheModelsColours)
     QTemporaryDir dir;
     const QString path = dir.filePath("converted.tif");
     ASSERT_TRUE(WriteTiffSamples(GetParam().tiff(), path));
-    const std::optional<QImage> image = LoadImageToDraw(path);
+    const std::optional<QImage> image = DecodeImagePixels(path);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->format(), QImage::Format_RGB32);
     ASSERT_EQ(image->size(), QSize(kSide, kSide));
@@ -234,7 +234,7 @@ TEST_P(TiffEnding, OnlyWholeFilesAreRead)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
     file.close();
-    EXPECT_EQ(LoadImageToDraw(path).has_value(), GetParam().rowsCut == 0);
+    EXPECT_EQ(DecodeImagePixels(path).has_value(), GetParam().rowsCut == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TiffEnding, testing::ValuesIn(kEndings),
@@ -282,7 +282,7 @@ TEST_P(TiffResolution, IsTheImagesOrUnrecorded)
     QTemporaryDir dir;
     const QString path = dir.filePath("grey.tif");
     ASSERT_TRUE(WriteGreyWithResolution(path, GetParam()));
-    const std::optional<QImage> image = LoadImageToDraw(path);
+    const std::optional<QImage> image = DecodeImagePixels(path);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->dotsPerMeterX(), GetParam().dotsPerMeter);
     EXPECT_EQ(image->dotsPerMeterY(), GetParam().dotsPerMeter);

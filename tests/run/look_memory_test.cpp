@@ -167,7 +167,7 @@ TEST_P(HeaderResolution, IsTheDecodedImages)
     ASSERT_TRUE(format);
     const std::optional<ImageHeader> header = format->readHeader(file, fileStart);
     ASSERT_TRUE(header);
-    const ImageDecoding decoding = DecodeImageToDraw(path);
+    const ImageDecoding decoding = DecodeImageFile(path);
     ASSERT_TRUE(decoding.image);
     const QImage& decoded = decoding.image->pixels;
     EXPECT_EQ(decoding.image->resolutionRecorded, row.dpi > 0);

@@ -1,4 +1,4 @@
-#include "app/about_dlg.h"
+#include "app/about_box.h"
 
 #include "app/dialog_font.h"
 #include "app/dialog_units.h"
@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-CAboutDlg::CAboutDlg(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {

@@ -4,8 +4,8 @@
 
 // The About box: the program's name and version over an OK button. OK, Enter,
 // Escape and the close box all just close it.
-class CAboutDlg : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent);
+    explicit AboutBox(QWidget* parent);
 };
