@@ -194,7 +194,7 @@ void MainWindow::CreatePreview()
 // preview that sets x and y changes the settings once.
 void MainWindow::ConnectSettings()
 {
-    connect(listFile_, &QLineEdit::textChanged, &settings_, &CaptionSettings::SetListFilePath);
+    connect(listFile_, &QLineEdit::textChanged, &settings_, &WindowSettings::SetListFilePath);
     const auto writes = [this](QString OverlayFields::*part) {
         return [this, part](const QString& text) {
             OverlayFields fields = settings_.Fields();
@@ -210,7 +210,7 @@ void MainWindow::ConnectSettings()
         fields.look.textColor = ToColorRef(color);
         settings_.SetFields(fields);
     });
-    connect(&settings_, &CaptionSettings::Changed, this, &MainWindow::ShowSettings);
+    connect(&settings_, &WindowSettings::Changed, this, &MainWindow::ShowSettings);
 }
 
 // The fields show the settings as they stand, whichever view changed them. A size

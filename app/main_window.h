@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/caption_settings.h"
+#include "app/window_settings.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_reporter.h"
 #include "glyphane/run_stop.h"
@@ -23,7 +23,7 @@ class RunProgressBar;
 
 // Glyphane's one working window: the list-file field, the position, size and colour
 // of the text, and the run button "Incruster !" with the run's progress bar and
-// status line. Its fields write the settings (CaptionSettings) and show them as
+// status line. Its fields write the settings (WindowSettings) and show them as
 // they stand; each run reads them as they stand when it starts.
 //
 // Keys: Escape and the close box close the window; Enter in an edit field closes it
@@ -95,7 +95,7 @@ private:
     QPushButton* run_ = nullptr;
     QPushButton* browse_ = nullptr;
     // A child of the window, found by its class; the preview, which reads it, goes first.
-    CaptionSettings settings_{this};
+    WindowSettings settings_{this};
     std::unique_ptr<PreviewWindow> preview_;  // hidden until asked for
 
     RunStop* runStop_ = nullptr;  // the run under way's, if one is

@@ -1,13 +1,13 @@
 #include "app/preview_window.h"
 
-#include "app/caption_settings.h"
 #include "app/elided_label.h"
 #include "app/frame_extents.h"
-#include "app/preview_picture.h"
 #include "app/preview_keys.h"
+#include "app/preview_picture.h"
 #include "app/preview_placement.h"
 #include "app/queued_result.h"
 #include "app/text_look_panel.h"
+#include "app/window_settings.h"
 #include "app/zoom_controls.h"
 #include "glyphane/list_file.h"
 #include "glyphane/run_outcome.h"
@@ -70,7 +70,7 @@ struct PreviewWindow::Picture {
     std::vector<PairWarning> warnings;
 };
 
-PreviewWindow::PreviewWindow(CaptionSettings& settings, QWidget* parent, ImageLoader loadImage,
+PreviewWindow::PreviewWindow(WindowSettings& settings, QWidget* parent, ImageLoader loadImage,
                              SketchLoader loadSketch, PictureDrawer draw)
     : QWidget(parent, Qt::Window),
       loadImage_(std::move(loadImage)),
@@ -120,7 +120,7 @@ PreviewWindow::PreviewWindow(CaptionSettings& settings, QWidget* parent, ImageLo
     connect(previous_, &QPushButton::clicked, this, [this] { Step(-1); });
     connect(next_, &QPushButton::clicked, this, [this] { Step(1); });
     connect(picture_, &PreviewPicture::PixelPointed, this, &PreviewWindow::PlaceTextAt);
-    connect(&settings_, &CaptionSettings::Changed, this, &PreviewWindow::FollowSettings);
+    connect(&settings_, &WindowSettings::Changed, this, &PreviewWindow::FollowSettings);
     connect(picture_, &PreviewPicture::Resized, this, &PreviewWindow::RequestPicture);
 }
 

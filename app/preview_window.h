@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-class CaptionSettings;
+class WindowSettings;
 class ElidedLabel;
 class PreviewPicture;
 class QPushButton;
@@ -36,7 +36,7 @@ class TextLookPanel;
 // sketch takes no clicks: the text is only ever placed through the picture of the
 // image the line names.
 //
-// It draws with the settings as they stand (CaptionSettings), and follows their
+// It draws with the settings as they stand (WindowSettings), and follows their
 // changes while shown. A change of the settings shows at once, the text drawn straight onto the clean
 // picture at its scale (CaptionPicture), whatever the text's size; that stand-in is
 // also what a kept image shows first when the user comes back to it. The exact
@@ -65,7 +65,7 @@ public:
                                                const OverlayFields& fields)>;
 
     // `settings` must outlive the window.
-    PreviewWindow(CaptionSettings& settings, QWidget* parent, ImageLoader loadImage = LoadPairImage,
+    PreviewWindow(WindowSettings& settings, QWidget* parent, ImageLoader loadImage = LoadPairImage,
                   SketchLoader loadSketch = LoadPairSketch, PictureDrawer draw = DrawPreview);
     ~PreviewWindow() override;
 
@@ -138,7 +138,7 @@ private:
     ImageLoader loadImage_;
     SketchLoader loadSketch_;
     PictureDrawer draw_;
-    CaptionSettings& settings_;
+    WindowSettings& settings_;
     // The path of the list last opened.
     QString listFilePath_;
     PairList pairs_;

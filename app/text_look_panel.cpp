@@ -1,7 +1,7 @@
 #include "app/text_look_panel.h"
 
-#include "app/caption_settings.h"
 #include "app/color_button.h"
+#include "app/window_settings.h"
 #include "glyphane/pair_preview.h"
 
 #include <QCheckBox>
@@ -86,7 +86,7 @@ struct TextLookPanel::Controls {
     QCheckBox* keepJpeg = nullptr;
 };
 
-TextLookPanel::TextLookPanel(CaptionSettings& settings, QWidget* parent)
+TextLookPanel::TextLookPanel(WindowSettings& settings, QWidget* parent)
     : QScrollArea(parent), settings_(settings), controls_(std::make_unique<Controls>())
 {
     const OverlayFields atStart = settings_.Fields();

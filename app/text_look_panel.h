@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class CaptionSettings;
+class WindowSettings;
 
 // The preview's row of the text's settings that the main window has no field for:
 // the anchor (nine buttons in a square, as the points of the image they stand
@@ -17,7 +17,7 @@ class CaptionSettings;
 // text's opacity, and whether the list's texts have their fields filled from each
 // photograph (« Champs de la photo »); and whether a JPEG is written as a JPEG, the
 // one choice of the output beside the text's look. It starts from the settings as
-// they stand and writes each change of its controls into them (CaptionSettings),
+// they stand and writes each change of its controls into them (WindowSettings),
 // whose one writer of these members it is. Each control has a French label and an
 // accessible name, and is reached with Tab. Where the preview is
 // narrowed below the controls' width, they scroll sideways, so that the preview
@@ -25,7 +25,7 @@ class CaptionSettings;
 class TextLookPanel : public QScrollArea {
     Q_OBJECT
 public:
-    TextLookPanel(CaptionSettings& settings, QWidget* parent = nullptr);
+    TextLookPanel(WindowSettings& settings, QWidget* parent = nullptr);
     ~TextLookPanel() override;
 
     // The x and y that put the text's point of the chosen anchor on `pixel` of an
@@ -38,6 +38,6 @@ private:
     void Write();
 
     struct Controls;
-    CaptionSettings& settings_;
+    WindowSettings& settings_;
     std::unique_ptr<Controls> controls_;
 };

@@ -1,8 +1,8 @@
-#include "app/caption_settings.h"
 #include "app/color_button.h"
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
+#include "app/window_settings.h"
 #include "modal_watch.h"
 #include "support/caption_cases.h"
 #include "support/image_fixtures.h"
@@ -313,7 +313,7 @@ TEST_F(PreviewTest, AClickSetsXAndYInOneChange)
     PreviewWindow& preview = OpenFromMenu();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
-    QSignalSpy changes(&Settings(), &CaptionSettings::Changed);
+    QSignalSpy changes(&Settings(), &WindowSettings::Changed);
     QSignalSpy xShown(Control<QLineEdit>("IDC_POSX"), &QLineEdit::textChanged);
     QSignalSpy yShown(Control<QLineEdit>("IDC_POSY"), &QLineEdit::textChanged);
 
@@ -342,7 +342,7 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
     ASSERT_TRUE(WriteOpaqueJpeg(Path("autre.jpg")));
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("photo.jpg") + Line("autre.jpg")));
     std::atomic<int> decodes = 0;
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, [&](const ImageTextPair& pair) {
         ++decodes;
         return LoadPairImage(pair);
@@ -473,7 +473,7 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("a.jpg") + Line("b.png")));
     HeldDecodes decodes;
     decodes.held = {Path("b.png")};
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
@@ -526,7 +526,7 @@ TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
     ASSERT_TRUE(WriteList(Path("liste.txt"), lines.toStdString()));
     HeldDecodes decodes;
     decodes.held = {Path("b.jpg")};
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     settings.SetListFilePath(Path("liste.txt"));
@@ -579,7 +579,7 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     const int lastStepped = kImages - 1 - kKept;
     decodes.held = {Path(QStringLiteral("%1.jpg").arg(lastStepped))};
     decodes.released.release();
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     // Before the preview waits for its decodes, whatever the test came to.
     const auto releaseAll = qScopeGuard([&] { decodes.released.release(kImages); });
@@ -628,7 +628,7 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
     QSemaphore released;
     std::atomic<bool> holding = false;
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, LoadPairImage, NoSketch(),
                           [&](const QImage& image, const QImage& clean, const std::string& text, const OverlayFields& fields) {
                               if (fields.textSizeText == "40") {
@@ -684,7 +684,7 @@ TEST_P(LetGoTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedA
     QMutex mutex;
     QStringList decoded;
     // Plain photographs of a colour each, made rather than decoded: the files need not exist.
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, [&](const ImageTextPair& pair) -> PairImage {
         const QString path = QString::fromStdString(pair.imagePath);
         QImage image(8000, 6000, QImage::Format_RGB32);
@@ -735,7 +735,7 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
     HeldDecodes decodes;
     decodes.held = {Path("grande.jpg")};
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
@@ -789,7 +789,7 @@ TEST_F(PreviewTest, TheSketchStaysUntilTheExactPictureReplacesIt)
     ASSERT_TRUE(WriteList(Path("liste.txt"), Line("grande.jpg")));
     HeldDecodes decodes;
     decodes.held = {Path("grande.jpg")};
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     settings.SetListFilePath(Path("liste.txt"));
@@ -892,7 +892,7 @@ TEST_P(PreviewRefusalTest, ShowsTheRunsVerdictAndNoPicture)
     HeldDecodes decodes;
     decodes.held = {image};
     std::atomic<int> sketches = 0;
-    CaptionSettings settings;
+    WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader(), [&](const ImageTextPair& pair, QSize box) {
         std::optional<QImage> sketch = LoadPairSketch(pair, box);
         ++sketches;

@@ -1,8 +1,8 @@
-#include "app/caption_settings.h"
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
 #include "app/text_look_panel.h"
+#include "app/window_settings.h"
 #include "app/zoom_ladder.h"
 #include "support/image_fixtures.h"
 #include "support/recording_reporter.h"
@@ -146,7 +146,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    CaptionSettings settings_;
+    WindowSettings settings_;
     PreviewWindow preview_{settings_, nullptr};
     OverlayFields fields_;
 };

@@ -1,8 +1,8 @@
-#include "app/caption_settings.h"
 #include "app/preview_drawing.h"
 #include "app/preview_picture.h"
 #include "app/preview_window.h"
 #include "app/text_look_panel.h"
+#include "app/window_settings.h"
 #include "modal_watch.h"
 #include "support/image_fixtures.h"
 #include "app/color_button.h"
@@ -261,7 +261,7 @@ TEST_F(PanelTest, UnknownFieldIsNamedAndNothingWritten)
 // count from the anchor, toward the image's inside.
 TEST(TextLookPanel, PlacesTheAnchorPointWhereTheUserPoints)
 {
-    CaptionSettings settings;
+    WindowSettings settings;
     TextLookPanel panel(settings);
     const QSize image(480, 320);
     EXPECT_EQ(panel.OffsetPlacingAt({100, 50}, image), QPoint(100, 50));

@@ -32,7 +32,7 @@ protected:
     MainWindow& Window() const { return *window_; }
 
     // The settings the window's fields and its preview's panel write, and its run reads.
-    CaptionSettings& Settings() const { return *window_->findChild<CaptionSettings*>(); }
+    WindowSettings& Settings() const { return *window_->findChild<WindowSettings*>(); }
 
 private:
     std::unique_ptr<MainWindow> window_;

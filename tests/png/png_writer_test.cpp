@@ -1,4 +1,5 @@
 #include "support/printers.h"
+#include "glyphane/file_handle.h"
 #include "png/png_encoder.h"
 #include "png/png_writer.h"
 #include "png/sliced_deflate.h"
@@ -144,10 +145,6 @@ struct LibpngReading {
     std::vector<png_byte> samples; // rows as stored: 16-bit samples big-endian
 };
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 struct ReadStruct {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -159,7 +156,7 @@ struct ReadStruct {
 std::unique_ptr<LibpngReading> ReadWithLibpng(const QString& path)
 {
     auto reading = std::make_unique<LibpngReading>();
-    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(qPrintable(path), "rb"));
+    const FileHandle file(std::fopen(qPrintable(path), "rb"));
     ReadStruct read;
     const auto rows = std::make_unique<std::vector<png_bytep>>();
     if (!file || !read.info)

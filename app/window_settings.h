@@ -19,7 +19,7 @@
 // Each setter emits Changed once after a change, and nothing where the value is
 // the one held: a view that writes back what it shows starts no round. On the UI
 // thread only.
-class CaptionSettings : public QObject {
+class WindowSettings : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

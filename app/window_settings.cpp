@@ -1,4 +1,4 @@
-#include "app/caption_settings.h"
+#include "app/window_settings.h"
 
 namespace {
 
@@ -14,19 +14,19 @@ bool Replace(Value& held, const Value& value)
 
 }  // namespace
 
-void CaptionSettings::SetListFilePath(const QString& path)
+void WindowSettings::SetListFilePath(const QString& path)
 {
     if (Replace(listFilePath_, path))
         emit Changed();
 }
 
-void CaptionSettings::SetFields(const OverlayFields& fields)
+void WindowSettings::SetFields(const OverlayFields& fields)
 {
     if (Replace(fields_, fields))
         emit Changed();
 }
 
-void CaptionSettings::SetPlace(QPoint offset)
+void WindowSettings::SetPlace(QPoint offset)
 {
     OverlayFields fields = fields_;
     fields.posXText = QString::number(offset.x());
@@ -34,7 +34,7 @@ void CaptionSettings::SetPlace(QPoint offset)
     SetFields(fields);
 }
 
-void CaptionSettings::SetOutput(const OutputOptions& output)
+void WindowSettings::SetOutput(const OutputOptions& output)
 {
     if (Replace(output_, output))
         emit Changed();
