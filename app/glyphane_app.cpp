@@ -8,9 +8,7 @@
 
 #include <atomic>
 
-CGlyphaneApp theApp;
-
-int CGlyphaneApp::InitInstance(int argc, char** argv)
+int RunApplication(int argc, char** argv)
 {
     // Qt reads options of its own from the command line (-style, -reverse,
     // -qwindowtitle…); it gets the program's name alone, which it makes the
@@ -23,13 +21,13 @@ int CGlyphaneApp::InitInstance(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("glyphane"));
     // Without them Qt's dialogs speak English, which is no reason not to start.
     LoadQtFrenchTranslations(application);
-    MainWindow dialog;
+    MainWindow window;
     std::atomic<int> interruptedBy = 0;
     const InterruptWatch watch([&](int signalNumber) {
         interruptedBy = signalNumber;
-        QMetaObject::invokeMethod(&dialog, &MainWindow::EndWithoutAsking, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&window, &MainWindow::EndWithoutAsking, Qt::QueuedConnection);
     });
-    dialog.exec();
+    window.exec();
     // As a program killed by the signal would.
     return interruptedBy != 0 ? 128 + interruptedBy : 0;
 }

@@ -5,5 +5,5 @@
 int main(int argc, char** argv)
 {
     HoldInterrupts();
-    return theApp.InitInstance(argc, argv);
+    return RunApplication(argc, argv);
 }
