@@ -330,25 +330,34 @@ private:
 
 // A run long enough to be closed while it goes on: large images, each written
 // beside itself, on two processors. The test acts when the run reports its first
-// pair done.
+// pair done. An answer given with its key lands a tenth of a second later (Qt
+// animates the button's press first): the pairs left then must take far longer
+// than that, on a fast machine too, for the stop to show in the files written.
 class CloseDuringRunTest : public WindowRunTest {
 protected:
     static constexpr int kPairs = 24;
+    static constexpr QSize kImageSize{3000, 2250};
     const TwoProcessors processors_;
 
     void SetUp() override
     {
         WindowRunTest::SetUp();
         ASSERT_LE(CoreCount(), 2u) << "the run is not held to two processors";
-        QImage image(1200, 900, QImage::Format_RGB32);
+        QImage image(kImageSize, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x)
                 image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
         }
+        // One file under every name: a run reads each name as an image of its own.
+        ASSERT_TRUE(image.save(Path("grande-0.bmp"), "BMP"));
         QByteArray list;
         for (int i = 0; i < kPairs; ++i) {
             const QString name = QStringLiteral("grande-%1.bmp").arg(i);
-            ASSERT_TRUE(image.save(Path(name), "BMP"));
+            if (i > 0) {
+                ASSERT_EQ(::link(QFile::encodeName(Path("grande-0.bmp")).constData(),
+                                 QFile::encodeName(Path(name)).constData()),
+                          0);
+            }
             list += Path(name).toUtf8() + " Texte\n";
         }
         WriteFile("liste.txt", list);
@@ -380,7 +389,7 @@ protected:
             ++outputs;
             QImageReader reader(Path(name));
             EXPECT_EQ(reader.format(), "png") << name.toStdString();
-            EXPECT_EQ(reader.read().size(), QSize(1200, 900)) << name.toStdString();
+            EXPECT_EQ(reader.read().size(), kImageSize) << name.toStdString();
         }
         return outputs;
     }
