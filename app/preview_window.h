@@ -48,8 +48,7 @@ class TextLookPanel;
 //
 // A press on the picture, and a drag, set x and y in the settings, both at once, to
 // put the text's anchor point on the image pixel under the pointer, at any zoom
-// (PreviewPicture), and emit TextPlaced with them; the zoom's controls stand beside
-// the line (ZoomControls).
+// (PreviewPicture); the zoom's controls stand beside the line (ZoomControls).
 //
 // Under the picture, its TextLookPanel writes into the settings those the main
 // window has no field for (anchor, size unit, outline, shadow, box, opacity).
@@ -86,10 +85,6 @@ public:
     // with, and whether it was shown or dropped as stale. For tests and benchmarks.
     using ExactPictureWatch = std::function<void(const OverlayFields& drawnWith, bool shown)>;
     void WatchExactPictures(ExactPictureWatch watch) { exactWatch_ = std::move(watch); }
-
-signals:
-    // x and y as a press or a drag on the picture has just set them.
-    void TextPlaced(QPoint offset);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -476,7 +476,6 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
     OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
     settings.SetListFilePath(Path("liste.txt"));
     settings.SetFields(fields);
@@ -487,8 +486,9 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     QTest::keyClick(&preview, Qt::Key_Right);
     EXPECT_EQ(LineOf(preview)->text(), QStringLiteral("2 / 2 : préparation de « %1 »…").arg(Path("b.png")));
     EXPECT_TRUE(picture->Shown().isNull());
+    QSignalSpy placedWhilePrepared(&settings, &WindowSettings::Changed);
     QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
-    EXPECT_EQ(placed.count(), 0);
+    EXPECT_EQ(placedWhilePrepared.count(), 0);
 
     QTest::keyClick(&preview, Qt::Key_Left);
     ASSERT_TRUE(LineBecomes(preview, QStringLiteral("1 / 2 : %1").arg(Path("a.jpg"))));
@@ -508,10 +508,11 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     // A quarter pixel past the middle: the middle itself is a pixel's edge.
     const QRectF shown = FittedRect(QSize(960, 480), picture->size());
     const QPointF middle = shown.center() + QPointF(0.25, 0.25);
+    QSignalSpy placed(&settings, &WindowSettings::Changed);
     QMouseEvent press(QEvent::MouseButtonPress, middle, picture->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(picture, &press);
     ASSERT_EQ(placed.count(), 1);
-    EXPECT_EQ(placed.front().front().toPoint(), QPoint(480, 240));
+    EXPECT_EQ(QPoint(settings.Fields().posXText.toInt(), settings.Fields().posYText.toInt()), QPoint(480, 240));
 }
 
 // The user steps three pairs on while pair 2 decodes: pair 3's decode never starts,
@@ -738,9 +739,9 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
     settings.SetListFilePath(Path("liste.txt"));
     settings.SetFields({"10", "10", "12", MakeColorRef(255, 255, 255)});
+    QSignalSpy placed(&settings, &WindowSettings::Changed);
     preview.Present(PreviewWindow::ParentPlace::kByUser);
     PreviewPicture* picture = PictureOf(preview);
 
@@ -1046,7 +1047,7 @@ TEST_F(PreviewTest, StepsDuringARunButRefusesVisiblyToPlaceTheText)
     PreviewWindow& preview = OpenFromMenu();
     PreviewPicture* picture = PictureOf(preview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
-    QSignalSpy placed(&preview, &PreviewWindow::TextPlaced);
+    QSignalSpy placed(&Settings(), &WindowSettings::Changed);
     struct {
         bool tried = false;
         Qt::CursorShape cursor = Qt::BlankCursor;

@@ -413,7 +413,7 @@ TEST_F(PreviewZoomTest, TheLoupeHoldsStillWhileTheButtonIsHeldInIt)
 {
     Open({"1200", "800", "8", MakeColorRef(255, 255, 255)});
     // The settings follow the pointer, and the preview them.
-    QObject::connect(&preview_, &PreviewWindow::TextPlaced, [&] { fields_ = settings_.Fields(); });
+    QObject::connect(&settings_, &WindowSettings::Changed, [&] { fields_ = settings_.Fields(); });
     const std::optional<PreviewPicture::Loupe> held = Picture().ShownLoupe();
     ASSERT_TRUE(held.has_value());
     const auto pixelInLoupe = [&](QPoint inLoupe) {
