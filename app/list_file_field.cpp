@@ -21,6 +21,16 @@ void AcceptAsCopy(QDropEvent* event)
     event->accept();
 }
 
+// A drag over the field is taken only where its drop would give a path; an enter
+// is a move too (QDragEnterEvent is a QDragMoveEvent).
+void AnswerDrag(QDragMoveEvent* event)
+{
+    if (FirstLocalPath(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        AcceptAsCopy(event);
+}
+
 }  // namespace
 
 ListFileField::ListFileField(QWidget* parent) : QLineEdit(parent)
@@ -30,18 +40,12 @@ ListFileField::ListFileField(QWidget* parent) : QLineEdit(parent)
 
 void ListFileField::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (FirstLocalPath(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        AcceptAsCopy(event);
+    AnswerDrag(event);
 }
 
 void ListFileField::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (FirstLocalPath(event->mimeData()).isEmpty())
-        event->ignore();
-    else
-        AcceptAsCopy(event);
+    AnswerDrag(event);
 }
 
 void ListFileField::dropEvent(QDropEvent* event)
