@@ -288,7 +288,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Without a default button Qt leaves Enter to us: on a button it presses that
-    // button, as Space does; in an edit field it ends the dialog like OK.
+    // button, as Space does; in an edit field it closes the window, accepted, as an
+    // OK button would.
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
         button->click();
     else
@@ -440,7 +441,6 @@ void MainWindow::ShowRunSummary(const RunOutcome& outcome)
     box.setDetailedText(PairsOfNote(outcome).join(QLatin1Char('\n')));
     box.exec();
 }
-
 
 void MainWindow::Browse()
 {

@@ -194,7 +194,7 @@ void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.name; }
 
 class ClosingTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(ClosingTest, EndsTheDialog)
+TEST_P(ClosingTest, ClosesTheWindow)
 {
     const CloseCase& row = GetParam();
     QSignalSpy finished(&Window(), &QDialog::finished);
