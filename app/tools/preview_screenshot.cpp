@@ -1,6 +1,6 @@
 // glyphane-preview-screenshot LIST PNG: opens the window on LIST with the text at
 // (40, 40) in white, opens its preview, and once the preview shows its first pair
-// writes the preview's picture, as the user sees it, to PNG. It makes the
+// writes the preview window, its panel included, as the user sees it, to PNG. It makes the
 // documentation's screenshot (docs/preview.png) from the samples of `make run`:
 //
 //   glyphane-samples DIR && glyphane-preview-screenshot DIR/liste.txt docs/preview.png
