@@ -20,7 +20,7 @@ struct BatchOptions {
     unsigned jobs = 1;  // ParseBatchOptions makes it the number of cores unless told
     std::optional<std::uint64_t> maxMemory;  // bytes; none: the engine's default budget
     RunShare share;  // the part of the list this run does; the whole list by default
-    OutputOptions output;  // --strip-metadata, --compression, --output-dir
+    OutputOptions output;  // --strip-metadata, --compression, --keep-jpeg, --output-dir
     bool dryRun = false;
     bool help = false;
     bool version = false;
