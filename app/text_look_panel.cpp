@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -69,6 +70,12 @@ QLabel* Label(const QString& text, QWidget* control, QWidget* parent)
 QString Percent(int percent)
 {
     return QStringLiteral("%1 %").arg(percent);
+}
+
+// The box's opacity as the panel shows it, in whole percent of its alpha.
+int BoxOpacityPercent(std::uint8_t alpha)
+{
+    return static_cast<int>(std::lround(alpha * 100 / 255.0));
 }
 
 }  // namespace
@@ -146,7 +153,7 @@ TextLookPanel::TextLookPanel(WindowSettings& settings, QWidget* parent)
     c.boxOpacity = new QSpinBox(inner);
     c.boxOpacity->setRange(0, kFullOpacity);
     c.boxOpacity->setSuffix(QStringLiteral(" %"));
-    c.boxOpacity->setValue(static_cast<int>(std::lround(atStart.look.boxAlpha * 100 / 255.0)));
+    c.boxOpacity->setValue(BoxOpacityPercent(atStart.look.boxAlpha));
     c.boxOpacity->setAccessibleName(QStringLiteral("Opacité du fond"));
 
     c.opacity = new QSpinBox(inner);
@@ -282,8 +289,7 @@ QString TextLookSummary(const OverlayFields& fields, const OutputOptions& output
         parts << QStringLiteral("ombre");
     if (look.box) {
         parts << (look.boxAlpha == 255 ? QStringLiteral("fond")
-                                       : QStringLiteral("fond à %1")
-                                             .arg(Percent(static_cast<int>(std::lround(look.boxAlpha * 100 / 255.0)))));
+                                       : QStringLiteral("fond à %1").arg(Percent(BoxOpacityPercent(look.boxAlpha))));
     }
     if (look.opacity != atStart.look.opacity)
         parts << QStringLiteral("opacité %1").arg(Percent(look.opacity));
