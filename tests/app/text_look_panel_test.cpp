@@ -139,6 +139,25 @@ protected:
         return ActivatedAfterTheMenu(*Window().findChild<PreviewWindow*>());
     }
 
+    // One picture, a.png, in the list the main window's field names, its text at 12 points.
+    void ListOnePicture()
+    {
+        ASSERT_TRUE(WriteImage(MakePicture(480, 320, 96), Path("a.png"), "png"));
+        ASSERT_TRUE(WriteList(Path("liste.txt"), Path("a.png").toStdString() + " Texte\n"));
+        Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
+        Control<QLineEdit>("IDC_TEXTSIZE")->setText("12");
+    }
+
+    // ListOnePicture's picture as the run writes it with `fields`.
+    QImage WrittenWith(const OverlayFields& fields) const
+    {
+        const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"}).image;
+        return CaptionPairImage(image, "Texte\n", fields);
+    }
+
+    // What the main window's run wrote of ListOnePicture's picture.
+    QImage Written() const { return ReadBack(Path("a.png_txt.png")).convertToFormat(QImage::Format_RGB32); }
+
     QTemporaryDir dir_;
 };
 
@@ -148,10 +167,7 @@ class PanelTest : public PreviewPanelTest, public ::testing::WithParamInterface<
 // and the run of the main window draws with it too.
 TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
 {
-    ASSERT_TRUE(WriteImage(MakePicture(480, 320, 96), Path("a.png"), "png"));
-    ASSERT_TRUE(WriteList(Path("liste.txt"), Path("a.png").toStdString() + " Texte\n"));
-    Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
-    Control<QLineEdit>("IDC_TEXTSIZE")->setText("12");
+    ASSERT_NO_FATAL_FAILURE(ListOnePicture());
     PreviewWindow& preview = OpenPreview();
     PreviewPicture* picture = preview.findChild<PreviewPicture*>();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
@@ -164,16 +180,14 @@ TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
     GetParam().expect(expected);
     EXPECT_EQ(Settings().Fields(), expected);
 
-    const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"}).image;
-    const QImage written = CaptionPairImage(image, "Texte\n", expected);
+    const QImage written = WrittenWith(expected);
     const QImage shown = ScaleToFit(written, picture->size());
     EXPECT_NE(shown, before);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->Shown() == shown; }, kSettleMs));
 
     preview.hide();
     QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
-    EXPECT_EQ(ReadBack(Path("a.png_txt.png")).convertToFormat(QImage::Format_RGB32),
-              written.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(Written(), written.convertToFormat(QImage::Format_RGB32));
 }
 
 // The panel of a preview never shown still holds the settings it starts from, and
@@ -181,10 +195,7 @@ TEST_P(PanelTest, ThePreviewAndTheRunDrawWithTheControlsSetting)
 // line: the run reads the settings, not the preview's window.
 TEST_F(PreviewPanelTest, ThePanelOfAPreviewNeverShownRulesTheRun)
 {
-    ASSERT_TRUE(WriteImage(MakePicture(480, 320, 96), Path("a.png"), "png"));
-    ASSERT_TRUE(WriteList(Path("liste.txt"), Path("a.png").toStdString() + " Texte\n"));
-    Control<QLineEdit>("IDC_LISTFILE")->setText(Path("liste.txt"));
-    Control<QLineEdit>("IDC_TEXTSIZE")->setText("12");
+    ASSERT_NO_FATAL_FAILURE(ListOnePicture());
     auto* preview = Window().findChild<PreviewWindow*>();
     ASSERT_NE(preview, nullptr);
     ASSERT_FALSE(preview->isVisible());
@@ -195,9 +206,7 @@ TEST_F(PreviewPanelTest, ThePanelOfAPreviewNeverShownRulesTheRun)
 
     QTest::mouseClick(Control("IDC_RUN"), Qt::LeftButton);
     const OverlayFields expected{.textSizeText = "12", .look = {.outlineWidth = 2, .shadow = true}};
-    const QImage image = *LoadPairImage({Path("a.png").toStdString(), "Texte\n"}).image;
-    EXPECT_EQ(ReadBack(Path("a.png_txt.png")).convertToFormat(QImage::Format_RGB32),
-              CaptionPairImage(image, "Texte\n", expected).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(Written(), WrittenWith(expected).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(Control<QLabel>("IDC_TEXTLOOK")->text(), "contour 2 px · ombre");
     EXPECT_FALSE(preview->isVisible());
 }
