@@ -51,7 +51,8 @@ class TextLookPanel;
 // (PreviewPicture); the zoom's controls stand beside the line (ZoomControls).
 //
 // Under the picture, its TextLookPanel writes into the settings those the main
-// window has no field for (anchor, size unit, outline, shadow, box, opacity).
+// window has no field for (anchor, size unit, outline, shadow, box, opacity, the
+// texts' fields) and the choice to keep a JPEG as JPEG.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 public:
