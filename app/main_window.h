@@ -11,13 +11,13 @@
 #include <memory>
 #include <optional>
 
-class ListFileField;
+class ColorButton;
 class DigitKeyFilter;
 class ElidedLabel;
-class ColorButton;
+class ListFileField;
+class PreviewWindow;
 class QLabel;
 class QLineEdit;
-class PreviewWindow;
 class QPushButton;
 class RunProgressBar;
 

@@ -16,11 +16,11 @@
 #include <optional>
 #include <vector>
 
-class WindowSettings;
 class ElidedLabel;
 class PreviewPicture;
 class QPushButton;
 class TextLookPanel;
+class WindowSettings;
 
 // The preview window, "Aperçu - Glyphane": one pair of the list at a time, its
 // image scaled to fit the window with the text drawn as the run would draw it
