@@ -143,7 +143,7 @@ void PreviewWindow::FollowSettings()
 // The settings' one change draws the picture once, never with only one of x and y new.
 void PreviewWindow::PlaceTextAt(QPoint pixel)
 {
-    settings_.SetPlace(look_->OffsetPlacingAt(pixel, picture_->ImageSize()));
+    settings_.SetPosition(look_->OffsetPlacingAt(pixel, picture_->ImageSize()));
 }
 
 // The run has read the look as it stood when it started, as it read the fields.

@@ -26,7 +26,7 @@ void WindowSettings::SetFields(const OverlayFields& fields)
         emit Changed();
 }
 
-void WindowSettings::SetPlace(QPoint offset)
+void WindowSettings::SetPosition(QPoint offset)
 {
     OverlayFields fields = fields_;
     fields.posXText = QString::number(offset.x());

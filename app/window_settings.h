@@ -30,8 +30,8 @@ public:
 
     void SetListFilePath(const QString& path);
     void SetFields(const OverlayFields& fields);
-    // x and y in one change, as a click on the preview gives them.
-    void SetPlace(QPoint offset);
+    // The text's position, x and y in one change, as a click on the preview gives them.
+    void SetPosition(QPoint offset);
     void SetOutput(const OutputOptions& output);
 
 signals:

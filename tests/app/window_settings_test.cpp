@@ -29,7 +29,7 @@ const SetterCase kSetterCases[] = {
     {"Look",
      [](WindowSettings& s) { s.SetFields({.look = {.anchor = TextAnchor::kBottomRight}}); },
      [](const WindowSettings& s) { return s.Fields().look.anchor == TextAnchor::kBottomRight; }},
-    {"Place", [](WindowSettings& s) { s.SetPlace({120, -60}); },
+    {"Position", [](WindowSettings& s) { s.SetPosition({120, -60}); },
      [](const WindowSettings& s) {
          return s.Fields() == OverlayFields{.posXText = "120", .posYText = "-60"};
      }},
