@@ -167,8 +167,8 @@ void MainWindow::CreateControls()
     status_ = Place(MakeLabel(QString(), this), units, {12, 199, 302, 8}, "IDC_STATUS");
     // Between the colour's row and the run's step: hidden while the preview's panel
     // is as it starts, so that the window is the template's.
-    textLook_ = Place(new ElidedLabel(this), units, {7, 133, 307, 8}, "IDC_TEXTLOOK");
-    textLook_->hide();
+    lookSummary_ = Place(new ElidedLabel(this), units, {7, 133, 307, 8}, "IDC_TEXTLOOK");
+    lookSummary_->hide();
 
     // Screen readers name a control after the label whose buddy it is. The labels
     // have no mnemonic, so nothing else changes; x and y share one label.
@@ -230,15 +230,15 @@ void MainWindow::ShowSettings()
     if (ToColorRef(textColor_->Color()) != fields.look.textColor)
         textColor_->SetColor(ToQColor(fields.look.textColor));
     sizeFilter_->SetPointAllowed(fields.look.sizeUnit == SizeUnit::kPercentOfShorterSide);
-    ShowTextLook();
+    ShowLookSummary();
 }
 
 // What rules the run is in sight where it starts, preview open or not.
-void MainWindow::ShowTextLook()
+void MainWindow::ShowLookSummary()
 {
     const QString summary = TextLookSummary(settings_.Fields(), settings_.Output());
-    textLook_->SetLine(summary);
-    textLook_->setVisible(!summary.isEmpty());
+    lookSummary_->SetLine(summary);
+    lookSummary_->setVisible(!summary.isEmpty());
 }
 
 void MainWindow::SetStartState()

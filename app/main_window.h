@@ -70,7 +70,7 @@ private:
     void CreatePreview();
     void ConnectSettings();
     void ShowSettings();
-    void ShowTextLook();
+    void ShowLookSummary();
     void SetStartState();
     void ShowAbout();
     void Run();
@@ -91,7 +91,7 @@ private:
     DigitKeyFilter* sizeFilter_ = nullptr;  // the size field's: a point in percent
     ColorButton* textColor_ = nullptr;
     QLabel* status_ = nullptr;
-    ElidedLabel* textLook_ = nullptr;  // the panel's settings that are not at start
+    ElidedLabel* lookSummary_ = nullptr;  // the panel's settings that are not at start
     QPushButton* run_ = nullptr;
     QPushButton* browse_ = nullptr;
     // A child of the window, found by its class; the preview, which reads it, goes first.
