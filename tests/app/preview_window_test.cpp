@@ -177,8 +177,6 @@ protected:
         const QString shown = QStringLiteral("%1 / %2 : ").arg(pair).arg(kPairs);
         return QTest::qWaitFor([&] { return LineOf(preview)->text().startsWith(shown); }, kSettleMs);
     }
-
-    OverlayFields Look() const { return Settings().Fields(); }
 };
 
 // Whatever control of the preview has the focus, reached with Tab as a user
@@ -187,7 +185,7 @@ protected:
 TEST_F(PreviewKeysTest, LeftAndRightStepWhicheverControlHasTheFocus)
 {
     PreviewWindow& preview = OpenOnList();
-    const OverlayFields look = Look();
+    const OverlayFields fields = Settings().Fields();
     QList<QWidget*> reached;
     for (QWidget* focused = QApplication::focusWidget(); focused != nullptr && !reached.contains(focused);
          focused = QApplication::focusWidget()) {
@@ -199,7 +197,7 @@ TEST_F(PreviewKeysTest, LeftAndRightStepWhicheverControlHasTheFocus)
         EXPECT_TRUE(OnPair(preview, 1)) << focused->metaObject()->className() << " "
                                         << focused->accessibleName().toStdString();
         EXPECT_EQ(QApplication::focusWidget(), focused);
-        EXPECT_EQ(Look(), look) << focused->metaObject()->className();
+        EXPECT_EQ(Settings().Fields(), fields) << focused->metaObject()->className();
         QTest::keyClick(focused, Qt::Key_Tab);
     }
     // The window itself, the nine anchor buttons and the panel's other controls.
