@@ -94,7 +94,8 @@ private:
     ElidedLabel* lookSummary_ = nullptr;  // the panel's settings that are not at start
     QPushButton* run_ = nullptr;
     QPushButton* browse_ = nullptr;
-    // A child of the window, found by its class; the preview, which reads it, goes first.
+    // A child of the window, found by its class; declared before the preview, which
+    // reads it, so that it outlives the preview.
     WindowSettings settings_{this};
     std::unique_ptr<PreviewWindow> preview_;  // hidden until asked for
 
