@@ -7,7 +7,6 @@ class PictureScale;
 #include <QImage>
 #include <QRect>
 #include <QSize>
-#include <QString>
 
 #include <string>
 
