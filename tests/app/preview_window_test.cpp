@@ -85,6 +85,15 @@ protected:
         return Path(image).toStdString() + " " + text + "\n";
     }
 
+    // Shows a preview of its own over liste.txt, drawn with `fields`; its picture.
+    PreviewPicture* PresentOnList(WindowSettings& settings, PreviewWindow& preview, const OverlayFields& fields) const
+    {
+        settings.SetListFilePath(Path("liste.txt"));
+        settings.SetFields(fields);
+        preview.Present(PreviewWindow::ParentPlace::kByUser);
+        return PictureOf(preview);
+    }
+
     // Chooses the menu's first item, after checking the menu's order.
     PreviewWindow& OpenFromMenu()
     {
@@ -346,10 +355,7 @@ TEST_F(PreviewTest, FieldChangesRedrawWithoutDecodingAgain)
         return LoadPairImage(pair);
     });
     OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields(fields);
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, fields);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
     EXPECT_EQ(decodes, 1);
 
@@ -475,10 +481,7 @@ TEST_F(PreviewTest, WhileAnImageIsPreparedNothingOfThePreviousOneIsShownOrPointe
     PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
     OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields(fields);
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, fields);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
 
     QTest::keyClick(&preview, Qt::Key_Right);
@@ -528,10 +531,7 @@ TEST_F(PreviewTest, TheLastImageAskedForIsDecodedNextAndThoseSeenAreKept)
     WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader(), NoSketch());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields({"10", "10", "12", MakeColorRef(255, 255, 255)});
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, {"10", "10", "12", MakeColorRef(255, 255, 255)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Shown().isNull(); }, kSettleMs));
 
     for (int i = 0; i < 3; ++i)
@@ -583,10 +583,7 @@ TEST_F(PreviewTest, TheLastEightImagesSeenShowTheirPictureAtOnceWhenSteppedBackT
     // Before the preview waits for its decodes, whatever the test came to.
     const auto releaseAll = qScopeGuard([&] { decodes.released.release(kImages); });
     const OverlayFields fields{"20", "30", "24", MakeColorRef(255, 0, 0)};
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields(fields);
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, fields);
     const auto exactPictureOf = [&](int i) {
         const QImage image = *LoadPairImage({Path(QStringLiteral("%1.jpg").arg(i)).toStdString(), "Texte"}).image;
         return ScaleToFit(CaptionPairImage(image, "Texte", fields), picture->size());
@@ -640,10 +637,7 @@ TEST_F(PreviewTest, AnExactPictureMadeForSettingsChangedSinceIsNotShown)
     std::vector<ExactPicture> made;
     WatchExactPictures(preview, made);
     OverlayFields fields{"10", "10", "12", MakeColorRef(255, 255, 255)};
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields(fields);
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, fields);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     const QImage image = *LoadPairImage({Path("grande.jpg").toStdString(), "Texte"}).image;
     ASSERT_TRUE(PictureBecomes(preview, ScaleToFit(CaptionPairImage(image, "Texte", fields), picture->size())));
@@ -696,10 +690,7 @@ TEST_P(LetGoTest, AnImageWhosePixelsWereLetGoShowsItsPictureAtOnceThenIsDecodedA
         const QMutexLocker lock(&mutex);
         return decoded;
     };
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields({"100", "100", "60", MakeColorRef(255, 255, 255)});
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, {"100", "100", "60", MakeColorRef(255, 255, 255)});
     const auto exactOf = [&](const char* name) {
         return QTest::qWaitFor([&] { return LineOf(preview)->text().endsWith(Path(name)) && !picture->Shown().isNull(); },
                                kSettleMs);
@@ -737,11 +728,8 @@ TEST_F(PreviewTest, ShowsASketchWhileAJpegDecodes)
     WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields({"10", "10", "12", MakeColorRef(255, 255, 255)});
+    PreviewPicture* picture = PresentOnList(settings, preview, {"10", "10", "12", MakeColorRef(255, 255, 255)});
     QSignalSpy placed(&settings, &WindowSettings::Changed);
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, kSettleMs));
     EXPECT_TRUE(picture->Shown().isNull());
@@ -791,10 +779,7 @@ TEST_F(PreviewTest, TheSketchStaysUntilTheExactPictureReplacesIt)
     WindowSettings settings;
     PreviewWindow preview(settings, nullptr, decodes.Loader());
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields({"10", "10", "12", MakeColorRef(255, 255, 255)});
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, {"10", "10", "12", MakeColorRef(255, 255, 255)});
     const PaintedPictures painted(*picture);
     const QString preparing = QStringLiteral("1 / 1 : préparation de « %1 »…").arg(Path("grande.jpg"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picture->Sketch().isNull(); }, kSettleMs));
@@ -898,10 +883,7 @@ TEST_P(PreviewRefusalTest, ShowsTheRunsVerdictAndNoPicture)
         return sketch;
     });
     const auto release = qScopeGuard([&] { decodes.released.release(10); });
-    settings.SetListFilePath(Path("liste.txt"));
-    settings.SetFields(fields);
-    preview.Present(PreviewWindow::ParentPlace::kByUser);
-    PreviewPicture* picture = PictureOf(preview);
+    PreviewPicture* picture = PresentOnList(settings, preview, fields);
     const PaintedPictures painted(*picture);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return sketches == 1; }, kSettleMs));
