@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times glyphane-batch -j 1 refusing each hostile file of 1 KB or less (written by
 # bench/hostile_files), and its peak memory above the same run on a 1×1 image,
-# against the targets of issue 30: at most 1 s and 30 MB each. Exits 1 when a file
+# against its targets: at most 1 s and 30 MB each. Exits 1 when a file
 # is not refused or misses a target.
 #
 #   bench/hostile-refusals.sh [BUILD_DIR]     (run from the repository's root)

@@ -1,5 +1,5 @@
 // Writes into the folder given the hostile files of 1 KB or less that Glyphane
-// refuses (issue 30), for bench/hostile-refusals.sh to time, and a 1×1 image to
+// refuses, for bench/hostile-refusals.sh to time, and a 1×1 image to
 // measure the program's own share against.
 //
 //   hostile_files FOLDER
