@@ -5,7 +5,7 @@
 #include <optional>
 
 // A caption's fields, filled from each photograph when the run is asked to
-// (OverlayFields::textFields): « © {auteur} {date:yyyy} ». A field is a name between
+// (TextLook::textFields): « © {auteur} {date:yyyy} ». A field is a name between
 // braces, {date} with a format after a colon (Qt's QDateTime format, dd/MM/yyyy, its
 // names in French);
 // {{ and }} are a brace. The names: date, heure, appareil, objectif, auteur,
