@@ -17,18 +17,18 @@ namespace {
 class PairScheduler {
 public:
     PairScheduler(const PairList& pairs, std::uint64_t memoryBudget, RunReporter& reporter, const RunStop& stop,
-                  const OutputOptions& output)
-        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop), keepJpeg_(output.keepJpeg),
-          dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
+                  const RunTools& tools)
+        : pairs_(pairs), memoryBudget_(memoryBudget), reporter_(reporter), stop_(stop), settings_(tools.settings),
+          keepJpeg_(tools.output.keepJpeg), dependencies_(PairDependencies(pairs)), done_(pairs.size(), false), memory_(pairs.size(), 0)
     {
     }
 
     // The next pair in list order, once the pairs it waits for are done and its
     // memory is admitted; none when every pair has been taken or the run is being
     // stopped or abandoned, and the calling worker is then done.
-    std::optional<std::size_t> Take(const RunTools& tools)
+    std::optional<std::size_t> Take()
     {
-        std::optional<std::size_t> pair = TakeNext(tools);
+        std::optional<std::size_t> pair = TakeNext();
         if (!pair)
             ++workersDone_;
         return pair;
@@ -103,14 +103,14 @@ private:
 
     bool Stopping() const { return failure_ || stop_.Requested(); }
 
-    std::optional<std::size_t> TakeNext(const RunTools& tools)
+    std::optional<std::size_t> TakeNext()
     {
         std::unique_lock lock(mutex_);
         if (next_ == pairs_.size() || Stopping())
             return std::nullopt;
         const std::size_t pair = next_++;
         finished_.wait(lock, [&] { return DependenciesDone(pair); });
-        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair, tools);
+        const std::uint64_t memory = Stopping() ? 0 : WaitForMemory(lock, pair);
         // A stop requested while this pair waited: it has not started.
         if (Stopping()) {
             done_[pair] = true;
@@ -124,14 +124,15 @@ private:
     }
 
     // Learns the pair's expected memory (a header read, done without the lock), its
-    // text's drawing included, with a font made on the worker's thread, then waits for the pair's turn and for that memory to fit. Returns the memory.
-    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair, const RunTools& tools)
+    // text's drawing included, with a font made on the worker's thread, then waits
+    // for the pair's turn and for that memory to fit. Returns the memory.
+    std::uint64_t WaitForMemory(std::unique_lock<std::mutex>& lock, std::size_t pair)
     {
         lock.unlock();
         const ImageTextPair& taken = pairs_[pair];
         const std::uint64_t memory = ExpectedMemoryOfPair(
             TextFromUtf8(taken.imagePath),
-            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, tools.settings); }, keepJpeg_);
+            [&](const ImageHeader& header) { return PairTextMemory(header, taken.text, settings_); }, keepJpeg_);
         lock.lock();
         const std::uint64_t turn = turnsGiven_++;
         finished_.wait(lock, [&] { return Stopping() || (turn == turnsServed_ && Fits(memory)); });
@@ -166,6 +167,7 @@ private:
     const std::uint64_t memoryBudget_;
     RunReporter& reporter_;
     const RunStop& stop_;
+    const OverlaySettings settings_;  // the text whose drawing's memory each pair is charged
     const bool keepJpeg_;  // JPEG sources are kept as JPEG, and their memory counted so
     const std::vector<std::vector<std::size_t>> dependencies_;
     std::mutex mutex_;
@@ -191,7 +193,7 @@ private:
 // never handed to another worker.
 void WorkOnPairs(PairScheduler& scheduler, const PairList& pairs, const RunTools& tools, const PairWork& work)
 {
-    while (const std::optional<std::size_t> pair = scheduler.Take(tools)) {
+    while (const std::optional<std::size_t> pair = scheduler.Take()) {
         try {
             scheduler.Finish(*pair, work(pairs[*pair], tools, [&scheduler] { return scheduler.SaveThreads(); }));
         } catch (...) {
@@ -210,7 +212,7 @@ void OverlayPairsInParallel(const PairList& pairs, RunTools tools, unsigned jobs
 {
     // The stop that ends the run also gives up a decode under way.
     tools.stop = &stop;
-    PairScheduler scheduler(pairs, memoryBudget, reporter, stop, tools.output);
+    PairScheduler scheduler(pairs, memoryBudget, reporter, stop, tools);
     {
         std::vector<std::jthread> workers;
         // A thread the system refuses (a limit on processes: EAGAIN) is no failure
