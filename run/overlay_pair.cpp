@@ -58,18 +58,18 @@ std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair)
     return MakeFolders(QFileInfo(TextFromUtf8(pair.outputPath)).path());
 }
 
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, std::string_view format,
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings, std::string_view format,
                                std::vector<PairNote>& warnings)
 {
-    if (!tools.settings.look.textFields)
+    if (!settings.look.textFields)
         return pair;
-    return WithFieldsFilled(pair, tools, ReadImageFileMetadata(pair.imagePath, format), warnings);
+    return WithFieldsFilled(pair, settings, ReadImageFileMetadata(pair.imagePath, format), warnings);
 }
 
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, const PhotoMetadata& metadata,
-                               std::vector<PairNote>& warnings)
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings,
+                               const PhotoMetadata& metadata, std::vector<PairNote>& warnings)
 {
-    if (!tools.settings.look.textFields)
+    if (!settings.look.textFields)
         return pair;
     const FilledCaption caption = FillPairFields(pair, metadata);
     for (const QString& field : caption.missing)
@@ -165,7 +165,7 @@ PairResult OverlayPair(const ImageTextPair& pair, const RunTools& tools, const S
     PairResult result;
     // The file's metadata is read once, for the caption's fields and the output's.
     const PhotoMetadata read = ReadImageFileMetadata(pair.imagePath, image.format);
-    const ImageTextPair drawn = WithFieldsFilled(pair, tools, read, result.warnings);
+    const ImageTextPair drawn = WithFieldsFilled(pair, tools.settings, read, result.warnings);
     const PairMetadata metadata =
         MetadataOfPair(drawn, read, image.pixels.size(), image.resolutionRecorded, tools.output);
     if (metadata.damagedLeftOut != 0) {

@@ -111,11 +111,11 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 // from its photograph's metadata, read as `format` (ImageFormat::name) as the
 // decoder recognised the file, each field the photograph lacks a warning added to
 // `warnings`; else the pair as it stands.
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, std::string_view format,
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings, std::string_view format,
                                std::vector<PairNote>& warnings);
 // As above, from the photograph's metadata already read.
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const RunTools& tools, const PhotoMetadata& metadata,
-                               std::vector<PairNote>& warnings);
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings,
+                               const PhotoMetadata& metadata, std::vector<PairNote>& warnings);
 
 // An output placed in a folder of the user's own (PlaceOutputsIn) lands in
 // folders that may not exist yet: they are made, or why not. One beside its image
