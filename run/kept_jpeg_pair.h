@@ -42,9 +42,11 @@ struct RecodedJpeg {
 };
 
 // Reads the pair's JPEG into `recoded`, fills its text's fields as the PNG path fills
-// them, and codes again the MCUs that the text's reach touches, as KeepPairJpeg says. Nothing once that is done; else what the pair comes
-// to instead: a PNG to write, with or without a warning, or the pair stopped. Looks
-// at the thread's decode stop, which its caller sets.
+// them, places the text once (`recoded.placed`, for its drawing and its warnings),
+// and codes again the MCUs that the text's reach touches, as KeepPairJpeg says.
+// Nothing once that is done; else what the pair comes to instead: a PNG to write,
+// with or without a warning, or the pair stopped. Looks at the thread's decode
+// stop, which its caller sets.
 std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& pair, const RunTools& tools, RecodedJpeg& recoded);
 
 // The image KeepPairJpeg writes for the pair, written in memory and decoded back as
@@ -55,7 +57,7 @@ std::optional<QImage> KeptJpegImage(const ImageTextPair& pair, const RunTools& t
 
 // Writes a JPEG source as "<image>_txt.jpg" (OutputNameOf, beside its image or in
 // the output folder), its text's fields filled as the PNG path fills them: its coefficients
-// read as they are, the MCUs that the text's reach (PairTextReach, its outline,
+// read as they are, the MCUs that the text's reach (PlacedTextReach, its outline,
 // shadow and box included) touches in the stored frame coded again with the text
 // drawn on them exactly where the PNG path draws it, turned into the stored frame
 // where EXIF turns the picture, and every other block copied. Its segments are
