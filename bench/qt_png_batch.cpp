@@ -2,11 +2,11 @@
 // ours: what the run would cost without it.
 //
 //   qt_png_batch LIST X Y POINTS #RRGGBB
+#include "drawing/overlay_font.h"
+#include "drawing/text_drawing.h"
 #include "glyphane/list_file.h"
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"
-#include "drawing/overlay_font.h"
-#include "drawing/text_drawing.h"
 
 #include <QColor>
 #include <QGuiApplication>

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "image/bmp_header.h"
 #include "glyphane/or_refusal.h"
+#include "image/bmp_header.h"
 
 #include <QIODevice>
 #include <QImage>
-
 
 // Qt 6.4's BMP decoder gets pixels stored as bit fields wrong in three ways: it
 // shifts a 16-bit pixel's channels into place instead of scaling them (a 5-bit

@@ -1,8 +1,8 @@
 #include "run/caption_sight.h"
 
-#include "glyphane/utf8_text.h"
 #include "drawing/text_anchor.h"
 #include "drawing/text_sight.h"
+#include "glyphane/utf8_text.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
 #include "glyphane/pair_preview.h"
 
+#include "drawing/overlay_font.h"
+#include "drawing/text_anchor.h"
 #include "glyphane/utf8_text.h"
 #include "image/image_format.h"
-#include "drawing/overlay_font.h"
 #include "image/sketch.h"
-#include "drawing/text_anchor.h"
 #include "run/caption_fields.h"
 #include "run/caption_sight.h"
 #include "run/kept_jpeg_pair.h"

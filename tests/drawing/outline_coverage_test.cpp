@@ -1,9 +1,9 @@
 // The outline worked out from the distance to the letters (OutlineCoverage): its
 // coverage against the exact one on shapes whose distance is known, and against the
 // outline Qt's stroker drew before, on letters.
-#include "image/decode_stop.h"
 #include "drawing/outline_coverage.h"
 #include "drawing/overlay_font.h"
+#include "image/decode_stop.h"
 
 #include <gtest/gtest.h>
 
