@@ -2,8 +2,8 @@
 // ours: what the run would cost without it.
 //
 //   qt_png_batch LIST X Y POINTS #RRGGBB
-#include "drawing/overlay_font.h"
 #include "drawing/text_drawing.h"
+#include "drawing/text_font.h"
 #include "glyphane/list_file.h"
 #include "glyphane/utf8_text.h"
 #include "image/image_loader.h"

@@ -1,8 +1,8 @@
 #include "run/overlay_pair.h"
 
-#include "drawing/overlay_font.h"
 #include "drawing/text_anchor.h"
 #include "drawing/text_drawing.h"
+#include "drawing/text_font.h"
 #include "glyphane/output_name.h"
 #include "glyphane/utf8_text.h"
 #include "image/decode_stop.h"

@@ -1,7 +1,7 @@
 #include "glyphane/pair_preview.h"
 
-#include "drawing/overlay_font.h"
 #include "drawing/text_anchor.h"
+#include "drawing/text_font.h"
 #include "glyphane/utf8_text.h"
 #include "image/image_format.h"
 #include "image/sketch.h"

@@ -2,7 +2,7 @@
 // coverage against the exact one on shapes whose distance is known, and against the
 // outline Qt's stroker drew before, on letters.
 #include "drawing/outline_coverage.h"
-#include "drawing/overlay_font.h"
+#include "drawing/text_font.h"
 #include "image/decode_stop.h"
 
 #include <gtest/gtest.h>

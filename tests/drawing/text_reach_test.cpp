@@ -1,6 +1,6 @@
 #include "support/printers.h"
-#include "drawing/overlay_font.h"
 #include "drawing/text_drawing.h"
+#include "drawing/text_font.h"
 #include "support/image_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "support/printers.h"
 #include "image/image_loader.h"
-#include "drawing/overlay_font.h"
 #include "drawing/text_drawing.h"
+#include "drawing/text_font.h"
 #include "png/png_writer.h"
 #include "support/image_fixtures.h"
 #include "pixel_kinds.h"

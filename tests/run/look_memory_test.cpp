@@ -10,8 +10,8 @@
 #include "image/declared_size.h"
 #include "image/image_format.h"
 #include "image/image_loader.h"
-#include "drawing/overlay_font.h"
 #include "drawing/text_drawing.h"
+#include "drawing/text_font.h"
 #include "run/overlay_pair.h"
 
 #include <gtest/gtest.h>

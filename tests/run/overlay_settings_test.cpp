@@ -5,7 +5,7 @@
 #include "glyphane/output_name.h"
 #include "glyphane/overlay_run.h"
 #include "glyphane/overlay_settings.h"
-#include "drawing/overlay_font.h"
+#include "drawing/text_font.h"
 #include "run/overlay_pair.h"
 
 #include <gtest/gtest.h>

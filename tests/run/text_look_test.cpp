@@ -2,7 +2,7 @@
 #include "support/image_fixtures.h"
 
 #include "glyphane/pair_preview.h"
-#include "drawing/overlay_font.h"
+#include "drawing/text_font.h"
 
 #include <gtest/gtest.h>
 

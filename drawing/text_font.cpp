@@ -1,4 +1,4 @@
-#include "drawing/overlay_font.h"
+#include "drawing/text_font.h"
 
 #include <algorithm>
 #include <cmath>
