@@ -38,7 +38,7 @@ int PrintPairs(const QStringList& arguments)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    const std::optional<ListReading> list = ReadPairList(options->listFilePath);
+    const OrRefusal<ListReading> list = ReadPairList(options->listFilePath);
     if (!list)
         return 2;
     const OverlaySettings settings = ParseOverlaySettings(options->overlay);
