@@ -14,8 +14,8 @@
 // with the pair's text drawn on it as "<image path>_txt.png" beside the image.
 // The settings are the window's fields as they stand, read when the run starts. Reports the pair
 // count and the progress through `reporter`, and a list file that cannot be read
-// with its error box; images that cannot be read or written are skipped, and named
-// in the outcome.
+// with its error box (ListNotReadText), its cause in the outcome (listRefusal);
+// images that cannot be read or written are skipped, and named in the outcome.
 //
 // With `resources.jobs` above 1, pairs are worked on side by side on that many
 // threads (or those the system would start, this one at least: the outcome's
