@@ -2,6 +2,7 @@
 
 #include "drawing/alpha_blur.h"
 #include "drawing/outline_coverage.h"
+#include "drawing/text_font.h"
 #include "image/page_backed_image.h"
 
 #include <QFontMetricsF>
@@ -55,7 +56,7 @@ struct LookSizes {
 
     LookSizes(const QImage& image, const QFont& font, const TextLook& look)
     {
-        const qreal em = font.pointSizeF() > 0 ? font.pointSizeF() * image.logicalDpiY() / 72 : font.pixelSize();
+        const qreal em = EmPixels(image, font);
         if (std::isfinite(look.outlineWidth) && look.outlineWidth > 0)
             outline = std::min<qreal>(look.outlineWidth, kWidestOutline);
         if (look.shadow) {

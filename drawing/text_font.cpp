@@ -19,6 +19,11 @@ std::optional<QFont> FontOfPoints(float points)
 
 } // namespace
 
+qreal EmPixels(const QImage& image, const QFont& font)
+{
+    return font.pointSizeF() > 0 ? font.pointSizeF() * image.logicalDpiY() / 72 : font.pixelSize();
+}
+
 std::optional<QFont> TextFont(const OverlaySettings& settings, const QImage& resolution, QSize imageSize)
 {
     if (settings.look.sizeUnit == SizeUnit::kPoints)

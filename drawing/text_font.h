@@ -24,6 +24,10 @@
 // the preview's tasks off the UI thread).
 std::optional<QFont> TextFont(const OverlaySettings& settings, const QImage& resolution, QSize imageSize);
 
+// The em of `font` in pixels as Qt draws it on an image of `image`'s resolution:
+// a size in points at the image's whole dots per inch, a size in pixels as it is.
+qreal EmPixels(const QImage& image, const QFont& font);
+
 // 20000 points is an em of 83000 pixels at 300 dpi, larger than any image that
 // loads; sizes above it can only overflow the rasteriser's coordinates.
 inline constexpr float kLargestTextSize = 20000;

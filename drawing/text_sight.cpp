@@ -1,5 +1,7 @@
 #include "drawing/text_sight.h"
 
+#include "drawing/text_font.h"
+
 #include <QFontMetricsF>
 #include <QRectF>
 #include <QStringList>
@@ -21,11 +23,6 @@ constexpr qreal kLostInk = 0.5;
 bool MetricsHold(const QFontMetricsF& metrics, qreal em)
 {
     return metrics.ascent() > 0 && metrics.height() >= em / 2 && metrics.height() <= 4 * em;
-}
-
-qreal EmPixels(const QImage& image, const QFont& font)
-{
-    return font.pointSizeF() > 0 ? font.pointSizeF() * image.logicalDpiY() / 72 : font.pixelSize();
 }
 
 // The letters' ink of each line as drawText lays them out: a line's baseline one
