@@ -31,14 +31,14 @@ struct PairImage {
 // Decodes the pair's image as the run does: EXIF orientation applied, the resolution
 // the file records (96 dpi where it records none). Where the run would skip the
 // pair as unreadable, no image and the run's reason, memory short among them.
+PairImage LoadPairImage(const ImageTextPair& pair);
+
 // The text the run draws for `pair`, number `number` (from 1) of a list of `total`
 // pairs: its own, or with `fields.look.textFields` its fields filled from its
 // photograph as the run fills them. A text naming an unknown field, which the run
 // refuses whole, stays as it stands.
 std::string CaptionAsDrawn(const ImageTextPair& pair, std::size_t number, std::size_t total,
                            const OverlayFields& fields);
-
-PairImage LoadPairImage(const ImageTextPair& pair);
 
 // `image`, as LoadPairImage gave it, with `text` (list-file bytes) drawn on it as the
 // run draws it with these settings: the window's fields as they stand, read by
