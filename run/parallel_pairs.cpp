@@ -1,8 +1,8 @@
 #include "run/parallel_pairs.h"
 
 #include "glyphane/utf8_text.h"
-#include "run/pair_memory.h"
 #include "run/pair_dependencies.h"
+#include "run/pair_memory.h"
 
 #include <algorithm>
 #include <atomic>
