@@ -56,8 +56,10 @@ build-programs: deps-run
 	cmake --preset default -DGLYPHANE_BUILD_TESTS=OFF
 	cmake --build --preset default -j $(JOBS) --target glyphane glyphane-batch glyphane-display-check glyphane-samples
 
+# The benchmarks are built with the tests, so that a change that breaks one is
+# seen where the tests run, though only the release build measures with them.
 build: deps
-	cmake --preset default -DGLYPHANE_BUILD_TESTS=ON
+	cmake --preset default -DGLYPHANE_BUILD_TESTS=ON -DGLYPHANE_BUILD_BENCH=ON
 	cmake --build --preset default -j $(JOBS)
 
 build-sanitize: deps
