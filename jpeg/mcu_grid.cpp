@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
-McuGrid GridOf(const jpeg_decompress_struct& info)
+McuGrid GridOf(QSize mcu, QSize picture)
 {
     McuGrid grid;
-    grid.mcu = QSize(DCTSIZE * info.max_h_samp_factor, DCTSIZE * info.max_v_samp_factor);
-    grid.picture = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
-    grid.columns = (grid.picture.width() + grid.mcu.width() - 1) / grid.mcu.width();
-    grid.rows = (grid.picture.height() + grid.mcu.height() - 1) / grid.mcu.height();
+    grid.mcu = mcu;
+    grid.picture = picture;
+    grid.columns = (picture.width() + mcu.width() - 1) / mcu.width();
+    grid.rows = (picture.height() + mcu.height() - 1) / mcu.height();
     return grid;
+}
+
+McuGrid GridOf(const jpeg_decompress_struct& info)
+{
+    return GridOf(QSize(DCTSIZE * info.max_h_samp_factor, DCTSIZE * info.max_v_samp_factor),
+                  QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height)));
 }
 
 McuSpan McusTouching(const McuGrid& grid, QRect pixels)

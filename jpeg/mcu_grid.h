@@ -16,6 +16,8 @@ struct McuGrid {
     QSize picture;       // the stored picture's size
 };
 
+// The grid of MCUs of `mcu` pixels over a picture of `picture` pixels.
+McuGrid GridOf(QSize mcu, QSize picture);
 McuGrid GridOf(const jpeg_decompress_struct& info);
 
 // MCUs [left, right) across and [top, bottom) down.

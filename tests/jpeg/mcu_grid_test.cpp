@@ -6,16 +6,6 @@
 
 namespace {
 
-McuGrid Grid(QSize mcu, QSize picture)
-{
-    McuGrid grid;
-    grid.mcu = mcu;
-    grid.picture = picture;
-    grid.columns = (picture.width() + mcu.width() - 1) / mcu.width();
-    grid.rows = (picture.height() + mcu.height() - 1) / mcu.height();
-    return grid;
-}
-
 struct SpanCase {
     const char* name;
     QSize mcu;
@@ -43,7 +33,7 @@ class McuSpans : public ::testing::TestWithParam<SpanCase> {};
 TEST_P(McuSpans, CoverThePixelsWithAMarginOfOne)
 {
     const SpanCase& c = GetParam();
-    const McuGrid grid = Grid(c.mcu, {203, 117});
+    const McuGrid grid = GridOf(c.mcu, {203, 117});
     const McuSpan touched = McusTouching(grid, c.pixels);
     EXPECT_EQ((QRect(touched.left, touched.top, touched.right - touched.left, touched.bottom - touched.top)),
               (QRect(c.touched.left, c.touched.top, c.touched.right - c.touched.left, c.touched.bottom - c.touched.top)));
@@ -58,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Spans, McuSpans, ::testing::ValuesIn(kSpanCases),
 
 TEST(McuSpans, NothingOutsideThePicture)
 {
-    EXPECT_TRUE(McusTouching(Grid({16, 16}, {203, 117}), QRect(300, 0, 10, 10)).IsEmpty());
-    EXPECT_TRUE(McusTouching(Grid({16, 16}, {203, 117}), QRect()).IsEmpty());
+    EXPECT_TRUE(McusTouching(GridOf({16, 16}, {203, 117}), QRect(300, 0, 10, 10)).IsEmpty());
+    EXPECT_TRUE(McusTouching(GridOf({16, 16}, {203, 117}), QRect()).IsEmpty());
 }
 
 } // namespace
