@@ -61,6 +61,17 @@ bool QuantisesEveryCoefficient(const jpeg_decompress_struct& info)
     return true;
 }
 
+// The JFIF density, converted as the decoder converts it (jpeg_decoder.cpp, as
+// Qt's JPEG reader does); empty where the file records none.
+QSize JfifDotsPerMeter(const jpeg_decompress_struct& info)
+{
+    if (info.density_unit == 1)
+        return QSize(int(100. * info.X_density / 2.54), int(100. * info.Y_density / 2.54));
+    if (info.density_unit == 2)
+        return QSize(int(100. * info.X_density), int(100. * info.Y_density));
+    return {};
+}
+
 } // namespace
 
 SourceCoefficients::SourceCoefficients()
@@ -96,34 +107,16 @@ QSize SourceCoefficients::StoredSize() const
     return {static_cast<int>(info_.image_width), static_cast<int>(info_.image_height)};
 }
 
-// As the decoder converts the JFIF density (jpeg_decoder.cpp, as Qt's JPEG reader
-// does), and as the loader gives a file that records none, or records exactly what
-// Qt gives one that records none, 96 dpi (image_loader.cpp).
 QImage SourceCoefficients::Resolution() const
 {
-    QImage image(1, 1, QImage::Format_RGB32);
-    if (info_.density_unit == 1) {
-        image.setDotsPerMeterX(int(100. * info_.X_density / 2.54));
-        image.setDotsPerMeterY(int(100. * info_.Y_density / 2.54));
-    } else if (info_.density_unit == 2) {
-        image.setDotsPerMeterX(int(100. * info_.X_density));
-        image.setDotsPerMeterY(int(100. * info_.Y_density));
-    }
-    if (!ResolutionRecorded()) {
-        image.setDotsPerMeterX(kDotsPerMeterAt96Dpi);
-        image.setDotsPerMeterY(kDotsPerMeterAt96Dpi);
-    }
-    return image;
-}
-
-bool SourceCoefficients::ResolutionRecorded() const
-{
+    // As the loader gives a file that records none, or records exactly what Qt
+    // gives one that records none, 96 dpi (image_loader.cpp).
     static const QImage unrecorded(1, 1, QImage::Format_RGB32);
-    const auto dotsPerMeter = [](double perUnit, int unit) {
-        return unit == 1 ? int(100. * perUnit / 2.54) : int(100. * perUnit);
-    };
-    if (info_.density_unit != 1 && info_.density_unit != 2)
-        return false;
-    return dotsPerMeter(info_.X_density, info_.density_unit) != unrecorded.dotsPerMeterX()
-           || dotsPerMeter(info_.Y_density, info_.density_unit) != unrecorded.dotsPerMeterY();
+    const QSize dots = JfifDotsPerMeter(info_);
+    const bool recorded = (info_.density_unit == 1 || info_.density_unit == 2)
+                          && dots != QSize(unrecorded.dotsPerMeterX(), unrecorded.dotsPerMeterY());
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(recorded ? dots.width() : kDotsPerMeterAt96Dpi);
+    image.setDotsPerMeterY(recorded ? dots.height() : kDotsPerMeterAt96Dpi);
+    return image;
 }

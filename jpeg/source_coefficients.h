@@ -39,8 +39,6 @@ public:
     // A picture of no pixels that carries the resolution the decoder gives the
     // file's pixels (its JFIF density, else 96 dpi): text is drawn at its size.
     QImage Resolution() const;
-    // Whether the file records a resolution.
-    bool ResolutionRecorded() const;
 
     jpeg_decompress_struct& Info() { return info_; }
     const jpeg_decompress_struct& Info() const { return info_; }
