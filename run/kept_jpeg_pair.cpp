@@ -73,6 +73,13 @@ std::optional<PairResult> Save(SourceCoefficients& source, const std::vector<Jpe
     return result;
 }
 
+KeptJpeg Stopped()
+{
+    PairResult stopped;
+    stopped.stopped = true;
+    return {std::move(stopped), std::nullopt};
+}
+
 } // namespace
 
 std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const RunTools& tools, RecodedJpeg& recoded)
@@ -96,11 +103,8 @@ std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const RunToo
         return KeptJpeg{std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     case SourceCoefficients::Read::kUnreadable:
         return KeptJpeg{};
-    case SourceCoefficients::Read::kStopped: {
-        PairResult stopped;
-        stopped.stopped = true;
-        return KeptJpeg{stopped, std::nullopt};
-    }
+    case SourceCoefficients::Read::kStopped:
+        return Stopped();
     }
     // The file is the JPEG reader's, as IsJpeg recognises it: its metadata is read
     // as a JPEG's for the text's fields.
@@ -114,11 +118,8 @@ std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const RunToo
     if (!DrawText(source, recoded.turn, recoded.placed, tools.settings))
         return KeptJpeg{std::nullopt, PairWarning::kJpegAsPngNotTranscoded};
     // A wide outline's drawing looks at the stop too: cut short, nothing is written.
-    if (DecodeStopped()) {
-        PairResult stopped;
-        stopped.stopped = true;
-        return KeptJpeg{stopped, std::nullopt};
-    }
+    if (DecodeStopped())
+        return Stopped();
     recoded.segments = OutputSegments(SourceSegments(source), tools.output.keepMetadata, OrientationOfTurn(recoded.turn),
                                       PairCaption(recoded.pair.text));
     return std::nullopt;
