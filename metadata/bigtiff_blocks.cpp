@@ -33,14 +33,6 @@ enum Tag : std::uint16_t {
     kGpsDirectory = 34853,
 };
 
-// The bytes of one value of each type, BigTIFF's 8-byte ones among them; 0 for a
-// type TIFF does not define.
-std::uint64_t TypeBytes(std::uint16_t type)
-{
-    constexpr std::uint8_t kBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
-    return type < std::size(kBytes) ? kBytes[type] : 0;
-}
-
 class BigTiff {
 public:
     explicit BigTiff(FileBytes file) : file_(file), little_(file[0] == 'I') {}
@@ -93,7 +85,7 @@ void ReadBigTiffBlocks(FileBytes file, PhotoMetadata& metadata)
         const std::size_t at = directory + 8 + i * kEntryBytes;
         const TiffEntry<std::uint64_t> entry = tiff.Entry(at);
         const std::uint16_t tag = entry.tag;
-        const std::uint64_t bytes = TypeBytes(entry.type) * entry.count;
+        const std::uint64_t bytes = TiffTypeBytes<std::uint64_t>(entry.type) * entry.count;
         if (IsExifTag(tag)) {
             metadata.damagedLeftOut |= kExifBlock;
             continue;

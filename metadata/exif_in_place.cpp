@@ -29,14 +29,6 @@ enum Tag : std::uint16_t {
     kInteroperabilityDirectory = 0xA005,
 };
 
-// The bytes of one value of each TIFF type; 0 for a type TIFF does not define,
-// whose values a reader skips.
-std::uint64_t TypeBytes(std::uint16_t type)
-{
-    constexpr std::uint8_t kBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
-    return type < std::size(kBytes) ? kBytes[type] : 0;
-}
-
 class TiffBytes {
 public:
     explicit TiffBytes(std::vector<std::uint8_t>& bytes) : bytes_(bytes), little_(bytes.size() >= 2 && bytes[0] == 'I') {}
@@ -88,7 +80,7 @@ std::optional<std::vector<Entry>> ReadDirectory(const TiffBytes& tiff, std::uint
     for (std::size_t at = offset + 2; entries.size() < count; at += kEntryBytes) {
         const TiffEntry<std::uint32_t> read = tiff.ReadEntry(at);
         const Entry entry{at, link, read.tag, read.type, read.count};
-        const std::uint64_t bytes = TypeBytes(entry.type) * entry.count;
+        const std::uint64_t bytes = TiffTypeBytes<std::uint32_t>(entry.type) * entry.count;
         if (bytes > 4 && !tiff.Holds(read.offset, bytes))
             return std::nullopt;
         entries.push_back(entry);

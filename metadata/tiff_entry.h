@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <iterator>
 
 // One entry of a TIFF directory, read in one place for the classic TIFF walker and
 // the BigTIFF one: its tag, type and count, and its value field read as an offset.
@@ -17,6 +18,18 @@ struct TiffEntry {
     Wide count;
     Wide offset;
 };
+
+// The bytes of one value of each type; 0 for a type the file's kind of TIFF does not
+// define, whose values a reader skips. Types 16 to 18 (8-byte integers and
+// directory offsets) are BigTIFF's alone, so a classic TIFF's reader skips them.
+template <typename Wide>
+std::uint64_t TiffTypeBytes(std::uint16_t type)
+{
+    constexpr std::uint8_t kBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+    constexpr std::size_t kClassicTypes = 14;
+    constexpr std::size_t defined = sizeof(Wide) == 8 ? std::size(kBytes) : kClassicTypes;
+    return type < defined ? kBytes[type] : 0;
+}
 
 template <typename Number>
 Number ReadTiffNumber(FileBytes bytes, std::size_t at, bool little)
