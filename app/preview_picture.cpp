@@ -88,13 +88,18 @@ PreviewPicture::PreviewPicture(QWidget* parent)
 void PreviewPicture::SetPicture(QImage shown, QSize imageSize, CaptionedImage captioned)
 {
     const bool otherImage = captioned.image.cacheKey() != captioned_.image.cacheKey();
+    // The exact picture follows its stand-in with the same text and settings: the
+    // text is not laid out again for it.
+    const bool otherText = otherImage || captioned.text != captioned_.text || captioned.fields != captioned_.fields;
     shown_ = std::move(shown);
     imageSize_ = imageSize;
     captioned_ = std::move(captioned);
-    reach_ = captioned_.image.isNull() ? QRect()
-                                       : CaptionReach(captioned_.image, captioned_.text, captioned_.fields);
-    lineHeight_ = reach_.isEmpty() ? 0 : CaptionLineHeight(captioned_.image, captioned_.fields);
-    ink_ = reach_.isEmpty() ? QRectF() : CaptionInk(captioned_.image, captioned_.text, captioned_.fields);
+    if (otherText) {
+        reach_ = captioned_.image.isNull() ? QRect()
+                                           : CaptionReach(captioned_.image, captioned_.text, captioned_.fields);
+        lineHeight_ = reach_.isEmpty() ? 0 : CaptionLineHeight(captioned_.image, captioned_.fields);
+        ink_ = reach_.isEmpty() ? QRectF() : CaptionInk(captioned_.image, captioned_.text, captioned_.fields);
+    }
     sketch_ = QImage();
     ForgetPixels();
     LayOutScrollBars();

@@ -405,8 +405,8 @@ void PreviewWindow::StartPicture()
                                                          draw = draw_] {
         Picture picture{{}, clean.isNull() ? ScaleToFit(image, box) : clean, {image, text, fields}};
         // A JPEG kept as JPEG shows the run's own coding of the MCUs under the text:
-        // its colours there are the file's, not the PNG's.
-        // Its text as shown, its fields filled already.
+        // its colours there are the file's, not the PNG's. Its text is the one shown,
+        // its fields filled already.
         OverlayFields asShown = fields;
         asShown.look.textFields = false;
         if (std::optional<QImage> kept = LoadKeptJpegImage({pair.imagePath, text}, asShown, output)) {

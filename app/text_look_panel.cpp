@@ -24,7 +24,8 @@
 namespace {
 
 // An anchor's button: its arrow, and its accessible name, whose preposition
-// (en haut, à gauche, au centre) the anchor's words alone do not give.
+// (en haut, à gauche, au centre) the anchor's words alone do not give. In
+// the reading order, row by row, that the square stands in.
 struct AnchorButton {
     TextAnchor anchor;
     const char* symbol;
@@ -42,15 +43,6 @@ constexpr std::array<AnchorButton, kAnchorNames.size()> kAnchorButtons = {{
     {TextAnchor::kBottom, "↓", "Ancrage en bas"},
     {TextAnchor::kBottomRight, "↘", "Ancrage en bas à droite"},
 }};
-
-const AnchorButton& ButtonFor(TextAnchor anchor)
-{
-    for (const AnchorButton& button : kAnchorButtons) {
-        if (button.anchor == anchor)
-            return button;
-    }
-    return kAnchorButtons.front();
-}
 
 // The size's units in the order the list shows them.
 constexpr std::array<std::pair<SizeUnit, const char*>, 2> kSizeUnits = {{
@@ -84,8 +76,8 @@ struct TextLookPanel::Controls {
     // Not a QButtonGroup: its buttons but the one with the focus drop out of the Tab
     // chain, and its arrow keys move the anchor, where the preview's arrows step
     // through the list. Each button is reached with Tab and chosen with Space. In
-    // kAnchorNames' order, the reading order the square stands in.
-    std::array<QToolButton*, kAnchorNames.size()> anchors{};
+    // kAnchorButtons' order.
+    std::array<QToolButton*, kAnchorButtons.size()> anchors{};
     TextAnchor anchor = TextAnchor::kTopLeft;
     QComboBox* sizeUnit = nullptr;
     QDoubleSpinBox* outlineWidth = nullptr;
@@ -109,8 +101,8 @@ TextLookPanel::TextLookPanel(WindowSettings& settings, QWidget* parent)
     auto* anchorGrid = new QGridLayout;
     anchorGrid->setSpacing(0);
     constexpr int kAnchorsInARow = 3;
-    for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
-        const AnchorButton& shown = ButtonFor(kAnchorNames[i].anchor);
+    for (std::size_t i = 0; i < kAnchorButtons.size(); ++i) {
+        const AnchorButton& shown = kAnchorButtons[i];
         auto* button = new QToolButton(inner);
         button->setText(QString::fromUtf8(shown.symbol));
         button->setAccessibleName(QString::fromUtf8(shown.name));
@@ -217,9 +209,9 @@ TextLookPanel::TextLookPanel(WindowSettings& settings, QWidget* parent)
     setMinimumHeight(inner->minimumSizeHint().height() + horizontalScrollBar()->sizeHint().height());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    for (std::size_t i = 0; i < kAnchorNames.size(); ++i) {
+    for (std::size_t i = 0; i < kAnchorButtons.size(); ++i) {
         connect(c.anchors[i], &QToolButton::clicked, this,
-                [this, anchor = kAnchorNames[i].anchor] { ChooseAnchor(anchor); });
+                [this, anchor = kAnchorButtons[i].anchor] { ChooseAnchor(anchor); });
     }
     connect(c.sizeUnit, &QComboBox::currentIndexChanged, this, &TextLookPanel::Write);
     connect(c.outlineWidth, &QDoubleSpinBox::valueChanged, this, &TextLookPanel::Write);
@@ -239,8 +231,8 @@ TextLookPanel::~TextLookPanel() = default;
 void TextLookPanel::ChooseAnchor(TextAnchor anchor)
 {
     Controls& c = *controls_;
-    for (std::size_t i = 0; i < kAnchorNames.size(); ++i)
-        c.anchors[i]->setChecked(kAnchorNames[i].anchor == anchor);
+    for (std::size_t i = 0; i < kAnchorButtons.size(); ++i)
+        c.anchors[i]->setChecked(kAnchorButtons[i].anchor == anchor);
     if (anchor == c.anchor)
         return;
     c.anchor = anchor;
