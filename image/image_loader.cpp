@@ -84,17 +84,22 @@ std::optional<QImage> DecodeImagePixels(const QString& path)
     return std::move(decoding.image->pixels);
 }
 
-ImageDecoding DecodeImageFile(const QString& path, const RunStop* stop)
+ImageDecoding DecodeImageFile(QFile& file, const RunStop* stop)
 {
     RaiseAllocationLimit();
-    // Opened here rather than by name: given a name that opens nothing, Qt tries the
-    // name with each image suffix added, and "photo" would be read from "photo.jpg".
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Refused(WhyNotReadable(path));
+        return Refused(WhyNotReadable(file.fileName()));
     try {
         return Decode(file, stop);
     } catch (const std::bad_alloc&) {
         return Refused({FailureCause::kOutOfMemory});
     }
+}
+
+ImageDecoding DecodeImageFile(const QString& path, const RunStop* stop)
+{
+    // Opened here rather than by name: given a name that opens nothing, Qt tries the
+    // name with each image suffix added, and "photo" would be read from "photo.jpg".
+    QFile file(path);
+    return DecodeImageFile(file, stop);
 }

@@ -3,6 +3,7 @@
 #include "glyphane/failure_reason.h"
 #include "glyphane/run_stop.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -71,3 +72,7 @@ struct ImageDecoding {
 // `stop` is requested, the decode under way gives up between its rows where its
 // decoder lets it (DecodeStopScope).
 ImageDecoding DecodeImageFile(const QString& path, const RunStop* stop = nullptr);
+// As above, from `file`, named and not yet opened: it is opened here and stays open,
+// so that what else the run reads of the image (its metadata) is read from the very
+// file decoded.
+ImageDecoding DecodeImageFile(QFile& file, const RunStop* stop = nullptr);

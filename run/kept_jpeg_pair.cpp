@@ -108,7 +108,8 @@ std::optional<KeptJpeg> RecodePairJpeg(const ImageTextPair& listed, const RunToo
     }
     // The file is the JPEG reader's, as IsJpeg recognises it: its metadata is read
     // as a JPEG's for the text's fields.
-    recoded.pair = WithFieldsFilled(listed, tools.settings, "JPEG", recoded.fieldsMissing);
+    recoded.pair = WithFieldsFilled(listed, tools.settings, MappedBytes(recoded.mapped, file), "JPEG",
+                                   recoded.fieldsMissing);
     // Where libjpeg will not code the MCUs or write the coefficients again (a
     // damaged file's, out of baseline's range), the PNG path decodes the file as
     // it always did, and says whether it is damaged.

@@ -15,6 +15,7 @@
 #include "run/kept_jpeg_pair.h"
 #include "run/pair_metadata.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -41,12 +42,14 @@ Saving SavePng(QImage image, const QString& fileName, unsigned threads, const Pn
     return {committed, file.Failure().value_or(FailureReason{FailureCause::kOutOfMemory})};
 }
 
-// The pair's image as the run decodes it, and whether its file records a resolution.
-ImageDecoding DecodeImageOfPair(const ImageTextPair& pair, const RunStop* stop)
+// The pair's image as the run decodes it from `file`, and whether its file records a
+// resolution.
+ImageDecoding DecodeImageOfPair(const ImageTextPair& pair, QFile& file, const RunStop* stop)
 {
     if (pair.imagePath.empty())
         return {std::nullopt, false, {FailureCause::kNotFound}};
-    return DecodeImageFile(TextFromUtf8(pair.imagePath), stop);
+    file.setFileName(TextFromUtf8(pair.imagePath));
+    return DecodeImageFile(file, stop);
 }
 
 } // namespace
@@ -58,12 +61,12 @@ std::optional<FailureReason> MakePairOutputFolder(const ImageTextPair& pair)
     return MakeFolders(QFileInfo(TextFromUtf8(pair.outputPath)).path());
 }
 
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings, std::string_view format,
-                               std::vector<PairNote>& warnings)
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings,
+                               std::span<const uchar> file, std::string_view format, std::vector<PairNote>& warnings)
 {
     if (!settings.look.textFields)
         return pair;
-    return WithFieldsFilled(pair, settings, ReadImageFileMetadata(pair.imagePath, format), warnings);
+    return WithFieldsFilled(pair, settings, ReadPhotoMetadata(file, format), warnings);
 }
 
 ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings,
@@ -79,7 +82,8 @@ ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings&
 
 PairImage LoadPairImage(const ImageTextPair& pair)
 {
-    ImageDecoding decoding = DecodeImageOfPair(pair, nullptr);
+    QFile file;
+    ImageDecoding decoding = DecodeImageOfPair(pair, file, nullptr);
     if (!decoding.image)
         return {std::nullopt, std::move(decoding.refusal)};
     return {std::move(decoding.image->pixels), {}};
@@ -156,15 +160,17 @@ PairResult OverlayPair(const ImageTextPair& pair, const RunTools& tools, const S
             return std::move(*kept.result);
         jpegAsPng = kept.asPng;
     }
-    ImageDecoding decoding = DecodeImageOfPair(pair, tools.stop);
+    QFile file;
+    ImageDecoding decoding = DecodeImageOfPair(pair, file, tools.stop);
     if (decoding.stopped)
         return {std::nullopt, {}, {}, true};
     if (!decoding.image)
         return {PairFailure::kImageNotReadable, {}, std::move(decoding.refusal)};
     DecodedImage& image = *decoding.image;
     PairResult result;
-    // The file's metadata is read once, for the caption's fields and the output's.
-    const PhotoMetadata read = ReadImageFileMetadata(pair.imagePath, image.format);
+    // The file's metadata is read once, from the file decoded, for the caption's
+    // fields and the output's.
+    const PhotoMetadata read = ReadImageFileMetadata(file, image.format);
     const ImageTextPair drawn = WithFieldsFilled(pair, tools.settings, read, result.warnings);
     const PairMetadata metadata =
         MetadataOfPair(drawn, read, image.pixels.size(), image.resolutionRecorded, tools.output);

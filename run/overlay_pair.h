@@ -13,10 +13,12 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QtGlobal>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -108,11 +110,11 @@ inline MetadataBlocks BlocksOfWarning(const PairResult& result, PairWarning warn
 }
 
 // The pair with its text as drawn: with the settings' textFields, its fields filled
-// from its photograph's metadata, read as `format` (ImageFormat::name) as the
-// decoder recognised the file, each field the photograph lacks a warning added to
-// `warnings`; else the pair as it stands.
-ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings, std::string_view format,
-                               std::vector<PairNote>& warnings);
+// from its photograph's metadata, read from the image `file`'s bytes as `format`
+// (ImageFormat::name) as the decoder recognised the file, each field the photograph
+// lacks a warning added to `warnings`; else the pair as it stands.
+ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings,
+                               std::span<const uchar> file, std::string_view format, std::vector<PairNote>& warnings);
 // As above, from the photograph's metadata already read.
 ImageTextPair WithFieldsFilled(const ImageTextPair& pair, const OverlaySettings& settings,
                                const PhotoMetadata& metadata, std::vector<PairNote>& warnings);

@@ -21,17 +21,22 @@ OutputMetadata SourceMetadata(const PhotoMetadata& source, QSize outputSize, boo
 
 } // namespace
 
-// The file is read again, after its pixels: it is mapped, so only the pages that
-// hold metadata are read, and the page cache has them from the decode.
 PhotoMetadata ReadImageFileMetadata(const std::string& imagePath, std::string_view format)
 {
     QFile file(TextFromUtf8(imagePath));
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    return ReadImageFileMetadata(file, format);
+}
+
+// The file is read again, after its pixels: it is mapped, so only the pages that
+// hold metadata are read, and the page cache has them from the decode.
+PhotoMetadata ReadImageFileMetadata(QFile& file, std::string_view format)
+{
     const MappedFile bytes = MapWholeFile(file);
     if (!bytes)
         return {};
-    return ReadPhotoMetadata({bytes.get(), static_cast<std::size_t>(file.size())}, format);
+    return ReadPhotoMetadata(MappedBytes(bytes, file), format);
 }
 
 QString PairCaption(const std::string& text)

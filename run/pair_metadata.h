@@ -6,6 +6,7 @@
 #include "metadata/photo_metadata.h"
 #include "png/png_metadata.h"
 
+#include <QFile>
 #include <QSize>
 
 #include <string_view>
@@ -24,6 +25,8 @@ struct PairMetadata {
 // The metadata blocks of the image file at `imagePath` as they stand, read as the
 // `format` its decoder found (ImageFormat::name); none where it cannot be read.
 PhotoMetadata ReadImageFileMetadata(const std::string& imagePath, std::string_view format);
+// As above, from the image's `file`, open for reading.
+PhotoMetadata ReadImageFileMetadata(QFile& file, std::string_view format);
 
 PairMetadata MetadataOfPair(const ImageTextPair& pair, QSize outputSize, bool resolutionRecorded,
                             std::string_view format, const OutputOptions& options);
