@@ -11,7 +11,6 @@
 #include "glyphane/overlay_run.h"
 #include "glyphane/run_outcome.h"
 #include "glyphane/run_share.h"
-#include "glyphane/utf8_text.h"
 #include "platform/interrupts.h"
 #include "platform/terminal.h"
 
@@ -57,11 +56,9 @@ int DryRun(const BatchOptions& options)
         return kUsageOrList;
     }
     if (options.overlay.look.textFields) {
-        for (const ImageTextPair& pair : *pairs) {
-            if (const std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text))) {
-                PrintError(DescribeUnknownField(*unknown));
-                return kUsageOrList;
-            }
+        if (const std::optional<QString> unknown = FirstUnknownField(*pairs)) {
+            PrintError(DescribeUnknownField(*unknown));
+            return kUsageOrList;
         }
     }
     if (!options.output.outputFolder.isEmpty())

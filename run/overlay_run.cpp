@@ -89,15 +89,6 @@ std::uint64_t MemoryBudget(const RunResources& resources)
     return available ? *available / 4 * 3 : std::numeric_limits<std::uint64_t>::max();
 }
 
-std::optional<QString> FirstUnknownField(const PairList& pairs)
-{
-    for (const ImageTextPair& pair : pairs) {
-        if (std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text)))
-            return unknown;
-    }
-    return std::nullopt;
-}
-
 // {n} and {total} count in the whole list, so before it is shared.
 void FillListFields(PairList& pairs)
 {
@@ -138,6 +129,15 @@ RunOutcome RunOverlayOnPairs(PairList& pairs, const OverlayFields& fields, RunRe
 }
 
 } // namespace
+
+std::optional<QString> FirstUnknownField(const PairList& pairs)
+{
+    for (const ImageTextPair& pair : pairs) {
+        if (std::optional<QString> unknown = UnknownField(TextFromUtf8(pair.text)))
+            return unknown;
+    }
+    return std::nullopt;
+}
 
 RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources, const RunStop* stop, const OutputOptions& output)

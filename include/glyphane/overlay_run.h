@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Reads the list file and, for each of its pairs in list order, writes the image
 // with the pair's text drawn on it as "<image path>_txt.png" beside the image.
 // The settings are the window's fields as they stand, read when the run starts. Reports the pair
@@ -58,3 +60,7 @@ RunOutcome RunOverlay(const QString& listFilePath, const OverlayFields& fields, 
 RunOutcome RunOverlay(PairList pairs, const OverlayFields& fields, RunReporter& reporter,
                       const RunResources& resources = {}, const RunStop* stop = nullptr,
                       const OutputOptions& output = {});
+
+// The first unknown field (UnknownField) of the pairs' texts, in their order:
+// what a run that fills fields refuses before it starts.
+std::optional<QString> FirstUnknownField(const PairList& pairs);

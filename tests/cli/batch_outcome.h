@@ -13,12 +13,20 @@ struct Outcome {
     QString err;
 };
 
-inline Outcome Batch(const QStringList& arguments)
+// Runs `program` (glyphane-batch, or a program given it among `arguments`) in
+// `process`, set up beforehand with its environment or where its output goes.
+inline Outcome Batch(QProcess& process, const QStringList& arguments,
+                     const QString& program = QStringLiteral(GLYPHANE_BATCH))
 {
-    QProcess process;
-    process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+inline Outcome Batch(const QStringList& arguments, const QString& program = QStringLiteral(GLYPHANE_BATCH))
+{
+    QProcess process;
+    return Batch(process, arguments, program);
 }

@@ -4,6 +4,7 @@
 
 #include "cli/batch_options.h"
 #include "cli/batch_usage.h"
+#include "batch_outcome.h"
 #include "glyphane/pair_preview.h"
 
 #include <gtest/gtest.h>
@@ -327,34 +328,8 @@ const QString kDefaultSettingsLine = QStringLiteral(
     "{\"x\": \"10\", \"y\": \"10\", \"s\": \"8\", \"c\": \"#AAAAAA\", \"anchor\": \"top-left\", \"outline\": null, "
     "\"shadow\": false, \"box\": null, \"opacity\": 100, \"fields\": false}\n");
 
-struct Outcome {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
 class BatchTest : public ::testing::Test {
 protected:
-    // Runs the program, or `program` in front of it (which is then given it among
-    // `arguments`).
-    Outcome Batch(const QStringList& arguments, const QString& program = QStringLiteral(GLYPHANE_BATCH))
-    {
-        QProcess process;
-        return Batch(process, arguments, program);
-    }
-
-    // Runs the program in `process`, set up beforehand with its environment or
-    // where its output goes.
-    Outcome Batch(QProcess& process, const QStringList& arguments,
-                  const QString& program = QStringLiteral(GLYPHANE_BATCH))
-    {
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-
     QString Picture(const QString& name)
     {
         EXPECT_TRUE(WriteImage(MakePicture(120, 60, 96), dir_.filePath(name), "png"));

@@ -1,6 +1,8 @@
 #include "support/caption_sight_cases.h"
 #include "support/image_fixtures.h"
 
+#include "batch_outcome.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,20 +11,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct Batched {
-    int exitCode;
-    QString err;
-};
-
-Batched RunBatch(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(GLYPHANE_BATCH), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
-}
 
 // A table's test whose caption is put on one photograph, sized as the sight cases
 // assume, in a folder of its own.
@@ -58,7 +46,7 @@ TEST_P(BatchSightTest, NamesThePairAndExitsWithZero)
         ASSERT_TRUE(WriteList(list, path + "\n" + path + " " + GetParam().text + "\n"));
         arguments << list;
     }
-    const Batched batched = RunBatch(arguments);
+    const Outcome batched = Batch(arguments);
     EXPECT_EQ(batched.exitCode, 0) << batched.err.toStdString();
     QString expected;
     for (const PairWarning warning : GetParam().warnings) {
@@ -83,7 +71,7 @@ TEST(BatchPairsOfNote, AreNamedInListOrder)
     const QString list = dir.filePath("liste.txt");
     ASSERT_TRUE(WriteList(list, image.toStdString() + " Une légende bien trop longue pour cette image\n"
                                     + missing.toStdString() + " Texte\n" + image.toStdString() + " Texte\n"));
-    const Batched batched = RunBatch({"-j", "2", "-x", "-20", list});
+    const Outcome batched = Batch({"-j", "2", "-x", "-20", list});
     EXPECT_EQ(batched.exitCode, 1);
     EXPECT_EQ(batched.err.toStdString(), QStringLiteral("paire 1 : texte coupé par le bord gauche : « %1 »\n"
                                           "paire 1 : texte coupé par le bord droit : « %1 »\n"
@@ -137,7 +125,7 @@ TEST_P(RefusedNumberTest, IsAUsageErrorThatSaysWhatItExpects)
     const QString& image = image_;
     const QString list = dir_.filePath("liste.txt");
     ASSERT_TRUE(WriteList(list, image.toStdString() + " Texte\n"));
-    const Batched batched = RunBatch({GetParam().option, GetParam().value, list});
+    const Outcome batched = Batch({GetParam().option, GetParam().value, list});
     EXPECT_EQ(batched.exitCode, 2);
     EXPECT_TRUE(batched.err.startsWith(QStringLiteral("glyphane-batch : %1\n").arg(GetParam().message)))
         << batched.err.toStdString();
